@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Writes the built-in skin files (Qt style sheets) from their palettes.
+
+Run from this folder after changing a palette; the .skn files are committed."""
+
+PALETTES = {
+    # name: (window top, window bottom, text, button top, button bottom, button text,
+    #        hover, header, menu column, panel, field, border, radius)
+    "chizh.skn": ("#f6ead8", "#e2c9a6", "#3b2a1a", "#b9875a", "#8c5a32", "#fffaf2", "#d49a5e", "#6b3f1d", "#ead6b8", "#f9f1e4", "#fffdf8", "#8c5a32", 6),
+    "Green.skn": ("#e6f4e4", "#b7dcb1", "#173b17", "#4f9d48", "#2f6e2a", "#ffffff", "#6dbb64", "#1f5c1a", "#cfe8c9", "#f1faef", "#ffffff", "#2f6e2a", 8),
+    "galaxy.skn": ("#1b1740", "#3a1f5c", "#ece6ff", "#6b4fc9", "#3d2a8a", "#ffffff", "#8b6ff0", "#f5d76e", "#231d52", "#2a2360", "#17133a", "#8b6ff0", 10),
+    "_temp.skn": ("#dff5f5", "#9fd6d6", "#0c3b3b", "#1f8a8a", "#0f5e5e", "#ffffff", "#2fb0b0", "#0a4f4f", "#c2e8e8", "#eefafa", "#ffffff", "#0f5e5e", 4),
+    "B-Studio.skn": ("#3a3a3a", "#222222", "#f0f0f0", "#f08a24", "#b85c0c", "#1a1a1a", "#ffa64d", "#ffb347", "#2c2c2c", "#333333", "#1e1e1e", "#f08a24", 3),
+    "Mac.skn": ("#f2f2f2", "#d9d9d9", "#202020", "#fdfdfd", "#c8d8ee", "#10315e", "#a9c6ef", "#10315e", "#e6e6e6", "#fafafa", "#ffffff", "#9aa7b8", 12),
+    "O-Universe.skn": ("#0d2350", "#071330", "#f4ecd2", "#c9a227", "#8a6c12", "#10203f", "#e8c547", "#e8c547", "#0a1c44", "#122a5c", "#0b1a3a", "#c9a227", 7),
+    "metallic.skn": ("#e8ebee", "#a9b1ba", "#1d2329", "#d5dbe1", "#8c96a1", "#111820", "#eef2f6", "#2b3640", "#c4cbd3", "#dfe4e9", "#f7f9fb", "#6c7681", 5),
+    "Paper.skn": ("#fbf6e9", "#f1e7cf", "#1f2a44", "#fffdf6", "#ece1c4", "#1f2a44", "#f7e7b5", "#7a2e1f", "#f4ecd8", "#fffcf3", "#ffffff", "#b9a57a", 2),
+    "winaqua.skn": ("#e3f3ff", "#a7d5f5", "#08304f", "#5cb8f0", "#1f7fc4", "#ffffff", "#86d0ff", "#0b4f82", "#c6e6fb", "#eef8ff", "#ffffff", "#1f7fc4", 14),
+    "office2007.skn": ("#dfe9f5", "#c2d6ee", "#15294b", "#fbe3a3", "#f2c455", "#3b2a05", "#ffd87a", "#15428b", "#d4e3f5", "#eaf1fb", "#ffffff", "#8db2e3", 3),
+    "Comander.skn": ("#0b0f0b", "#000000", "#b6f5b6", "#1d3b1d", "#0f240f", "#b6f5b6", "#2f5f2f", "#7dff7d", "#081208", "#0d180d", "#000000", "#3fa03f", 0),
+}
+
+TEMPLATE = """/* Darvel skin {name}: a Qt style sheet applied to a whole window. */
+QWidget {{ color: {text}; }}
+QWidget[themed="true"], QDialog, QMainWindow {{
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {top}, stop:1 {bottom});
+}}
+QLabel {{ background: transparent; color: {text}; }}
+QLabel#SkinLabel1, QLabel#SkinLabel9 {{ color: {header}; font-weight: bold; }}
+QLabel#SkinLabel2 {{ background: {panel}; color: {text}; border-top: 2px solid {border}; padding: 2px 6px; }}
+QFrame#Frame7 {{ background: {menu}; border: 1px solid {border}; border-radius: {radius}px; }}
+QFrame[panel="true"], QGroupBox {{
+    background: {panel}; border: 1px solid {border}; border-radius: {radius}px; color: {text};
+}}
+QGroupBox {{ margin-top: 14px; padding-top: 6px; font-weight: bold; }}
+QGroupBox::title {{ subcontrol-origin: margin; subcontrol-position: top right; padding: 0 8px; color: {header}; }}
+QPushButton {{
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom});
+    color: {btext}; border: 1px solid {border}; border-radius: {radius}px; padding: 3px 8px;
+}}
+QPushButton:hover {{ background: {hover}; }}
+QPushButton:pressed {{ background: {bbottom}; }}
+QPushButton:disabled {{ color: #888888; background: {panel}; }}
+QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox {{
+    background: {field}; color: {text}; border: 1px solid {border}; border-radius: {fradius}px; padding: 2px 4px;
+    selection-background-color: {hover}; selection-color: {btext};
+}}
+QComboBox QAbstractItemView {{ background: {field}; color: {text}; selection-background-color: {hover}; }}
+QCheckBox, QRadioButton {{ background: transparent; color: {text}; }}
+QTableView {{ background: {field}; color: {text}; gridline-color: {border}; alternate-background-color: {panel};
+    selection-background-color: {hover}; selection-color: {btext}; }}
+QHeaderView::section {{ background: {btop}; color: {btext}; border: 1px solid {border}; padding: 3px; }}
+QProgressBar {{ background: {field}; border: 1px solid {border}; border-radius: {fradius}px; text-align: center; color: {text}; }}
+QProgressBar::chunk {{ background: {bbottom}; }}
+QScrollBar:vertical {{ background: {panel}; width: 12px; }}
+QScrollBar::handle:vertical {{ background: {bbottom}; border-radius: 4px; min-height: 20px; }}
+"""
+
+for name, p in PALETTES.items():
+    top, bottom, text, btop, bbottom, btext, hover, header, menu, panel, field, border, radius = p
+    with open(name, "w", encoding="utf-8") as f:
+        f.write(TEMPLATE.format(name=name, top=top, bottom=bottom, text=text, btop=btop, bbottom=bbottom,
+                                btext=btext, hover=hover, header=header, menu=menu, panel=panel, field=field,
+                                border=border, radius=radius, fradius=min(radius, 6)))

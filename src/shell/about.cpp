@@ -1,0 +1,166 @@
+#include "about.h"
+
+#include "artwork.h"
+#include "ui.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTimer>
+
+namespace darvel::shell {
+
+QStringList About::aboutLines()
+{
+    return {
+        QStringLiteral("نام نرم افزار:"),
+        QStringLiteral("پرسش‌نامه‌ی افسردگی دارول، فرم کوتاه ۱۳ سؤالی"),
+        QStringLiteral("برنامه‌نویسی: گروه نرم‌افزاری دارول"),
+        QStringLiteral("تلفن: ۰۲۱-۰۰۰۰۰۰۰۰"),
+        QStringLiteral("پست الکترونیک: info@darvelsoft.ir"),
+        QStringLiteral("وب‌سایت: www.darvelsoft.ir"),
+        QStringLiteral("فروشگاه: shop.darvelsoft.ir"),
+        QStringLiteral("کانال تلگرام: @darvelsoft"),
+        QString(),
+        QString(),
+        QString(),
+    };
+}
+
+QString About::spreadCredit()
+{
+    const QString sentence = QStringLiteral("Designed.and.programmed.by.Darvel.Software");
+    QString spread;
+    for (const QChar c : sentence)
+        spread += c + QStringLiteral("   ");
+    return spread.trimmed();
+}
+
+About::About(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("About"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::Tool);
+    setLayoutDirection(Qt::RightToLeft);
+    setFixedSize(twips(8430), twips(7200));
+    placeAt(this, 1100, 1200);
+
+    auto* background = new QLabel(this);
+    background->setPixmap(artwork::aboutBackground().scaled(size()));
+    background->setGeometry(rect());
+
+    QFont font(QStringLiteral("Arial"), 15);
+    font.setPointSizeF(15.75);
+    font.setBold(true);
+    m_lines = aboutLines();
+    for (int i = 0; i < 4; ++i) {
+        auto* l = new QLabel(m_lines.at(i), this);
+        l->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        l->setFont(font);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setLayoutDirection(Qt::RightToLeft);
+        l->setAttribute(Qt::WA_TranslucentBackground);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
+        l->setPalette(pal);
+        l->setGeometry(twips(300), twips(m_tops[i]), twips(7830), twips(500));
+        m_labels[i] = l;
+    }
+    m_counter = 4;
+
+    m_credit = new QLineEdit(spreadCredit(), this);
+    m_credit->setObjectName(QStringLiteral("Text1"));
+    m_credit->setReadOnly(true);
+    m_credit->setAlignment(Qt::AlignCenter);
+    m_credit->setLayoutDirection(Qt::LeftToRight);
+    m_credit->setStyleSheet(QStringLiteral("QLineEdit { color: #1a3cc8; background: #c8c8c8; border: none; }"));
+    setTwipsGeometry(m_credit, 600, 6000, 7230, 360);
+    m_search = QStringLiteral(" ");
+    m_replacement = QString();
+
+    auto* exit = new QPushButton(QStringLiteral("خروج"), this);
+    exit->setObjectName(QStringLiteral("Command1"));
+    exit->setStyleSheet(QStringLiteral("QPushButton { background: #ffb0b0; color: #400000; border-radius: 4px; }"));
+    setTwipsGeometry(exit, 3615, 6480, 1200, 400);
+    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* colours = new QTimer(this);
+    colours->setObjectName(QStringLiteral("Timer1"));
+    colours->setInterval(700);
+    connect(colours, &QTimer::timeout, this, &About::colourTick);
+    auto* scrolling = new QTimer(this);
+    scrolling->setObjectName(QStringLiteral("Timer10"));
+    scrolling->setInterval(55);
+    connect(scrolling, &QTimer::timeout, this, &About::scrollTick);
+    auto* credit = new QTimer(this);
+    credit->setObjectName(QStringLiteral("Timer3"));
+    credit->setInterval(1);
+    connect(credit, &QTimer::timeout, this, &About::creditTick);
+    colours->start();
+    scrolling->start();
+    credit->start();
+}
+
+void About::scrollTick()
+{
+    for (int i = 0; i < 4; ++i) {
+        if (m_tops[i] <= 1000) {
+            m_tops[i] = 7200 - 1500;
+            ++m_counter;
+            m_labels[i]->setText(m_lines.value(m_counter - 1));
+            break;
+        }
+    }
+    if (m_counter == 9)
+        m_counter = 0;
+    for (int i = 0; i < 4; ++i) {
+        m_tops[i] -= 15;
+        m_labels[i]->move(m_labels[i]->x(), twips(m_tops[i]));
+    }
+}
+
+void About::colourTick()
+{
+    static const QColor classic[16] = {
+        {0, 0, 0},     {0, 0, 128},     {0, 128, 0},   {0, 128, 128}, {128, 0, 0},   {128, 0, 128},
+        {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+        {255, 0, 0},   {255, 0, 255},   {255, 255, 0}, {255, 255, 255}};
+    if (m_colourIndex > 15)
+        m_colourIndex = 0;
+    QPalette p1 = m_labels[0]->palette();
+    p1.setColor(QPalette::WindowText, classic[m_colourIndex]);
+    m_labels[0]->setPalette(p1);
+    m_colourIndex += 2;
+    auto* rng = QRandomGenerator::global();
+    auto channel = [rng] { return int(std::lround(rng->generateDouble() * 255)); };
+    QPalette p3 = m_labels[2]->palette();
+    p3.setColor(QPalette::WindowText, QColor(channel(), channel(), channel()));
+    m_labels[2]->setPalette(p3);
+}
+
+void About::creditTick()
+{
+    if (m_search.isEmpty() || m_search == m_replacement)
+        return;
+    QString text = m_credit->text();
+    const int at = text.indexOf(m_search);
+    if (at < 0) {
+        m_search = QStringLiteral(".");
+        m_replacement = QStringLiteral(" ");
+        return;
+    }
+    text.replace(at, m_search.size(), m_replacement);
+    m_credit->setText(text);
+}
+
+void About::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace darvel::shell

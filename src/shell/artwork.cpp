@@ -1,0 +1,175 @@
+#include "artwork.h"
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+namespace darvel::artwork {
+
+namespace {
+QPixmap canvas(const QSize& size)
+{
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    return pm;
+}
+
+QPixmap button(bool highlighted, bool confirm)
+{
+    QPixmap pm = canvas(QSize(96, 35));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor base = confirm ? QColor(38, 140, 70) : QColor(176, 48, 48);
+    QLinearGradient g(0, 0, 0, 35);
+    g.setColorAt(0, highlighted ? base.lighter(150) : base.lighter(115));
+    g.setColorAt(1, highlighted ? base : base.darker(130));
+    p.setBrush(g);
+    p.setPen(QPen(highlighted ? QColor(255, 230, 120) : base.darker(160), highlighted ? 2 : 1));
+    p.drawRoundedRect(QRectF(1, 1, 94, 33), 8, 8);
+    // the sign, on the right as Persian reads
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    if (confirm) {
+        QPainterPath tick;
+        tick.moveTo(70, 18);
+        tick.lineTo(76, 24);
+        tick.lineTo(86, 11);
+        p.drawPath(tick);
+    } else {
+        p.drawEllipse(QPointF(78, 17.5), 9, 9);
+        p.drawLine(QPointF(72, 17.5), QPointF(84, 17.5));
+    }
+    QFont f = p.font();
+    f.setPixelSize(15);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(4, 0, 62, 35), Qt::AlignCenter, confirm ? QStringLiteral("تأیید") : QStringLiteral("انصراف"));
+    return pm;
+}
+} // namespace
+
+QPixmap decoration(const QSize& size)
+{
+    QPixmap pm = canvas(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(QPointF(0, 0), QSizeF(size));
+    const QPointF c = r.center();
+    // a calm emblem: concentric rings and a stylised head in profile
+    for (int i = 5; i >= 1; --i) {
+        QRadialGradient g(c, r.height() * 0.09 * i);
+        g.setColorAt(0, QColor(255, 255, 255, 30));
+        g.setColorAt(1, QColor(40, 90, 140, 18 + 8 * i));
+        p.setBrush(g);
+        p.setPen(QPen(QColor(40, 90, 140, 60), 1));
+        p.drawEllipse(c, r.height() * 0.09 * i, r.height() * 0.09 * i);
+    }
+    QPainterPath head;
+    const double s = r.height() / 480.0;
+    head.moveTo(c + QPointF(40 * s, 150 * s));
+    head.cubicTo(c + QPointF(40 * s, 80 * s), c + QPointF(110 * s, 60 * s), c + QPointF(100 * s, -20 * s));
+    head.cubicTo(c + QPointF(95 * s, -120 * s), c + QPointF(-10 * s, -150 * s), c + QPointF(-70 * s, -110 * s));
+    head.cubicTo(c + QPointF(-120 * s, -70 * s), c + QPointF(-110 * s, -10 * s), c + QPointF(-130 * s, 20 * s));
+    head.lineTo(c + QPointF(-105 * s, 35 * s));
+    head.cubicTo(c + QPointF(-110 * s, 70 * s), c + QPointF(-80 * s, 80 * s), c + QPointF(-60 * s, 90 * s));
+    head.lineTo(c + QPointF(-60 * s, 150 * s));
+    head.closeSubpath();
+    p.setBrush(QColor(40, 90, 140, 70));
+    p.setPen(QPen(QColor(30, 60, 100, 150), 2 * s));
+    p.drawPath(head);
+    p.setBrush(QColor(255, 255, 255, 110));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(c + QPointF(10 * s, -60 * s), 38 * s, 30 * s);
+    return pm;
+}
+
+QPixmap helpIcon()
+{
+    QPixmap pm = canvas(QSize(20, 20));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(30, 110, 190));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(1, 1, 18, 18));
+    QFont f = p.font();
+    f.setPixelSize(14);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, 20, 20), Qt::AlignCenter, QStringLiteral("?"));
+    return pm;
+}
+
+QPixmap banner(const QSize& size, const QString& address)
+{
+    QPixmap pm = canvas(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, size.width(), 0);
+    g.setColorAt(0, QColor(14, 64, 120));
+    g.setColorAt(1, QColor(40, 130, 190));
+    p.setBrush(g);
+    p.setPen(QPen(QColor(230, 190, 80), 2));
+    p.drawRoundedRect(QRectF(1, 1, size.width() - 2, size.height() - 2), 8, 8);
+    QFont f = p.font();
+    f.setPixelSize(qMax(10, size.height() / 2 - 2));
+    while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(address) > size.width() - 16)
+        f.setPixelSize(f.pixelSize() - 1);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, size.width(), size.height()), Qt::AlignCenter, address);
+    return pm;
+}
+
+QPixmap aboutBackground()
+{
+    QPixmap pm(562, 478);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, 478);
+    g.setColorAt(0, QColor(12, 26, 78));
+    g.setColorAt(0.5, QColor(20, 44, 120));
+    g.setColorAt(1, QColor(10, 22, 66));
+    p.fillRect(pm.rect(), g);
+    QLinearGradient gold(0, 0, 0, 26);
+    gold.setColorAt(0, QColor(250, 222, 120));
+    gold.setColorAt(0.5, QColor(200, 150, 40));
+    gold.setColorAt(1, QColor(150, 100, 20));
+    p.fillRect(QRect(0, 0, 562, 26), gold);
+    p.fillRect(QRect(0, 452, 562, 26), gold);
+    return pm;
+}
+
+QPixmap pageFrame(const QSize& size)
+{
+    QPixmap pm(size);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = size.width(), h = size.height(), m = w * 0.025;
+    p.setPen(QPen(QColor(30, 70, 120), w * 0.006));
+    p.drawRect(QRectF(m, m, w - 2 * m, h - 2 * m));
+    p.setPen(QPen(QColor(190, 150, 60), w * 0.002));
+    p.drawRect(QRectF(m * 1.6, m * 1.6, w - 3.2 * m, h - 3.2 * m));
+    const double r = m * 1.3;
+    p.setBrush(QColor(190, 150, 60));
+    p.setPen(Qt::NoPen);
+    for (QPointF c : {QPointF(m, m), QPointF(w - m, m), QPointF(m, h - m), QPointF(w - m, h - m)})
+        p.drawEllipse(c, r * 0.45, r * 0.45);
+    return pm;
+}
+
+QPixmap confirmButton(bool highlighted)
+{
+    return button(highlighted, true);
+}
+
+QPixmap cancelButton(bool highlighted)
+{
+    return button(highlighted, false);
+}
+
+} // namespace darvel::artwork

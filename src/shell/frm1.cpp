@@ -1,0 +1,402 @@
+#include "frm1.h"
+
+#include "about.h"
+#include "artwork.h"
+#include "frmravansanji.h"
+#include "inifile.h"
+#include "theme.h"
+#include "ui.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace darvel::shell {
+
+namespace {
+MainWindowHooks g_hooks;
+
+struct MenuCommand {
+    const char* name;
+    const char* caption;
+    const char* hint;
+};
+
+const MenuCommand menuCommands[] = {
+    {"Command1", "ثبت نام آزمودني",
+     " شما بايد هر آزمودني را ابتدا ثبت نام کرده و سپس روي دکمه اجراي تست کليک کرده و کد آزمودني را وارد کنيد"},
+    {"Command2", "اجراي تست", " جهت جواب دادن به سؤالها روي اين دکمه کليک کنيد و کد آزمودني مورد نظر را وارد کنيد "},
+    {"Command3", "کليد گذاري و محاسبه", " جهت کليد گذاري و محاسبه نتيجه تست روي اين دکمه کليک مي کنيد"},
+    {"Command4", "نمايش کد آزمودني",
+     " درصورتيکه کد آزمودني را فراموش کرده ايد با کليک بر روي  اين قسمت مي توانيد آن را بدست بياوريد"},
+    {"Command11", "معرفي پرسشنامه", nullptr},
+    {"Command5", "ماشين حساب", nullptr},
+    {"Command9", "تنظيمات",
+     "با کليک بر روي اين دکمه شمامي توانيد:1- تم برنامه را عوض کنيد 2- نام و آدرس کلينيک را وارد کنيد"},
+    {"Command12", "درباره ما", nullptr},
+    {"Command17", "بروز رساني", nullptr},
+    {"Command6", "خروج", nullptr},
+};
+
+const char* const panelNames[] = {"Frame10", "Frame1", "Frame6", "Frame8", "Frame9"};
+} // namespace
+
+void Frm1::setHooks(MainWindowHooks hooks)
+{
+    g_hooks = std::move(hooks);
+}
+
+const MainWindowHooks& Frm1::hooks()
+{
+    return g_hooks;
+}
+
+QString Frm1::versionText()
+{
+    return QStringLiteral("%1.%2").arg(2).arg(3);
+}
+
+QString Frm1::titleAndVersion()
+{
+    return QStringLiteral("Darvel ") + versionText();
+}
+
+Frm1::Frm1(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Frm1"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setProperty("themed", true);
+    setWindowTitle(QStringLiteral("Darvel"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::CustomizeWindowHint);
+    setLayoutDirection(Qt::RightToLeft);
+    setFixedSize(twips(10665), twips(8490));
+    setMouseTracking(true);
+
+    m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
+    m_subjectView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
+    m_answerView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Answer"));
+
+    m_header = new QLabel(this);
+    m_header->setObjectName(QStringLiteral("SkinLabel1"));
+    m_header->setAlignment(Qt::AlignCenter);
+    QFont hf = m_header->font();
+    hf.setPointSize(16);
+    hf.setBold(true);
+    m_header->setFont(hf);
+    setTwipsGeometry(m_header, 1800, 60, 7065, 540);
+
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("SkinLabel9"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setLayoutDirection(Qt::LeftToRight);
+    QFont tf = m_title->font();
+    tf.setPointSize(12);
+    tf.setBold(true);
+    m_title->setFont(tf);
+    setTwipsGeometry(m_title, 3300, 600, 4065, 420);
+
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Picture2"));
+    picture->setPixmap(artwork::decoration(QSize(twips(6000), twips(4800))));
+    setTwipsGeometry(picture, 1500, 1250, 6000, 4800);
+
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("SkinLabel2"));
+    m_hint->setWordWrap(true);
+    m_hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setTwipsGeometry(m_hint, 0, 7740, 10665, 750);
+    m_hint->hide();
+
+    buildMenu();
+    buildLinks();
+
+    for (const char* name : panelNames) {
+        auto* frame = new QFrame(this);
+        frame->setObjectName(QString::fromLatin1(name));
+        frame->setProperty("panel", true);
+        frame->setFrameShape(QFrame::StyledPanel);
+        frame->hide();
+    }
+
+    m_themeBox = new QLineEdit(QStringLiteral("1"), this);
+    m_themeBox->setObjectName(QStringLiteral("Text1"));
+    m_themeBox->hide();
+    m_closeModeBox = new QLineEdit(QStringLiteral("1"), this);
+    m_closeModeBox->setObjectName(QStringLiteral("Text3"));
+    m_closeModeBox->hide();
+
+    if (g_hooks.build)
+        g_hooks.build(this);
+    load();
+}
+
+Frm1::~Frm1() = default;
+
+void Frm1::buildMenu()
+{
+    m_menu = new QFrame(this);
+    m_menu->setObjectName(QStringLiteral("Frame7"));
+    m_menu->setMouseTracking(true);
+    m_menu->installEventFilter(this);
+    installEventFilter(this);
+    setTwipsGeometry(m_menu, 7860, 1250, 2625, 6300);
+    int top = 120;
+    for (const MenuCommand& c : menuCommands) {
+        auto* b = new QPushButton(QString::fromUtf8(c.caption), m_menu);
+        b->setObjectName(QString::fromLatin1(c.name));
+        b->setCursor(Qt::PointingHandCursor);
+        setTwipsGeometry(b, 150, top, 2325, 510);
+        top += 615;
+        if (c.hint) {
+            b->setProperty("hint", QString::fromUtf8(c.hint));
+            b->installEventFilter(this);
+        }
+    }
+    connect(command("Command1"), &QPushButton::clicked, this, [this] {
+        if (g_hooks.registerSubject)
+            g_hooks.registerSubject(this);
+    });
+    connect(command("Command2"), &QPushButton::clicked, this, [this] {
+        if (guarded() && g_hooks.runTest)
+            g_hooks.runTest(this);
+    });
+    connect(command("Command3"), &QPushButton::clicked, this, [this] {
+        if (!guarded())
+            return;
+        ClosePanels();
+        if (g_hooks.scoring)
+            g_hooks.scoring(this);
+        setCloseMode(QStringLiteral("1"));
+        close();
+    });
+    connect(command("Command4"), &QPushButton::clicked, this, [this] {
+        if (!guarded())
+            return;
+        ClosePanels();
+        if (g_hooks.subjectList)
+            g_hooks.subjectList(this);
+    });
+    connect(command("Command11"), &QPushButton::clicked, this, [this] {
+        Frmravansanji window(this);
+        window.exec();
+    });
+    connect(command("Command5"), &QPushButton::clicked, this, [this] {
+        ClosePanels();
+        startCalculator();
+    });
+    connect(command("Command9"), &QPushButton::clicked, this, [this] {
+        ClosePanels();
+        QFrame* settingsPanel = panel(QStringLiteral("Frame8"));
+        setTwipsGeometry(settingsPanel, 2655, 3510, 5550, 3450);
+        settingsPanel->show();
+        settingsPanel->raise();
+        if (g_hooks.settings)
+            g_hooks.settings(this);
+    });
+    connect(command("Command12"), &QPushButton::clicked, this, [this] {
+        if (!guarded())
+            return;
+        ClosePanels();
+        About window(this);
+        window.exec();
+    });
+    connect(command("Command17"), &QPushButton::clicked, this, [this] {
+        if (g_hooks.update)
+            g_hooks.update(this);
+    });
+    connect(command("Command6"), &QPushButton::clicked, this, &Frm1::exitCommand);
+}
+
+void Frm1::buildLinks()
+{
+    const store::IniSettings ini = store::IniSettings::load(QDir::currentPath());
+
+    auto* help = new QPushButton(QStringLiteral("Help"), this);
+    help->setObjectName(QStringLiteral("CmdHelp"));
+    help->setLayoutDirection(Qt::LeftToRight);
+    help->setIcon(QIcon(artwork::helpIcon()));
+    help->setToolTip(QStringLiteral("براي مشاهده اين قسمت بايد به اينترنت کانکت شويد"));
+    setTwipsGeometry(help, 120, 120, 1200, 450);
+    connect(help, &QPushButton::clicked, this, [ini] {
+        openAddress(ini.webSite + QStringLiteral("software/psychological-2/darvel-inventory-short-form.html"));
+    });
+
+    auto* banner = new QPushButton(this);
+    banner->setObjectName(QStringLiteral("Picture1"));
+    banner->setFlat(true);
+    banner->setCursor(Qt::PointingHandCursor);
+    banner->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
+    banner->setIcon(QIcon(artwork::banner(QSize(twips(3600), twips(600)), ini.webSite)));
+    banner->setIconSize(QSize(twips(3600), twips(600)));
+    banner->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    setTwipsGeometry(banner, 240, 6150, 3600, 600);
+    connect(banner, &QPushButton::clicked, this, [ini] {
+        openAddress(ini.webSite);
+        openAddress(ini.shop);
+    });
+
+    auto* channelText = new QLabel(
+        QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد") + ' ' + ini.channelHandle, this);
+    channelText->setObjectName(QStringLiteral("SkinLabel21_10"));
+    channelText->setWordWrap(true);
+    channelText->setAlignment(Qt::AlignCenter);
+    setTwipsGeometry(channelText, 3960, 6120, 3780, 660);
+    channelText->setLayoutDirection(Qt::RightToLeft);
+
+    auto* channel = new QPushButton(QStringLiteral("عضويت در کانال"), this);
+    channel->setObjectName(QStringLiteral("Cmandkanal"));
+    setTwipsGeometry(channel, 5880, 6840, 1860, 450);
+    connect(channel, &QPushButton::clicked, this, [ini] { openAddress(ini.channel); });
+
+    auto* list = new QPushButton(QStringLiteral("دانلود ليست نرم افزار "), this);
+    list->setObjectName(QStringLiteral("Command19"));
+    setTwipsGeometry(list, 3840, 6840, 1980, 450);
+    connect(list, &QPushButton::clicked, this, [ini] { openAddress(ini.webSite + QStringLiteral("Soft/soft-list2.pdf")); });
+}
+
+void Frm1::load()
+{
+    m_themeBox->setText(m_themeView->text(QStringLiteral("TH")));
+    m_title->setText(titleAndVersion());
+    placeAt(this, 2340, 765);
+    settings::ApplyTheme(this, m_themeBox->text());
+    setCloseMode(QStringLiteral("2"));
+}
+
+QString Frm1::closeMode() const
+{
+    return m_closeModeBox->text();
+}
+
+void Frm1::setCloseMode(const QString& mode)
+{
+    m_closeModeBox->setText(mode);
+}
+
+QFrame* Frm1::panel(const QString& name) const
+{
+    return findChild<QFrame*>(name, Qt::FindDirectChildrenOnly);
+}
+
+QPushButton* Frm1::command(const QString& name) const
+{
+    return findChild<QPushButton*>(name);
+}
+
+void Frm1::ClosePanels()
+{
+    for (const char* name : panelNames)
+        panel(QString::fromLatin1(name))->hide();
+    if (m_subjectView->rowCount() > 0 || m_subjectView->isAdding())
+        m_subjectView->refresh();
+    command(QStringLiteral("Command1"))->setEnabled(true);
+    emit panelsClosed();
+}
+
+bool Frm1::guarded() const
+{
+    return m_answerView->rowCount() > 0;
+}
+
+void Frm1::startCalculator()
+{
+    const store::IniSettings ini = store::IniSettings::load(QDir::currentPath());
+    QStringList candidates;
+    if (!ini.calculator.isEmpty())
+        candidates << ini.calculator;
+    candidates << QStringLiteral("calc.exe") << QStringLiteral("gnome-calculator") << QStringLiteral("kcalc")
+               << QStringLiteral("galculator") << QStringLiteral("mate-calc") << QStringLiteral("qalculate-gtk")
+               << QStringLiteral("xcalc");
+    for (const QString& c : candidates) {
+        const QString path = QFileInfo(c).isAbsolute() ? c : QStandardPaths::findExecutable(c);
+        if (path.isEmpty() || !QFileInfo(path).isExecutable())
+            continue;
+        if (startProgram(path, QDir::currentPath(), nullptr))
+            return;
+    }
+    message(this,
+            QStringLiteral("ماشین حسابی برای اجرا پیدا نشد. نام برنامه‌ی ماشین حساب را در پرونده‌ی darvel.ini "
+                           "(بخش programs، کلید calculator) بنویسید."),
+            programTitle(), Icon::Warning);
+}
+
+QWidget* Frm1::handOver(int left, int top)
+{
+    const bool first = !m_handedOver;
+    m_handedOver = true;
+    if (!g_hooks.exitWindow) {
+        if (first)
+            endProgram();
+        return nullptr;
+    }
+    QWidget* w = g_hooks.exitWindow();
+    if (w) {
+        w->show();
+        placeAt(w, left, top);
+    }
+    return w;
+}
+
+void Frm1::exitCommand()
+{
+    ClosePanels();
+    handOver(5000, 4500);
+    close();
+}
+
+void Frm1::closeEvent(QCloseEvent* event)
+{
+    m_subjectView->refresh();
+    if (closeMode() != QLatin1String("1")) {
+        ClosePanels();
+        m_subjectView->refresh();
+        handOver(5000, 1500);
+    }
+    event->accept();
+}
+
+bool Frm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter) {
+        const QVariant hint = watched->property("hint");
+        if (hint.isValid()) {
+            m_hint->setText(hint.toString());
+            m_hint->show();
+            m_hint->raise();
+        }
+    } else if (event->type() == QEvent::MouseMove && (watched == this || watched == m_menu)) {
+        auto* w = static_cast<QWidget*>(watched);
+        const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (!w->childAt(pos)) {
+            m_hint->clear();
+            m_hint->hide();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Frm1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        command(QStringLiteral("Command6"))->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+Frm1* showMainWindow()
+{
+    auto* w = new Frm1;
+    w->show();
+    w->activateWindow();
+    return w;
+}
+
+} // namespace darvel::shell

@@ -1,0 +1,272 @@
+#include "ui.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QQueue>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+namespace darvel::shell {
+
+namespace {
+bool g_scripted = false;
+QQueue<QVariant> g_answers;
+double g_noticeFactor = 1.0;
+QList<testing::Shown> g_shown;
+std::function<void()> g_endHandler;
+std::function<bool(const QString&, const QString&)> g_starter;
+std::function<void(const QString&)> g_opener;
+int g_endCalls = 0;
+
+void log(const QString& kind, const QString& title, const QString& text, Icon icon = Icon::None, int delay = 0)
+{
+    g_shown.append({kind, title, text, icon, delay});
+}
+
+QVariant nextAnswer()
+{
+    return g_answers.isEmpty() ? QVariant() : g_answers.dequeue();
+}
+
+QMessageBox::Icon boxIcon(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twips(left), twips(top), twips(width), twips(height));
+}
+
+void placeAt(QWidget* window, int left, int top)
+{
+    window->move(twips(left), twips(top));
+}
+
+void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(twipsRect(left, top, width, height));
+}
+
+QString programTitle()
+{
+    const QString name = QGuiApplication::applicationDisplayName();
+    return name.isEmpty() ? QStringLiteral("Darvel") : name;
+}
+
+void showNotice(QWidget* owner, const QString& text, int milliseconds)
+{
+    const QString caption = QStringLiteral("پيام");
+    log(QStringLiteral("notice"), caption, text, Icon::None, milliseconds);
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+    box.setObjectName(QStringLiteral("notice"));
+    box.setLayoutDirection(Qt::RightToLeft);
+    // The timer closes exactly the box it was armed for, so a late timer never
+    // closes a box shown by someone else.
+    QPointer<QMessageBox> armed(&box);
+    QTimer::singleShot(int(milliseconds * g_noticeFactor), &box, [armed] {
+        if (armed && armed->isVisible())
+            armed->button(QMessageBox::Ok)->click();
+    });
+    box.exec();
+}
+
+void message(QWidget* owner, const QString& text, const QString& title, Icon icon, bool rightToLeft)
+{
+    log(QStringLiteral("message"), title, text, icon);
+    if (g_scripted) {
+        nextAnswer();
+        return;
+    }
+    QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, owner);
+    box.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    box.exec();
+}
+
+bool askYesNo(QWidget* owner, const QString& text, const QString& title, Icon icon)
+{
+    log(QStringLiteral("question"), title, text, icon);
+    if (g_scripted)
+        return nextAnswer().toBool();
+    QMessageBox box(boxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setLayoutDirection(Qt::RightToLeft);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("بله"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("خیر"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString inputBox(QWidget* owner, const QString& prompt, const QString& title, const QString& initial)
+{
+    log(QStringLiteral("input"), title, prompt);
+    if (g_scripted)
+        return nextAnswer().toString();
+    QInputDialog dlg(owner);
+    dlg.setWindowTitle(title);
+    dlg.setLabelText(prompt);
+    dlg.setTextValue(initial);
+    dlg.setOkButtonText(QStringLiteral("تأیید"));
+    dlg.setCancelButtonText(QStringLiteral("انصراف"));
+    return dlg.exec() == QDialog::Accepted ? dlg.textValue() : QString();
+}
+
+QString openFileName(QWidget* owner, const QString& caption, const QString& dir, const QString& filter)
+{
+    log(QStringLiteral("open"), caption, dir + QLatin1Char('|') + filter);
+    if (g_scripted)
+        return nextAnswer().toString();
+    return QFileDialog::getOpenFileName(owner, caption, dir, filter);
+}
+
+QString saveFileName(QWidget* owner, const QString& caption, const QString& proposedPath, const QString& filter)
+{
+    log(QStringLiteral("save"), caption, proposedPath + QLatin1Char('|') + filter);
+    if (g_scripted)
+        return nextAnswer().toString();
+    return QFileDialog::getSaveFileName(owner, caption, proposedPath, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+void endProgram()
+{
+    ++g_endCalls;
+    if (g_endHandler) {
+        g_endHandler();
+        return;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->hide();
+    QCoreApplication::exit(0);
+}
+
+bool startProgram(const QString& program, const QString& workingDir, QString* error)
+{
+    if (g_starter) {
+        if (g_starter(program, workingDir))
+            return true;
+        if (error)
+            *error = QStringLiteral("برنامه‌ی «%1» اجرا نشد.").arg(program);
+        return false;
+    }
+    QProcess p;
+    p.setProgram(program);
+    p.setWorkingDirectory(workingDir);
+    if (p.startDetached())
+        return true;
+    if (error)
+        *error = QStringLiteral("برنامه‌ی «%1» اجرا نشد.").arg(QDir::toNativeSeparators(program));
+    return false;
+}
+
+bool startOwnProgram(const QString& baseName, QString* error)
+{
+#ifdef Q_OS_WIN
+    const QString file = baseName + QStringLiteral(".exe");
+#else
+    const QString file = baseName;
+#endif
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(file);
+    if (!g_starter && !QFileInfo(path).isExecutable()) {
+        if (error)
+            *error = QStringLiteral("برنامه‌ی «%1» پیدا نشد.").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    return startProgram(path, QDir::currentPath(), error);
+}
+
+void openAddress(const QString& address)
+{
+    if (g_opener) {
+        g_opener(address);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(address));
+}
+
+void installFonts()
+{
+    QString family;
+    for (const char* file : {":/fonts/NotoSansArabic-Regular.ttf", ":/fonts/NotoSansArabic-Bold.ttf"}) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        if (id >= 0 && family.isEmpty())
+            family = QFontDatabase::applicationFontFamilies(id).value(0);
+    }
+    if (!family.isEmpty()) {
+        QFont f(family, 10);
+        QApplication::setFont(f);
+    }
+}
+
+namespace testing {
+void setScripted(bool on)
+{
+    g_scripted = on;
+}
+void queueAnswer(const QVariant& answer)
+{
+    g_answers.enqueue(answer);
+}
+void setNoticeDelayFactor(double factor)
+{
+    g_noticeFactor = factor;
+}
+QList<Shown>& shown()
+{
+    return g_shown;
+}
+QStringList shownTexts(const QString& kind)
+{
+    QStringList out;
+    for (const Shown& s : g_shown)
+        if (kind.isEmpty() || s.kind == kind)
+            out << s.text;
+    return out;
+}
+void clear()
+{
+    g_shown.clear();
+    g_answers.clear();
+    g_endCalls = 0;
+}
+void setEndProgramHandler(std::function<void()> handler)
+{
+    g_endHandler = std::move(handler);
+}
+void setProgramStarter(std::function<bool(const QString&, const QString&)> starter)
+{
+    g_starter = std::move(starter);
+}
+void setAddressOpener(std::function<void(const QString&)> opener)
+{
+    g_opener = std::move(opener);
+}
+int endProgramCalls()
+{
+    return g_endCalls;
+}
+} // namespace testing
+
+} // namespace darvel::shell

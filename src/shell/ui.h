@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class QWidget;
+
+namespace darvel::shell {
+
+// Window positions and sizes are given in twips: 15 twips to one logical pixel.
+constexpr int twips(int value) { return (value + 7) / 15; }
+QRect twipsRect(int left, int top, int width, int height);
+void placeAt(QWidget* window, int left, int top);
+void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height);
+
+// The program's title, used as the caption of boxes that name no title of their own.
+QString programTitle();
+
+enum class Icon { None, Information, Warning, Error, Question };
+
+// A self-closing notice: caption "پيام", one OK button, no icon, owned by the window;
+// it closes after the delay as if OK were pressed. Returns when the box has closed.
+void showNotice(QWidget* owner, const QString& text, int milliseconds);
+// An ordinary box that waits for the user.
+void message(QWidget* owner, const QString& text, const QString& title, Icon icon = Icon::None,
+             bool rightToLeft = true);
+bool askYesNo(QWidget* owner, const QString& text, const QString& title, Icon icon = Icon::None);
+// An input box; Cancel gives an empty text.
+QString inputBox(QWidget* owner, const QString& prompt, const QString& title, const QString& initial = QString());
+QString openFileName(QWidget* owner, const QString& caption, const QString& dir, const QString& filter);
+QString saveFileName(QWidget* owner, const QString& caption, const QString& proposedPath, const QString& filter);
+
+// Ends the program at once: no further window logic runs.
+void endProgram();
+// Starts one of our own programs from this program's folder, never through a search of
+// PATH, with the data folder as its working folder and no arguments.
+bool startOwnProgram(const QString& baseName, QString* error);
+// Starts a program by path or name without waiting.
+bool startProgram(const QString& program, const QString& workingDir, QString* error);
+// Asks the desktop to open an address; the result is not looked at.
+void openAddress(const QString& address);
+
+// Loads the Persian font shipped with the program and makes it the application font.
+void installFonts();
+
+namespace testing {
+struct Shown {
+    QString kind; // "notice", "message", "question", "input", "open", "save"
+    QString title;
+    QString text;
+    Icon icon = Icon::None;
+    int delay = 0;
+};
+// In scripted mode boxes that wait for the user are not shown: each is logged and takes
+// the next queued answer (questions: bool, default No; inputs and file dialogs: text,
+// default empty, as after Cancel). Notices are always shown for real, their delays
+// multiplied by the factor.
+void setScripted(bool on);
+void queueAnswer(const QVariant& answer);
+void setNoticeDelayFactor(double factor);
+QList<Shown>& shown();
+QStringList shownTexts(const QString& kind = QString());
+void clear();
+// Replaces the real effects of ending the program, starting programs and opening addresses.
+void setEndProgramHandler(std::function<void()> handler);
+void setProgramStarter(std::function<bool(const QString& program, const QString& workingDir)> starter);
+void setAddressOpener(std::function<void(const QString&)> opener);
+int endProgramCalls();
+} // namespace testing
+
+} // namespace darvel::shell

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace darvel::store {
+
+// The three single-file databases of the data folder.
+enum class Db { Main, Flags, Logo };
+
+// Where a database lies relative to the data folder, e.g. "DBDarvel/DBDarvel.mdb".
+QString relativePath(Db db);
+QString filePath(Db db, const QString& dataDir);
+QString connectionName(Db db);
+quint32 applicationId(Db db);
+
+// The columns of a table, in their stored order; empty for an unknown table.
+// Table names are matched without regard to case.
+QStringList columns(Db db, const QString& table);
+// The canonical spelling of a table or field name, or an empty string when unknown.
+QString canonicalTable(Db db, const QString& table);
+QString canonicalField(Db db, const QString& table, const QString& field);
+QString quoted(const QString& identifier);
+
+// One item's texts for a fresh QUS row: heading, then the four statements.
+using QusRows = QVector<QStringList>;
+
+// Opens the database of the data folder under its own connection, creating it with its
+// settings rows when the file is missing. An existing file is used only when it is one
+// of ours; anything else (another engine's file, a damaged or empty file) is refused
+// and left exactly as it was.
+bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& qusSeed = {});
+bool isOpen(Db db);
+QSqlDatabase database(Db db);
+void closeDatabase(Db db);
+void closeAll();
+
+// Checks that a file is a whole, undamaged database of the given kind, without changing it.
+bool checkDatabaseFile(Db db, const QString& path, QString* why);
+
+// A transaction on one database; rolled back unless committed.
+class Transaction final {
+public:
+    explicit Transaction(Db db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    bool isActive() const { return m_active; }
+    bool commit(QString* error = nullptr);
+    void rollback();
+
+private:
+    QSqlDatabase m_db;
+    bool m_active = false;
+};
+
+} // namespace darvel::store

@@ -1,0 +1,33 @@
+#include "inifile.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace darvel::store {
+
+QString IniSettings::fileName(const QString& dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("darvel.ini"));
+}
+
+IniSettings IniSettings::load(const QString& dataDir)
+{
+    QSettings ini(fileName(dataDir), QSettings::IniFormat);
+    IniSettings s;
+    s.webSite = ini.value(QStringLiteral("web/site"), QStringLiteral("https://www.darvelsoft.ir/")).toString();
+    if (!s.webSite.endsWith('/'))
+        s.webSite += '/';
+    s.shop = ini.value(QStringLiteral("web/shop"), QStringLiteral("https://shop.darvelsoft.ir/")).toString();
+    s.channel = ini.value(QStringLiteral("web/channel"), QStringLiteral("https://t.me/darvelsoft")).toString();
+    s.channelHandle = ini.value(QStringLiteral("web/channelHandle"), QStringLiteral("@darvelsoft")).toString();
+    s.calculator = ini.value(QStringLiteral("programs/calculator")).toString();
+    s.updateHost = ini.value(QStringLiteral("update/host"), QStringLiteral("https://www.darvelsoft.ir")).toString();
+    while (s.updateHost.endsWith('/'))
+        s.updateHost.chop(1);
+    s.updateKey = ini.value(QStringLiteral("update/publicKey"),
+                            QStringLiteral("3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c"))
+                      .toString();
+    return s;
+}
+
+} // namespace darvel::store

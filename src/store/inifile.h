@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace darvel::store {
+
+// The few settings that live outside the databases, in darvel.ini of the data folder.
+// A missing file or key gives the built-in default.
+struct IniSettings {
+    QString webSite;       // base address of the maker's web site, ends in "/"
+    QString shop;          // base address of the shop
+    QString channel;       // address of the messaging channel
+    QString channelHandle; // shown after the channel sentence
+    QString calculator;    // program to start as the calculator; empty = look for a known one
+    QString updateHost;    // scheme and host of the version file and the setup download
+    QString updateKey;     // the maker's Ed25519 public key, hex
+
+    static IniSettings load(const QString& dataDir);
+    static QString fileName(const QString& dataDir);
+};
+
+} // namespace darvel::store

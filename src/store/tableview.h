@@ -1,0 +1,76 @@
+#pragma once
+
+#include "database.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+namespace darvel::store {
+
+// A window's own view of one whole table: the rows it holds (in stored order, or the
+// rows matching its filter), a current row, and the current row's pending changes.
+// Every value that comes from outside reaches SQL as a bound value.
+class TableView final {
+public:
+    TableView(Db db, const QString& table);
+
+    Db db() const { return m_db; }
+    QString table() const { return m_table; }
+
+    // Re-reads the table, drops the filter and any pending change; current row = first.
+    bool refresh();
+    // Rows whose Code equals the code exactly (no trimming, no pattern).
+    bool filterByCode(const QString& code) { return filterByField(QStringLiteral("Code"), code); }
+    // Rows whose field equals the value exactly.
+    bool filterByField(const QString& field, const QVariant& value);
+    bool isFiltered() const { return m_filtered; }
+
+    int rowCount() const { return int(m_rowIds.size()); }
+    bool isEmpty() const { return m_rowIds.isEmpty() && !m_adding; }
+    bool hasCurrent() const { return m_adding || (m_current >= 0 && m_current < m_rowIds.size()); }
+    int currentIndex() const { return m_current; }
+    void setCurrentIndex(int index);
+    void moveLast() { setCurrentIndex(rowCount() - 1); }
+    const QVector<qint64>& rowIds() const { return m_rowIds; }
+
+    // A field of the current row, with its pending change; null when there is no current row.
+    QVariant value(const QString& field) const;
+    // The same as text; a null value reads as empty text.
+    QString text(const QString& field) const { return value(field).toString(); }
+
+    // Starts a new, empty row; it becomes current and is written at commit.
+    void addRow();
+    bool isAdding() const { return m_adding; }
+    // Changes a field of the current row; written at the next commit.
+    bool setValue(const QString& field, const QVariant& value);
+    bool hasPendingChanges() const { return m_adding || !m_dirty.isEmpty(); }
+    // Writes the current row's pending changes.
+    bool commit(QString* error = nullptr);
+    // Removes the current row from the database.
+    bool deleteCurrentRow(QString* error = nullptr);
+
+    QString lastError() const { return m_lastError; }
+
+    // Reads the given fields of the given rows, in the order of the ids.
+    QVector<QStringList> fetch(const QVector<qint64>& ids, const QStringList& fields) const;
+
+private:
+    bool select(const QString& where, const QVariant& value);
+    void loadCurrent();
+    QString field(const QString& name) const;
+
+    Db m_db;
+    QString m_table;
+    QVector<qint64> m_rowIds;
+    int m_current = -1;
+    bool m_filtered = false;
+    bool m_adding = false;
+    QHash<QString, QVariant> m_values;
+    QSet<QString> m_dirty;
+    QString m_lastError;
+};
+
+} // namespace darvel::store
