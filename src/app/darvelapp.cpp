@@ -3,14 +3,30 @@
 #include "database.h"
 #include "datafolder.h"
 #include "frm1.h"
+#include "frmcode.h"
+#include "frmtest.h"
+#include "itembank.h"
+#include "itemeditor.h"
+#include "registration.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace darvel::app {
 
 void installHooks()
 {
     shell::MainWindowHooks hooks;
+    hooks.build = [](shell::Frm1* w) {
+        subjects::buildRegistration(w);
+        questionnaire::buildItemEditor(w);
+    };
+    hooks.registerSubject = subjects::openRegistration;
+    hooks.runTest = questionnaire::FrmTest::runTest;
+    hooks.subjectList = [](shell::Frm1* w) {
+        subjects::FrmCode list(w);
+        list.exec();
+    };
     shell::Frm1::setHooks(hooks);
 }
 
@@ -21,7 +37,7 @@ bool startDarvel(QString* error)
         return false;
     const bool firstStart = !QFileInfo::exists(store::filePath(store::Db::Main, dir));
     for (store::Db db : {store::Db::Main, store::Db::Flags, store::Db::Logo}) {
-        if (!store::openDatabase(db, dir, error)) {
+        if (!store::openDatabase(db, dir, error, questionnaire::qusRows())) {
             store::closeAll();
             return false;
         }

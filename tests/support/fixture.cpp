@@ -89,3 +89,17 @@ void DataFolderFixture::addSubject(const QString& code, const QString& first, co
     }
     exec(QStringLiteral("INSERT INTO Answer (%1) VALUES (%2)").arg(cols.join(", "), marks.join(", ")), values);
 }
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+void closeAllWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->parentWidget())
+            windows << w;
+    for (const QPointer<QWidget>& w : windows)
+        delete w.data();
+}

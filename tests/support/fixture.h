@@ -36,3 +36,6 @@ private:
     QString m_previous;
 };
 
+
+// Deletes the windows a test left open.
+void closeAllWindows();

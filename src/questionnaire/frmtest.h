@@ -1,0 +1,71 @@
+#pragma once
+
+#include "tableview.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QButtonGroup;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace darvel::shell {
+class Frm1;
+}
+
+namespace darvel::questionnaire {
+
+// The test window: the subject answers items A to M, one at a time.
+class FrmTest final : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmTest(QWidget* parent = nullptr);
+
+    store::TableView& answerView() { return *m_answerView; }
+    store::TableView& subjectView() { return *m_subjectView; }
+    // Fills the details frame from the subject view's current row.
+    void showDetails();
+    // The state of a later opening: instructions, start, details, an empty heading, item "0".
+    void prepareForNext();
+    QString answerField() const { return m_field; }
+
+    // The main window's run-test command.
+    static void runTest(shell::Frm1* main);
+    static FrmTest* instance();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void start();
+    void showItem();
+    void showStoredAnswer();
+    void pick(int position);
+    bool savePoint();
+    void saveAndExit();
+    void setItem(int n) ;
+
+    std::unique_ptr<store::TableView> m_themeView;
+    std::unique_ptr<store::TableView> m_answerView;
+    std::unique_ptr<store::TableView> m_subjectView;
+    QLabel* m_title = nullptr;
+    QLabel* m_instructions = nullptr;
+    QLabel* m_heading = nullptr;
+    QPushButton* m_start = nullptr;
+    QFrame* m_details = nullptr;
+    QGroupBox* m_itemFrame = nullptr;
+    QLineEdit* m_itemNumber = nullptr;
+    QRadioButton* m_options[4] = {};
+    QButtonGroup* m_group = nullptr;
+    QPushButton* m_next = nullptr;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_saveExit = nullptr;
+    QString m_field;
+};
+
+} // namespace darvel::questionnaire

@@ -1,0 +1,139 @@
+#include "itemeditor.h"
+
+#include "frm1.h"
+#include "tableview.h"
+#include "ui.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace darvel::questionnaire {
+
+using shell::setTwipsGeometry;
+
+namespace {
+
+class ItemEditor final : public QObject {
+public:
+    explicit ItemEditor(shell::Frm1* main) : QObject(main), m_main(main), m_view(store::Db::Main, QStringLiteral("QUS"))
+    {
+        setObjectName(QStringLiteral("itemEditor"));
+        QFrame* frame = main->panel(QStringLiteral("Frame1"));
+        auto* label = new QLabel(QStringLiteral(": شماره سوال  "), frame);
+        label->setObjectName(QStringLiteral("SkinLabel7"));
+        setTwipsGeometry(label, 7800, 120, 1800, 400);
+        m_number = new QLineEdit(frame);
+        m_number->setObjectName(QStringLiteral("Text21"));
+        m_number->setAlignment(Qt::AlignCenter);
+        m_number->setFrame(false);
+        setTwipsGeometry(m_number, 6900, 120, 900, 400);
+        auto* previous = new QPushButton(QStringLiteral("<<<قبلي"), frame);
+        previous->setObjectName(QStringLiteral("Command18"));
+        setTwipsGeometry(previous, 5400, 90, 1350, 450);
+        auto* next = new QPushButton(QStringLiteral("بعدي >>>"), frame);
+        next->setObjectName(QStringLiteral("Command14"));
+        setTwipsGeometry(next, 3900, 90, 1350, 450);
+        const char* const fields[] = {"QU1", "QU2", "QU3", "QU4", "QU5"};
+        int top = 660;
+        for (int i = 0; i < 5; ++i) {
+            auto* box = new QTextEdit(frame);
+            box->setObjectName(QStringLiteral("Text18_%1").arg(i));
+            box->setProperty("field", QString::fromLatin1(fields[i]));
+            box->setAlignment(Qt::AlignRight);
+            box->setLayoutDirection(Qt::RightToLeft);
+            box->setFrameShape(QFrame::NoFrame);
+            box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            box->setAcceptRichText(false);
+            setTwipsGeometry(box, 120, top, 9555, 600);
+            top += 660;
+            m_boxes[i] = box;
+        }
+        auto* save = new QPushButton(QStringLiteral("ذخيره "), frame);
+        save->setObjectName(QStringLiteral("Command16"));
+        setTwipsGeometry(save, 5100, 3950, 1500, 450);
+        auto* cancel = new QPushButton(QStringLiteral("انصراف"), frame);
+        cancel->setObjectName(QStringLiteral("Command15"));
+        setTwipsGeometry(cancel, 3450, 3950, 1500, 450);
+
+        connect(m_number, &QLineEdit::textChanged, this, &ItemEditor::select);
+        connect(next, &QPushButton::clicked, this, [this] { step(+1); });
+        connect(previous, &QPushButton::clicked, this, [this] { step(-1); });
+        connect(save, &QPushButton::clicked, this, &ItemEditor::save);
+        connect(cancel, &QPushButton::clicked, frame, &QWidget::hide);
+    }
+
+    void open()
+    {
+        QFrame* frame = m_main->panel(QStringLiteral("Frame1"));
+        setTwipsGeometry(frame, 90, 855, 9795, 4500);
+        frame->show();
+        frame->raise();
+        m_number->setText(QString());
+        m_number->setText(QStringLiteral("1"));
+    }
+
+private:
+    void select()
+    {
+        const QString text = m_number->text();
+        if (text.isEmpty()) {
+            m_number->setText(QStringLiteral("1"));
+            return;
+        }
+        m_view.filterByField(QStringLiteral("ID"), text);
+        for (QTextEdit* box : m_boxes) {
+            box->setPlainText(m_view.text(box->property("field").toString()));
+            box->setAlignment(Qt::AlignRight);
+        }
+        bool ok = false;
+        const double n = text.toDouble(&ok);
+        if (ok && n > 13)
+            m_number->setText(QStringLiteral("13"));
+        else if (ok && n < 1)
+            m_number->setText(QStringLiteral("1"));
+    }
+
+    void step(int delta)
+    {
+        m_number->setText(QString::number(m_number->text().toDouble() + delta));
+    }
+
+    void save()
+    {
+        if (m_view.hasCurrent()) {
+            for (QTextEdit* box : m_boxes)
+                m_view.setValue(box->property("field").toString(), box->toPlainText());
+            QString error;
+            if (!m_view.commit(&error)) {
+                shell::message(m_main, error, QStringLiteral("Error"), shell::Icon::Warning);
+                return;
+            }
+        }
+        shell::showNotice(m_main, QStringLiteral("تغييرات با موفقيت ذخيره شد"), 1000);
+    }
+
+    shell::Frm1* m_main;
+    store::TableView m_view;
+    QLineEdit* m_number = nullptr;
+    QTextEdit* m_boxes[5] = {};
+};
+
+} // namespace
+
+void buildItemEditor(shell::Frm1* main)
+{
+    new ItemEditor(main);
+}
+
+void openItemEditor(shell::Frm1* main)
+{
+    if (auto* editor = static_cast<ItemEditor*>(main->findChild<QObject*>(QStringLiteral("itemEditor"))))
+        editor->open();
+}
+
+} // namespace darvel::questionnaire

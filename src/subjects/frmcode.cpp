@@ -1,0 +1,256 @@
+#include "frmcode.h"
+
+#include "theme.h"
+#include "ui.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStringListModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace darvel::subjects {
+
+namespace {
+constexpr int BlockSize = 256;
+const QStringList gridFields{QStringLiteral("Code"), QStringLiteral("FName"), QStringLiteral("LName"),
+                             QStringLiteral("Group")};
+} // namespace
+
+SubjectGridModel::SubjectGridModel(store::TableView* view, QObject* parent) : QAbstractTableModel(parent), m_view(view)
+{
+}
+
+void SubjectGridModel::reload()
+{
+    beginResetModel();
+    m_blocks.clear();
+    endResetModel();
+}
+
+int SubjectGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_view->rowCount();
+}
+
+int SubjectGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 4;
+}
+
+QVariant SubjectGridModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    const int block = index.row() / BlockSize;
+    auto it = m_blocks.find(block);
+    if (it == m_blocks.end()) {
+        const QVector<qint64> ids = m_view->rowIds().mid(block * BlockSize, BlockSize);
+        it = m_blocks.insert(block, m_view->fetch(ids, gridFields));
+    }
+    return it->value(index.row() % BlockSize).value(index.column());
+}
+
+QVariant SubjectGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    static const char* const headers[] = {"کد", "نام", "نام خانوادگي", "گروه"};
+    return section >= 0 && section < 4 ? QString::fromUtf8(headers[section]) : QVariant();
+}
+
+FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmCode"));
+    setWindowTitle(QStringLiteral("کد آزمودني"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setProperty("themed", true);
+    setLayoutDirection(Qt::RightToLeft);
+    setFixedSize(shell::twips(10500), shell::twips(6600));
+
+    m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
+    m_listView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
+    m_lookupView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
+    m_answerView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Answer"));
+
+    auto* root = new QGridLayout(this);
+    auto* gridBox = new QGroupBox(QStringLiteral("مشخصات آزمودني"), this);
+    auto* gridLayout = new QVBoxLayout(gridBox);
+    m_grid = new QTableView(gridBox);
+    m_grid->setObjectName(QStringLiteral("DataGrid1"));
+    m_model = new SubjectGridModel(m_listView.get(), this);
+    m_grid->setModel(m_model);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setColumnWidth(0, 90);
+    m_grid->setColumnWidth(1, 130);
+    m_grid->setColumnWidth(2, 160);
+    gridLayout->addWidget(m_grid);
+    root->addWidget(gridBox, 0, 0, 3, 1);
+    root->setColumnStretch(0, 3);
+
+    auto* side = new QGridLayout;
+    auto combo = [&](const char* name, const char* label, int row) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setEditable(true);
+        c->setCompleter(nullptr);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        side->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
+        side->addWidget(c, row, 1);
+        return c;
+    };
+    m_first = combo("DataCombo6", " :نام ", 0);
+    m_last = combo("DataCombo1", " :نام خانوادگي", 1);
+    m_group = combo("Combo3", " :گروه", 2);
+    m_group->addItems({"A", "B", "C", "D", "E", "F", "G"});
+    m_group->setCurrentIndex(-1);
+    m_group->setEditText(QString());
+    root->addLayout(side, 0, 1);
+
+    auto* frame = new QGroupBox(QStringLiteral("حذف کردن آزمودني"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    auto* fl = new QVBoxLayout(frame);
+    fl->addWidget(new QLabel(QStringLiteral("کد آزمودني را وارد کنيد"), frame));
+    m_code = new QLineEdit(frame);
+    m_code->setObjectName(QStringLiteral("Text5"));
+    m_code->setAlignment(Qt::AlignCenter);
+    fl->addWidget(m_code);
+    auto* remove = new QPushButton(QStringLiteral("حذف "), frame);
+    remove->setObjectName(QStringLiteral("Command2"));
+    remove->setAutoDefault(false);
+    fl->addWidget(remove);
+    root->addWidget(frame, 1, 1);
+
+    auto* exit = new QPushButton(QStringLiteral("خروج"), this);
+    exit->setObjectName(QStringLiteral("Command6"));
+    exit->setAutoDefault(false);
+    root->addWidget(exit, 2, 1, Qt::AlignBottom);
+
+    connect(m_group, &QComboBox::editTextChanged, this, [this] { narrow(QStringLiteral("Group"), m_group); });
+    connect(m_last, &QComboBox::editTextChanged, this, [this] { narrow(QStringLiteral("LName"), m_last); });
+    connect(m_first, &QComboBox::editTextChanged, this, [this] { narrow(QStringLiteral("FName"), m_first); });
+    connect(remove, &QPushButton::clicked, this, &FrmCode::deleteSubject);
+    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+
+    shell::placeAt(this, 2340, 765);
+    settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
+    m_listView->refresh();
+    fillNameLists();
+    rebind();
+}
+
+int FrmCode::gridRows() const
+{
+    return m_model->rowCount();
+}
+
+void FrmCode::fillNameLists()
+{
+    // Both lists offer every name of the list view, one entry a row, in table order.
+    QSqlQuery q(store::database(store::Db::Main));
+    q.setForwardOnly(true);
+    QStringList first, last;
+    if (q.exec(QStringLiteral("SELECT FName, LName FROM IDE ORDER BY rowid"))) {
+        while (q.next()) {
+            first << q.value(0).toString();
+            last << q.value(1).toString();
+        }
+    }
+    m_bookkeeping = true;
+    for (auto [box, names] : {std::pair{m_first, &first}, std::pair{m_last, &last}}) {
+        const QString text = box->currentText();
+        auto* model = new QStringListModel(*names, box);
+        box->setModel(model); // the combo box deletes the model it owned before
+        box->setCurrentIndex(-1);
+        box->setEditText(text);
+    }
+    m_bookkeeping = false;
+}
+
+void FrmCode::rebind()
+{
+    m_model->reload();
+}
+
+void FrmCode::narrow(const QString& field, QComboBox* source)
+{
+    if (m_bookkeeping)
+        return;
+    m_listView->filterByField(field, source->currentText());
+    rebind();
+    // Emptying the other boxes is bookkeeping only: it narrows nothing.
+    m_bookkeeping = true;
+    for (QComboBox* other : {m_first, m_last, m_group})
+        if (other != source)
+            other->setEditText(QString());
+    m_bookkeeping = false;
+}
+
+void FrmCode::refreshAll()
+{
+    m_listView->refresh();
+    m_lookupView->refresh();
+    m_answerView->refresh();
+    rebind();
+}
+
+void FrmCode::deleteSubject()
+{
+    const QString code = m_code->text();
+    if (code.isEmpty()) {
+        shell::showNotice(this, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"), 1000);
+        return;
+    }
+    m_lookupView->filterByCode(code);
+    if (m_lookupView->isEmpty()) {
+        shell::showNotice(this, QStringLiteral("فردي با اين کد وجود ندارد"), 1000);
+        m_lookupView->refresh();
+        return;
+    }
+    m_answerView->filterByCode(code);
+    if (!shell::askYesNo(this, QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟"), shell::programTitle())) {
+        refreshAll();
+        return;
+    }
+    // Both rows go together; a subject whose answer row is missing still goes whole.
+    QString error;
+    store::Transaction t(store::Db::Main);
+    bool ok = t.isActive() && m_lookupView->deleteCurrentRow(&error);
+    if (ok && !m_answerView->isEmpty())
+        ok = m_answerView->deleteCurrentRow(&error);
+    ok = ok && t.commit(&error);
+    if (!ok) {
+        t.rollback();
+        refreshAll();
+        shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
+        return;
+    }
+    shell::showNotice(this, QStringLiteral("حذف با موفقيت انجام گرفت"), 1000);
+    m_code->clear();
+    m_code->setFocus();
+    refreshAll();
+    fillNameLists();
+}
+
+void FrmCode::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace darvel::subjects

@@ -1,0 +1,63 @@
+#include "darvelapp.h"
+#include "fixture.h"
+#include "frm1.h"
+#include "itembank.h"
+#include "itemeditor.h"
+#include "ui.h"
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace darvel;
+
+class TestItemEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { closeAllWindows(); }
+
+    void boundsAndSave()
+    {
+        DataFolderFixture f(false);
+        QVERIFY(store::openDatabase(store::Db::Main, f.path(), nullptr, questionnaire::qusRows()));
+        QVERIFY(store::openDatabase(store::Db::Flags, f.path(), nullptr));
+        app::installHooks();
+        auto* w = shell::showMainWindow();
+        questionnaire::openItemEditor(w);
+        QFrame* frame = w->panel("Frame1");
+        QVERIFY(frame->isVisible());
+        auto* number = w->findChild<QLineEdit*>("Text21");
+        auto* headingBox = w->findChild<QTextEdit*>("Text18_0");
+        QCOMPARE(number->text(), QString("1"));
+        QCOMPARE(headingBox->toPlainText(), questionnaire::heading(1));
+        for (int i = 0; i < 13; ++i)
+            w->findChild<QPushButton*>("Command14")->click();
+        QCOMPARE(number->text(), QString("13"));
+        QCOMPARE(headingBox->toPlainText(), questionnaire::heading(13));
+        for (const char* typed : {"0", "-4", ""}) {
+            number->setText("7");
+            number->setText(typed);
+            QCOMPARE(number->text(), QString("1"));
+        }
+        w->findChild<QPushButton*>("Command18")->click();
+        QCOMPARE(number->text(), QString("1"));
+        number->setText("20");
+        QCOMPARE(number->text(), QString("13"));
+        number->setText("2.5");
+        QVERIFY(headingBox->toPlainText().isEmpty());
+
+        number->setText("5");
+        w->findChild<QTextEdit*>("Text18_2")->setPlainText("جمله‌ی تازه");
+        w->findChild<QPushButton*>("Command16")->click();
+        QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"تغييرات با موفقيت ذخيره شد"});
+        QCOMPARE(f.scalar("SELECT QU3 FROM QUS WHERE ID = 5").toString(), QString("جمله‌ی تازه"));
+        QVERIFY(questionnaire::statement(5, 2) != "جمله‌ی تازه"); // the test keeps the built-in text
+        w->findChild<QPushButton*>("Command15")->click();
+        QVERIFY(!frame->isVisible());
+    }
+};
+
+QTEST_MAIN(TestItemEditor)
+#include "test_itemeditor.moc"

@@ -1,0 +1,128 @@
+#include "darvelapp.h"
+#include "fixture.h"
+#include "frmcode.h"
+#include "ui.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace darvel;
+using subjects::FrmCode;
+
+class TestSubjectList : public QObject {
+    Q_OBJECT
+private:
+    static QStringList gridCodes(FrmCode& w)
+    {
+        auto* grid = w.findChild<QTableView*>("DataGrid1");
+        QStringList out;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            out << grid->model()->index(r, 0).data().toString();
+        return out;
+    }
+    static void seed()
+    {
+        DataFolderFixture::addSubject("1", "علی", "کریمی", "C");
+        DataFolderFixture::addSubject("2", "سارا", "کریمی", "A");
+        DataFolderFixture::addSubject("3", "O'Neil", "Smith", "C");
+        DataFolderFixture::addSubject(" 4", "رضا", "نوری", "B");
+    }
+
+private slots:
+    void gridShowsEveryRowInTableOrder()
+    {
+        DataFolderFixture f;
+        seed();
+        FrmCode w;
+        QCOMPARE(gridCodes(w), QStringList({"1", "2", "3", " 4"}));
+        auto* grid = w.findChild<QTableView*>("DataGrid1");
+        QCOMPARE(grid->model()->headerData(2, Qt::Horizontal).toString(), QString("نام خانوادگي"));
+        QCOMPARE(grid->model()->index(1, 3).data().toString(), QString("A"));
+        QCOMPARE(w.findChild<QComboBox*>("DataCombo1")->count(), 4);
+    }
+
+    void narrowingReplacesTheLastOne()
+    {
+        DataFolderFixture f;
+        seed();
+        FrmCode w;
+        auto* group = w.findChild<QComboBox*>("Combo3");
+        auto* last = w.findChild<QComboBox*>("DataCombo1");
+        auto* first = w.findChild<QComboBox*>("DataCombo6");
+        group->setCurrentIndex(2); // C
+        QCOMPARE(gridCodes(w), QStringList({"1", "3"}));
+        last->setEditText("کریمی");
+        QCOMPARE(gridCodes(w), QStringList({"1", "2"}));
+        QCOMPARE(group->currentText(), QString());
+        first->setEditText("O'Neil");
+        QCOMPARE(gridCodes(w), QStringList({"3"}));
+        QCOMPARE(last->currentText(), QString());
+        first->setEditText("O'Nei");
+        QCOMPARE(gridCodes(w), QStringList());
+        first->setEditText("");
+        QCOMPARE(gridCodes(w), QStringList());
+    }
+
+    void deletion_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("empty code") << "" << QVariant() << "شما بايد شماره آزمودني مورد نظر را وارد كنيد"
+                                    << QStringList({"1", "2", "3", " 4"});
+        QTest::newRow("unknown") << "9" << QVariant() << "فردي با اين کد وجود ندارد" << QStringList({"1", "2", "3", " 4"});
+        QTest::newRow("trimmed is not found") << "4" << QVariant() << "فردي با اين کد وجود ندارد"
+                                              << QStringList({"1", "2", "3", " 4"});
+        QTest::newRow("answered no") << "2" << QVariant(false) << "" << QStringList({"1", "2", "3", " 4"});
+        QTest::newRow("answered yes") << "2" << QVariant(true) << "حذف با موفقيت انجام گرفت"
+                                      << QStringList({"1", "3", " 4"});
+        QTest::newRow("leading space, exact") << " 4" << QVariant(true) << "حذف با موفقيت انجام گرفت"
+                                              << QStringList({"1", "2", "3"});
+    }
+    void deletion()
+    {
+        QFETCH(QString, code);
+        QFETCH(QVariant, answer);
+        QFETCH(QString, notice);
+        QFETCH(QStringList, left);
+        DataFolderFixture f;
+        seed();
+        FrmCode w;
+        w.findChild<QComboBox*>("Combo3")->setCurrentIndex(2);
+        if (answer.isValid())
+            shell::testing::queueAnswer(answer);
+        w.findChild<QLineEdit*>("Text5")->setText(code);
+        w.findChild<QPushButton*>("Command2")->click();
+        QCOMPARE(shell::testing::shownTexts("notice"), notice.isEmpty() ? QStringList() : QStringList{notice});
+        QCOMPARE(f.column("SELECT Code FROM IDE ORDER BY rowid"), left);
+        QCOMPARE(f.column("SELECT Code FROM Answer ORDER BY rowid"), left);
+        if (answer.isValid())
+            QCOMPARE(gridCodes(w), left); // unfiltered again
+    }
+
+    void subjectWithoutAnswerRowIsRemovedWhole()
+    {
+        DataFolderFixture f;
+        f.addSubject("7", "x", "y", "A", {}, false);
+        f.addSubject("8");
+        FrmCode w;
+        shell::testing::queueAnswer(true);
+        w.findChild<QLineEdit*>("Text5")->setText("7");
+        w.findChild<QPushButton*>("Command2")->click();
+        QCOMPARE(f.column("SELECT Code FROM IDE"), QStringList{"8"});
+        QCOMPARE(gridCodes(w), QStringList{"8"});
+        // deleting the last subject leaves an empty grid
+        shell::testing::queueAnswer(true);
+        w.findChild<QLineEdit*>("Text5")->setText("8");
+        w.findChild<QPushButton*>("Command2")->click();
+        QCOMPARE(gridCodes(w), QStringList());
+        QCOMPARE(f.scalar("SELECT COUNT(*) FROM Answer").toInt(), 0);
+    }
+};
+
+QTEST_MAIN(TestSubjectList)
+#include "test_subjectlist.moc"
