@@ -4,6 +4,7 @@
 #include "datafolder.h"
 #include "frm1.h"
 #include "frmcode.h"
+#include "frmklid.h"
 #include "frmtest.h"
 #include "itembank.h"
 #include "itemeditor.h"
@@ -23,6 +24,11 @@ void installHooks()
     };
     hooks.registerSubject = subjects::openRegistration;
     hooks.runTest = questionnaire::FrmTest::runTest;
+    hooks.scoring = [](shell::Frm1*) -> QWidget* {
+        auto* w = new scoring::FrmkLID;
+        w->show();
+        return w;
+    };
     hooks.subjectList = [](shell::Frm1* w) {
         subjects::FrmCode list(w);
         list.exec();

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace darvel::scoring {
+
+// The interpretation sentence of a total, with its leading and trailing space; empty when
+// the value falls in no band (negative, or a fraction between two bands).
+QString bandSentence(double total);
+
+} // namespace darvel::scoring

@@ -1,0 +1,273 @@
+#include "frmklid.h"
+
+#include "bands.h"
+#include "frm1.h"
+#include "report.h"
+#include "theme.h"
+#include "ui.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace darvel::scoring {
+
+using shell::setTwipsGeometry;
+
+namespace {
+struct Detail {
+    const char* name;
+    const char* field;
+    const char* label;
+};
+const Detail details[] = {
+    {"Text15", "Code", " :کد"},     {"Text3_3", "FName", " :نام"},   {"Text12", "LName", " :نام خانوادگي"},
+    {"Text10", "Jens", " :جنس"},    {"Text6", "Sen", " :سن"},        {"Text11", "Taahol", " :وضعيت تاهل"},
+    {"Text7", "Tahsil", " :ميزان تحصيلات"}, {"Text8", "Date", " :تاريخ"}, {"Text9", "Time", " :ساعت"},
+};
+} // namespace
+
+FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmkLID"));
+    setWindowTitle(QStringLiteral("کليد گذاري"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::CustomizeWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setProperty("themed", true);
+    setLayoutDirection(Qt::RightToLeft);
+    setFixedSize(shell::twips(10200), shell::twips(7200));
+
+    using store::Db;
+    m_themeView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("Theme"));
+    m_answersView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("Answer"));
+    m_detailsView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("IDE"));
+    m_resultView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("IDE"));
+    m_reportView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("IDE"));
+    m_flagView = std::make_unique<store::TableView>(Db::Flags, QStringLiteral("Theme"));
+    m_logoView = std::make_unique<store::TableView>(Db::Logo, QStringLiteral("Test"));
+
+    m_details = new QFrame(this);
+    m_details->setObjectName(QStringLiteral("Frame5"));
+    m_details->setProperty("panel", true);
+    setTwipsGeometry(m_details, 120, 120, 9960, 2400);
+    auto* grid = new QGridLayout(m_details);
+    int i = 0;
+    for (const Detail& d : details) {
+        auto* box = new QLineEdit(m_details);
+        box->setObjectName(QString::fromLatin1(d.name));
+        box->setProperty("field", QString::fromLatin1(d.field));
+        grid->addWidget(new QLabel(QString::fromUtf8(d.label), m_details), i / 3, (i % 3) * 2);
+        grid->addWidget(box, i / 3, (i % 3) * 2 + 1);
+        ++i;
+    }
+    m_details->findChild<QLineEdit*>(QStringLiteral("Text6"))->setMaxLength(3);
+    for (int n = 0; n < 13; ++n) {
+        m_answers[n] = new QLineEdit(this);
+        m_answers[n]->setObjectName(QStringLiteral("Txt3_%1").arg(n + 1));
+        m_answers[n]->setReadOnly(true);
+        m_answers[n]->setGeometry(-200, -200, 10, 10); // outside the visible area
+    }
+
+    auto* scoreLabel = new QLabel(QStringLiteral("نمره کل"), this);
+    setTwipsGeometry(scoreLabel, 8000, 2800, 1800, 500);
+    m_total = new QLineEdit(this);
+    m_total->setObjectName(QStringLiteral("Text2"));
+    m_total->setReadOnly(true);
+    m_total->setAlignment(Qt::AlignCenter);
+    QFont big = m_total->font();
+    big.setPointSize(24);
+    big.setBold(true);
+    m_total->setFont(big);
+    setTwipsGeometry(m_total, 6300, 2700, 1600, 750);
+    auto* degree = new QLabel(QStringLiteral("درجه افسردگي"), this);
+    degree->setObjectName(QStringLiteral("SkinLabel1_1"));
+    setTwipsGeometry(degree, 8000, 3650, 1800, 500);
+    m_sentence = new QLabel(this);
+    m_sentence->setObjectName(QStringLiteral("SkinLabel3"));
+    QFont sf = m_sentence->font();
+    sf.setPointSize(14);
+    sf.setBold(true);
+    m_sentence->setFont(sf);
+    setTwipsGeometry(m_sentence, 600, 3600, 7300, 600);
+    connect(m_total, &QLineEdit::textChanged, this, [this](const QString& t) {
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        const QString s = ok ? bandSentence(v) : QString();
+        if (!s.isEmpty())
+            m_sentence->setText(s);
+    });
+
+    auto button = [this](const char* name, const QString& caption, int left, int top, int width) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        setTwipsGeometry(b, left, top, width, 540);
+        return b;
+    };
+    connect(button("Command1", QStringLiteral("انتخاب آزمودني"), 7200, 4800, 2700), &QPushButton::clicked, this,
+            &FrmkLID::selectSubject);
+    connect(button("Command6", QStringLiteral("پرينت آزمودني انتخاب شده"), 4300, 4800, 2700), &QPushButton::clicked,
+            this, &FrmkLID::printSelected);
+    connect(button("Command3", QStringLiteral("پرينت کل  آزمودني ها "), 1400, 4800, 2700), &QPushButton::clicked, this,
+            &FrmkLID::printAll);
+    QPushButton* helpButton = button("Command5", QStringLiteral("راهنما"), 7200, 5600, 2700);
+    connect(button("Command4", QStringLiteral(" خروج"), 1400, 5600, 2700), &QPushButton::clicked, this,
+            &QWidget::close);
+
+    m_selected = new QLineEdit(this);
+    m_selected->setObjectName(QStringLiteral("Text5"));
+    m_selected->hide();
+
+    m_help = new QFrame(this);
+    m_help->setObjectName(QStringLiteral("Frame2"));
+    m_help->setProperty("panel", true);
+    auto* hl = new QVBoxLayout(m_help);
+    auto* helpText = new QPlainTextEdit(m_help);
+    helpText->setReadOnly(true);
+    helpText->setPlainText(QStringLiteral("در اين قسمت از نرم افزار ابتدا روي انتخاب آزمودني \r\n"
+                                          "کليک کرده سپس کد آزمودني را وارد کنيد و دکمه \r\n"
+                                          "اينتر را فشار دهيد نتيجه آزمون نمايش داده و ذخيره \r\n"
+                                          "خواهد شد  در صورتيکه تمايل داريد نتيجه آزمون را \r\n"
+                                          "پرينت بگيريد روي دکمه پرينت آزمودني انتخاب شده \r\n"
+                                          "کليک کنيد و در صورتيکه تمايل به پرينت نتيجه آزمون \r\n"
+                                          "کل آزمودنيها را داريد روي دکمه پرينت کل آزمودنيها کليک کنيد\r\n"));
+    hl->addWidget(helpText);
+    auto* closeHelp = new QPushButton(QStringLiteral("خروج"), m_help);
+    closeHelp->setObjectName(QStringLiteral("Command7"));
+    hl->addWidget(closeHelp);
+    connect(helpButton, &QPushButton::clicked, m_help, [this] {
+        m_help->show();
+        m_help->raise();
+    });
+    connect(closeHelp, &QPushButton::clicked, m_help, &QWidget::hide);
+
+    shell::placeAt(this, 2340, 765);
+    settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
+    setTwipsGeometry(m_help, 1380, 1080, 7635, 4935);
+    m_help->hide();
+    showDetails();
+}
+
+void FrmkLID::showDetails()
+{
+    for (QLineEdit* box : m_details->findChildren<QLineEdit*>())
+        box->setText(m_detailsView->text(box->property("field").toString()));
+}
+
+void FrmkLID::showAnswers()
+{
+    for (int n = 0; n < 13; ++n)
+        m_answers[n]->setText(m_answersView->text(QString::number(n + 1)));
+}
+
+void FrmkLID::selectSubject()
+{
+    const QString code =
+        shell::inputBox(this, QStringLiteral(" Enter Number "), QStringLiteral(" کد آزمودني را وارد کنيد"));
+    if (code.isEmpty()) {
+        shell::showNotice(this, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"), 1000);
+        return;
+    }
+    m_answersView->refresh();
+    m_answersView->filterByCode(code);
+    m_detailsView->filterByCode(code);
+    showAnswers();
+    showDetails();
+    if (m_answersView->isEmpty()) {
+        shell::showNotice(this, QStringLiteral("فردي با اين مشخصات وجود ندارد"), 1000);
+        return;
+    }
+    QString missing;
+    for (int n = 0; n < 13; ++n)
+        if (m_answers[n]->text().isEmpty())
+            missing += QStringLiteral(" %1  ").arg(n + 1);
+    if (!missing.isEmpty())
+        shell::message(this, QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + QStringLiteral("\r\n\r\n") + missing,
+                       QStringLiteral("خطا"), shell::Icon::Warning);
+    m_detailsView->filterByCode(code);
+    m_resultView->filterByCode(code);
+    showDetails();
+    m_selected->setText(code);
+    double total = 0;
+    for (QLineEdit* a : m_answers)
+        total += a->text().toDouble();
+    m_total->setText(QString::number(total));
+    // Store the result.
+    if (m_resultView->hasCurrent()) {
+        m_resultView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
+        m_resultView->setValue(QStringLiteral("Kol"), m_total->text().trimmed());
+        QString error;
+        if (!m_resultView->commit(&error)) {
+            shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
+            return;
+        }
+    }
+    shell::showNotice(this, QStringLiteral("اطلاعات با موفقيت محاسبه و ذخيره شد"), 1000);
+    m_details->findChild<QLineEdit*>(QStringLiteral("Text7"))->setFocus();
+}
+
+QImage FrmkLID::logo() const
+{
+    m_flagView->refresh();
+    if (m_flagView->value(QStringLiteral("check1")).toInt() != 1)
+        return QImage();
+    m_logoView->refresh();
+    return QImage::fromData(m_logoView->value(QStringLiteral("Establishment_Logo")).toByteArray());
+}
+
+void FrmkLID::printSelected()
+{
+    if (m_selected->text().isEmpty()) {
+        shell::showNotice(
+            this, QStringLiteral("ابتدا روي جستجو کليک کرده سپس کد آزمودني را وارد کنيد بعد روي پرينت کليک کنيد "), 2000);
+        return;
+    }
+    auto box = [this](const char* name) { return m_details->findChild<QLineEdit*>(QString::fromLatin1(name))->text(); };
+    const SubjectDetails d{box("Text15"), box("Text3_3"), box("Text12"), box("Text10"), box("Text6"),
+                           box("Text11"), box("Text7"),   box("Text8"),  box("Text9")};
+    m_themeView->refresh();
+    previewReport(resultSheet(d, m_total->text(), m_sentence->text(), m_themeView->text(QStringLiteral("Adress")), logo()),
+                  this);
+    m_themeView->refresh();
+}
+
+void FrmkLID::printAll()
+{
+    m_reportView->refresh();
+    m_themeView->refresh();
+    const QVector<QStringList> all =
+        m_reportView->fetch(m_reportView->rowIds(), {QStringLiteral("Code"), QStringLiteral("Group"), QStringLiteral("Sen"),
+                                                     QStringLiteral("Jens"), QStringLiteral("Taahol"),
+                                                     QStringLiteral("Tahsil"), QStringLiteral("Kol"),
+                                                     QStringLiteral("comment")});
+    QVector<QStringList> sorted = all;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QStringList& a, const QStringList& b) { return a.value(1) < b.value(1); });
+    previewReport(subjectTable(sorted, m_themeView->text(QStringLiteral("Name")),
+                               m_themeView->text(QStringLiteral("Adress")), logo()),
+                  this);
+}
+
+void FrmkLID::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    shell::showMainWindow();
+}
+
+void FrmkLID::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace darvel::scoring
