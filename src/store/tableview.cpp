@@ -17,28 +17,86 @@ QString TableView::field(const QString& name) const
     return canonicalField(m_db, m_table, name);
 }
 
+// A view counts its rows at once and reads their ids only when asked, so that opening or
+// refreshing a view of a large table stays quick.
 bool TableView::select(const QString& where, const QVariant& value)
 {
     m_rowIds.clear();
+    m_idsLoaded = false;
+    m_where = where;
+    m_whereValue = value;
     m_values.clear();
     m_dirty.clear();
     m_adding = false;
     m_current = -1;
+    m_count = 0;
     QSqlQuery q(database(m_db));
-    q.setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid").arg(quoted(m_table), where);
-    bool ok = q.prepare(sql);
+    bool ok = q.prepare(QStringLiteral("SELECT count(*) FROM %1%2").arg(quoted(m_table), where));
     if (ok && !where.isEmpty())
         q.addBindValue(value);
-    ok = ok && q.exec();
+    ok = ok && q.exec() && q.next();
     if (!ok) {
         m_lastError = q.lastError().text();
         return false;
     }
-    while (q.next())
-        m_rowIds.append(q.value(0).toLongLong());
+    m_count = q.value(0).toInt();
     setCurrentIndex(0);
     return true;
+}
+
+const QVector<qint64>& TableView::rowIds() const
+{
+    if (!m_idsLoaded) {
+        m_rowIds.clear();
+        QSqlQuery q(database(m_db));
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid").arg(quoted(m_table), m_where));
+        if (!m_where.isEmpty())
+            q.addBindValue(m_whereValue);
+        if (q.exec())
+            while (q.next())
+                m_rowIds.append(q.value(0).toLongLong());
+        m_idsLoaded = true;
+    }
+    return m_rowIds;
+}
+
+qint64 TableView::rowIdAt(int index) const
+{
+    if (m_idsLoaded)
+        return m_rowIds.value(index, -1);
+    QSqlQuery q(database(m_db));
+    const bool last = index == m_count - 1 && index > 0;
+    q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid %3 LIMIT 1 OFFSET ?")
+                  .arg(quoted(m_table), m_where, last ? QStringLiteral("DESC") : QString()));
+    if (!m_where.isEmpty())
+        q.addBindValue(m_whereValue);
+    q.addBindValue(last ? 0 : index);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+QVector<QStringList> TableView::fetchBlock(int offset, int count, const QStringList& fields) const
+{
+    QStringList cols;
+    for (const QString& f : fields)
+        cols << quoted(field(f));
+    QVector<QStringList> out;
+    QSqlQuery q(database(m_db));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid LIMIT ? OFFSET ?")
+                  .arg(cols.join(", "), quoted(m_table), m_where));
+    if (!m_where.isEmpty())
+        q.addBindValue(m_whereValue);
+    q.addBindValue(count);
+    q.addBindValue(offset);
+    if (q.exec())
+        while (q.next()) {
+            QStringList row;
+            for (int c = 0; c < fields.size(); ++c)
+                row << q.value(c).toString();
+            out << row;
+        }
+    return out;
 }
 
 bool TableView::refresh()
@@ -62,7 +120,8 @@ void TableView::setCurrentIndex(int index)
 {
     m_adding = false;
     m_dirty.clear();
-    m_current = (index >= 0 && index < m_rowIds.size()) ? index : -1;
+    m_current = (index >= 0 && index < m_count) ? index : -1;
+    m_currentId = m_current >= 0 ? rowIdAt(m_current) : -1;
     loadCurrent();
 }
 
@@ -73,7 +132,7 @@ void TableView::loadCurrent()
         return;
     QSqlQuery q(database(m_db));
     q.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(m_table)));
-    q.addBindValue(m_rowIds.at(m_current));
+    q.addBindValue(m_currentId);
     if (q.exec() && q.next()) {
         const QSqlRecord r = q.record();
         for (int i = 0; i < r.count(); ++i)
@@ -129,8 +188,10 @@ bool TableView::commit(QString* error)
             q.addBindValue(m_values.value(f));
         if (!q.exec())
             return fail(q);
-        m_rowIds.append(q.lastInsertId().toLongLong());
-        m_current = int(m_rowIds.size()) - 1;
+        m_currentId = q.lastInsertId().toLongLong();
+        if (m_idsLoaded)
+            m_rowIds.append(m_currentId);
+        m_current = m_count++;
         m_adding = false;
         m_dirty.clear();
         return true;
@@ -144,7 +205,7 @@ bool TableView::commit(QString* error)
         return fail(q);
     for (const QString& f : m_dirty)
         q.addBindValue(m_values.value(f));
-    q.addBindValue(m_rowIds.at(m_current));
+    q.addBindValue(m_currentId);
     if (!q.exec())
         return fail(q);
     m_dirty.clear();
@@ -161,15 +222,17 @@ bool TableView::deleteCurrentRow(QString* error)
     }
     QSqlQuery q(database(m_db));
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table)));
-    q.addBindValue(m_rowIds.at(m_current));
+    q.addBindValue(m_currentId);
     if (!q.exec()) {
         m_lastError = q.lastError().text();
         if (error)
             *error = m_lastError;
         return false;
     }
-    m_rowIds.remove(m_current);
-    setCurrentIndex(qMin(m_current, int(m_rowIds.size()) - 1));
+    if (m_idsLoaded)
+        m_rowIds.remove(m_current);
+    --m_count;
+    setCurrentIndex(qMin(m_current, m_count - 1));
     return true;
 }
 

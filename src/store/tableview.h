@@ -28,13 +28,16 @@ public:
     bool filterByField(const QString& field, const QVariant& value);
     bool isFiltered() const { return m_filtered; }
 
-    int rowCount() const { return int(m_rowIds.size()); }
-    bool isEmpty() const { return m_rowIds.isEmpty() && !m_adding; }
-    bool hasCurrent() const { return m_adding || (m_current >= 0 && m_current < m_rowIds.size()); }
+    int rowCount() const { return m_count; }
+    bool isEmpty() const { return m_count == 0 && !m_adding; }
+    bool hasCurrent() const { return m_adding || (m_current >= 0 && m_current < m_count); }
     int currentIndex() const { return m_current; }
     void setCurrentIndex(int index);
     void moveLast() { setCurrentIndex(rowCount() - 1); }
-    const QVector<qint64>& rowIds() const { return m_rowIds; }
+    // The ids of the view's rows; read from the database the first time they are asked for.
+    const QVector<qint64>& rowIds() const;
+    // Fields of the rows from offset on, in the view's order.
+    QVector<QStringList> fetchBlock(int offset, int count, const QStringList& fields) const;
 
     // A field of the current row, with its pending change; null when there is no current row.
     QVariant value(const QString& field) const;
@@ -60,11 +63,17 @@ public:
 private:
     bool select(const QString& where, const QVariant& value);
     void loadCurrent();
+    qint64 rowIdAt(int index) const;
     QString field(const QString& name) const;
 
     Db m_db;
     QString m_table;
-    QVector<qint64> m_rowIds;
+    mutable QVector<qint64> m_rowIds;
+    mutable bool m_idsLoaded = false;
+    QString m_where;
+    QVariant m_whereValue;
+    int m_count = 0;
+    qint64 m_currentId = -1;
     int m_current = -1;
     bool m_filtered = false;
     bool m_adding = false;

@@ -16,10 +16,28 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace darvel::subjects {
 
 namespace {
 constexpr int BlockSize = 256;
+
+// A name list filled the first time it opens, so the window opens quickly on a large table.
+class NameList final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> fill;
+    bool filled = false;
+    void showPopup() override
+    {
+        if (!filled && fill) {
+            filled = true;
+            fill();
+        }
+        QComboBox::showPopup();
+    }
+};
 const QStringList gridFields{QStringLiteral("Code"), QStringLiteral("FName"), QStringLiteral("LName"),
                              QStringLiteral("Group")};
 } // namespace
@@ -52,8 +70,7 @@ QVariant SubjectGridModel::data(const QModelIndex& index, int role) const
     const int block = index.row() / BlockSize;
     auto it = m_blocks.find(block);
     if (it == m_blocks.end()) {
-        const QVector<qint64> ids = m_view->rowIds().mid(block * BlockSize, BlockSize);
-        it = m_blocks.insert(block, m_view->fetch(ids, gridFields));
+        it = m_blocks.insert(block, m_view->fetchBlock(block * BlockSize, BlockSize, gridFields));
     }
     return it->value(index.row() % BlockSize).value(index.column());
 }
@@ -102,7 +119,7 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
 
     auto* side = new QGridLayout;
     auto combo = [&](const char* name, const char* label, int row) {
-        auto* c = new QComboBox(this);
+        auto* c = new NameList(this);
         c->setObjectName(QString::fromLatin1(name));
         c->setEditable(true);
         c->setCompleter(nullptr);
@@ -147,7 +164,8 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     shell::placeAt(this, 2340, 765);
     settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
     m_listView->refresh();
-    fillNameLists();
+    for (QComboBox* list : {m_first, m_last})
+        static_cast<NameList*>(list)->fill = [this] { fillNameLists(); };
     rebind();
 }
 
@@ -241,7 +259,8 @@ void FrmCode::deleteSubject()
     m_code->clear();
     m_code->setFocus();
     refreshAll();
-    fillNameLists();
+    for (QComboBox* list : {m_first, m_last})
+        static_cast<NameList*>(list)->filled = false;
 }
 
 void FrmCode::keyPressEvent(QKeyEvent* event)

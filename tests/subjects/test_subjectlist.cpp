@@ -41,7 +41,11 @@ private slots:
         auto* grid = w.findChild<QTableView*>("DataGrid1");
         QCOMPARE(grid->model()->headerData(2, Qt::Horizontal).toString(), QString("نام خانوادگي"));
         QCOMPARE(grid->model()->index(1, 3).data().toString(), QString("A"));
-        QCOMPARE(w.findChild<QComboBox*>("DataCombo1")->count(), 4);
+        auto* names = w.findChild<QComboBox*>("DataCombo1");
+        names->showPopup();
+        QCOMPARE(names->count(), 4);
+        QCOMPARE(names->itemText(1), QString("کریمی"));
+        names->hidePopup();
     }
 
     void narrowingReplacesTheLastOne()

@@ -1,0 +1,42 @@
+#include "seed.h"
+
+#include "database.h"
+
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+bool seedSubjects(int n, QString* error)
+{
+    using namespace darvel::store;
+    const QStringList first{"علی", "مریم", "رضا", "سارا", "حسین", "زهرا", "محمد", "فاطمه", "نرگس", "امیر"};
+    const QStringList last{"احمدی", "کریمی", "رضایی", "موسوی", "حسینی", "صالحی", "نوری", "کاظمی"};
+    QRandomGenerator rng(1405);
+    Transaction t(Db::Main);
+    QSqlQuery ide(database(Db::Main)), answer(database(Db::Main));
+    ide.prepare("INSERT INTO IDE (Code, FName, LName, Sen, Jens, Taahol, Tahsil, Date, Time, \"Group\", Kol, comment) "
+                "VALUES (?, ?, ?, ?, ?, 'متأهل', 'کارشناسی', '1405/09/27', '10:00:00', ?, '', '')");
+    QStringList marks;
+    for (int i = 0; i < 14; ++i)
+        marks << "?";
+    answer.prepare("INSERT INTO Answer VALUES (" + marks.join(',') + ")");
+    for (int i = 1; i <= n; ++i) {
+        const QString code = QString::number(i);
+        ide.addBindValue(code);
+        ide.addBindValue(first.at(rng.bounded(first.size())) + QString::number(i % 97));
+        ide.addBindValue(last.at(rng.bounded(last.size())));
+        ide.addBindValue(QString::number(18 + rng.bounded(60)));
+        ide.addBindValue(i % 2 ? "زن" : "مرد");
+        ide.addBindValue(QString(QChar('A' + rng.bounded(7))));
+        answer.addBindValue(code);
+        for (int item = 0; item < 13; ++item)
+            answer.addBindValue(QString::number(rng.bounded(4)));
+        if (!ide.exec() || !answer.exec()) {
+            if (error)
+                *error = ide.lastError().text() + answer.lastError().text();
+            return false;
+        }
+    }
+    return t.commit(error);
+}
