@@ -146,13 +146,13 @@ void Frm1::buildMenu()
     m_menu->setMouseTracking(true);
     m_menu->installEventFilter(this);
     installEventFilter(this);
-    setTwipsGeometry(m_menu, 7860, 1250, 2625, 6300);
+    setTwipsGeometry(m_menu, 8280, 1250, 2265, 6300);
     int top = 120;
     for (const MenuCommand& c : menuCommands) {
         auto* b = new QPushButton(QString::fromUtf8(c.caption), m_menu);
         b->setObjectName(QString::fromLatin1(c.name));
         b->setCursor(Qt::PointingHandCursor);
-        setTwipsGeometry(b, 150, top, 2325, 510);
+        setTwipsGeometry(b, 120, top, 2025, 510);
         top += 615;
         if (c.hint) {
             b->setProperty("hint", QString::fromUtf8(c.hint));
