@@ -4,6 +4,8 @@
 #include "frm1.h"
 #include "frmcode.h"
 #include "frmklid.h"
+#include "frmpicture.h"
+#include "frmskin.h"
 #include "frmtest.h"
 #include "seed.h"
 #include "ui.h"
@@ -33,10 +35,25 @@ int main(int argc, char* argv[])
     shell::testing::setNoticeDelayFactor(0);
     app::installHooks();
     for (int theme = 1; theme <= 11; ++theme) {
-        QSqlQuery(store::database(store::Db::Main)).exec(QStringLiteral("UPDATE Theme SET TH = '%1', Name = 'کلینیک روان‌شناسی مهر'").arg(theme));
+        QSqlQuery q(store::database(store::Db::Main));
+        q.prepare(QStringLiteral("UPDATE Theme SET TH = ?, Name = ?"));
+        q.addBindValue(QString::number(theme));
+        q.addBindValue(QStringLiteral("کلینیک روان‌شناسی مهر"));
+        q.exec();
         auto* w = shell::showMainWindow();
         if (theme == 1)
             w->command("Command1")->click();
+        if (theme == 4 || theme == 9) {
+            w->command("Command9")->click();
+            w->grab().save(out.filePath(QStringLiteral("settings-theme%1.png").arg(theme)));
+            w->findChild<QPushButton*>("Command67")->click();
+            w->grab().save(out.filePath(QStringLiteral("clinic-theme%1.png").arg(theme)));
+            w->findChild<QPushButton*>("Command68")->click();
+            w->grab().save(out.filePath(QStringLiteral("themelist-theme%1.png").arg(theme)));
+            settings::Frmskin skin;
+            skin.show();
+            skin.grab().save(out.filePath(QStringLiteral("frmskin-theme%1.png").arg(theme)));
+        }
         w->grab().save(out.filePath(QStringLiteral("main-theme%1.png").arg(theme)));
         delete w;
     }
@@ -59,5 +76,15 @@ int main(int argc, char* argv[])
     k.selectSubject();
     k.show();
     k.grab().save(out.filePath("scoring.png"));
+    {
+        QImage picture(300, 120, QImage::Format_RGB32);
+        picture.fill(QColor(30, 90, 160));
+        picture.save(dir.filePath("logo.bmp"));
+        logotool::Frmpicture tool;
+        tool.show();
+        shell::testing::queueAnswer(dir.filePath("logo.bmp"));
+        tool.choose();
+        tool.grab().save(out.filePath("logostore.png"));
+    }
     return 0;
 }

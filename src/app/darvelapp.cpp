@@ -9,6 +9,7 @@
 #include "itembank.h"
 #include "itemeditor.h"
 #include "registration.h"
+#include "settingspanels.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +22,7 @@ void installHooks()
     hooks.build = [](shell::Frm1* w) {
         subjects::buildRegistration(w);
         questionnaire::buildItemEditor(w);
+        settings::buildSettings(w, questionnaire::openItemEditor);
     };
     hooks.registerSubject = subjects::openRegistration;
     hooks.runTest = questionnaire::FrmTest::runTest;

@@ -133,12 +133,57 @@ QString inputBox(QWidget* owner, const QString& prompt, const QString& title, co
     return dlg.exec() == QDialog::Accepted ? dlg.textValue() : QString();
 }
 
+namespace {
+// A filter written as "description|patterns|…" (patterns joined by ';') becomes Qt's
+// "description (pattern pattern)", with the pattern list kept out of sight so that the
+// dialog shows each description exactly as written. A Qt filter is used as it is.
+QString qtFilter(const QString& filter, bool* converted)
+{
+    *converted = filter.contains(QLatin1Char('|'));
+    if (!*converted)
+        return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts.at(i).isEmpty() && parts.at(i + 1).isEmpty())
+            continue;
+        QString patterns = parts.at(i + 1);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        entries << parts.at(i) + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')');
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString fileDialog(QWidget* owner, const QString& caption, const QString& start, const QString& filter, bool save)
+{
+    bool converted = false;
+    QFileDialog dialog(owner, caption, QString(), qtFilter(filter, &converted));
+    const QFileInfo info(start);
+    if (!save || info.isDir() || start.isEmpty()) {
+        dialog.setDirectory(start);
+    } else {
+        if (!info.path().isEmpty() && info.path() != QLatin1String("."))
+            dialog.setDirectory(info.path());
+        dialog.selectFile(info.fileName());
+    }
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (converted)
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+} // namespace
+
 QString openFileName(QWidget* owner, const QString& caption, const QString& dir, const QString& filter)
 {
     log(QStringLiteral("open"), caption, dir + QLatin1Char('|') + filter);
     if (g_scripted)
         return nextAnswer().toString();
-    return QFileDialog::getOpenFileName(owner, caption, dir, filter);
+    return fileDialog(owner, caption, dir, filter, false);
 }
 
 QString saveFileName(QWidget* owner, const QString& caption, const QString& proposedPath, const QString& filter)
@@ -146,8 +191,7 @@ QString saveFileName(QWidget* owner, const QString& caption, const QString& prop
     log(QStringLiteral("save"), caption, proposedPath + QLatin1Char('|') + filter);
     if (g_scripted)
         return nextAnswer().toString();
-    return QFileDialog::getSaveFileName(owner, caption, proposedPath, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return fileDialog(owner, caption, proposedPath, filter, true);
 }
 
 void endProgram()

@@ -31,6 +31,10 @@ void message(QWidget* owner, const QString& text, const QString& title, Icon ico
 bool askYesNo(QWidget* owner, const QString& text, const QString& title, Icon icon = Icon::None);
 // An input box; Cancel gives an empty text.
 QString inputBox(QWidget* owner, const QString& prompt, const QString& title, const QString& initial = QString());
+// File dialogs; Cancel gives an empty text. A filter is either Qt's own or written as
+// "description|pattern;pattern|…", where each description is shown exactly as written.
+// The save dialog starts at the proposed path (folder and file name) and never asks
+// about overwriting: the caller does.
 QString openFileName(QWidget* owner, const QString& caption, const QString& dir, const QString& filter);
 QString saveFileName(QWidget* owner, const QString& caption, const QString& proposedPath, const QString& filter);
 

@@ -1,0 +1,18 @@
+#include "frmpicture.h"
+#include "ui.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("logostore"));
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    darvel::shell::installFonts();
+    QString error;
+    if (!darvel::logotool::startLogoTool(&error)) {
+        darvel::shell::message(nullptr, error, darvel::shell::programTitle(), darvel::shell::Icon::Error);
+        return 1;
+    }
+    return app.exec();
+}

@@ -1,0 +1,84 @@
+#include "frmskin.h"
+
+#include "artwork.h"
+#include "frm1.h"
+#include "hoverbutton.h"
+#include "theme.h"
+#include "ui.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace darvel::settings {
+
+using shell::setTwipsGeometry;
+
+Frmskin::Frmskin(QWidget* parent) : QWidget(parent), m_themeView(store::Db::Main, QStringLiteral("Theme"))
+{
+    setObjectName(QStringLiteral("Frmskin"));
+    setWindowTitle(QStringLiteral("Skin"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::Tool);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_StyledBackground);
+    setLayoutDirection(Qt::RightToLeft);
+    setFixedSize(shell::twips(4185), shell::twips(3240));
+
+    m_theme = new QLineEdit(m_themeView.text(QStringLiteral("TH")), this);
+    m_theme->setObjectName(QStringLiteral("Text1"));
+    m_theme->hide();
+
+    QFont font = this->font();
+    font.setPointSizeF(13.5);
+    font.setBold(true);
+    const char* const lines[] = {"تغييرات با موفقيت به پايان رسيد", "تعويض تم"};
+    const int tops[] = {1200, 300};
+    for (int i = 0; i < 2; ++i) {
+        auto* label = new QLabel(QString::fromUtf8(lines[i]), this);
+        label->setObjectName(QStringLiteral("Label3_%1").arg(i));
+        label->setFont(font);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setAttribute(Qt::WA_TranslucentBackground);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setTwipsGeometry(label, 120, tops[i], 3945, 800);
+    }
+
+    m_confirm = new shell::HoverButton(this, QStringLiteral("k1"), QStringLiteral("k2"), artwork::confirmButton(false),
+                                       artwork::confirmButton(true));
+    m_confirm->setTwipsGeometry(1372, 2340, 1440, 525);
+    connect(m_confirm, &shell::HoverButton::clicked, this, &Frmskin::acknowledge);
+
+    auto* escape = new QPushButton(this);
+    escape->setObjectName(QStringLiteral("Command1"));
+    escape->setGeometry(-200, -200, 10, 10);
+    connect(escape, &QPushButton::clicked, this, &Frmskin::acknowledge);
+
+    shell::placeAt(this, 5000, 3500);
+    ApplyTheme(this, m_theme->text());
+    // The window keeps its own colour whatever the theme.
+    setStyleSheet(styleSheet() + QStringLiteral("\n#Frmskin { background: rgb(0, 192, 192); }"
+                                                "\n#Frmskin QLabel { background: transparent; color: #003040; }"));
+    m_confirm->reset();
+}
+
+void Frmskin::acknowledge()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    shell::showMainWindow();
+    close();
+}
+
+void Frmskin::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        acknowledge();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace darvel::settings

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+namespace darvel::shell {
+class Frm1;
+}
+
+namespace darvel::settings {
+
+// Fills the main window's settings panel (Frame8), its clinic panel (Frame9) and its
+// theme list (Frame6), puts the stored clinic name into the header and the stored logo
+// flag into its check box. The item-editor button calls editItems.
+void buildSettings(shell::Frm1* main, std::function<void(shell::Frm1*)> editItems);
+
+// Stores theme n, closes the main window quietly and shows the theme confirmation.
+void chooseTheme(shell::Frm1* main, int number);
+
+} // namespace darvel::settings
