@@ -3,6 +3,8 @@
 #include "database.h"
 #include "frm1.h"
 #include "frmcode.h"
+#include "exitpro.h"
+#include "frmbackup.h"
 #include "frmklid.h"
 #include "frmpicture.h"
 #include "frmskin.h"
@@ -76,6 +78,17 @@ int main(int argc, char* argv[])
     k.selectSubject();
     k.show();
     k.grab().save(out.filePath("scoring.png"));
+    {
+        backup::exitpro exit;
+        exit.show();
+        exit.grab().save(out.filePath("exitpro.png"));
+        backup::Frmbackup window;
+        window.show();
+        window.grab().save(out.filePath("backup.png"));
+        window.findChild<QPushButton*>("Command3")->click();
+        window.grab().save(out.filePath("backup-help.png"));
+        window.findChild<QPushButton*>("Command2")->click();
+    }
     {
         QImage picture(300, 120, QImage::Format_RGB32);
         picture.fill(QColor(30, 90, 160));

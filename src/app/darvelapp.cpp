@@ -1,6 +1,7 @@
 #include "darvelapp.h"
 
 #include "database.h"
+#include "exitpro.h"
 #include "datafolder.h"
 #include "frm1.h"
 #include "frmcode.h"
@@ -35,6 +36,7 @@ void installHooks()
         subjects::FrmCode list(w);
         list.exec();
     };
+    hooks.exitWindow = []() -> QWidget* { return backup::exitpro::instance(); };
     shell::Frm1::setHooks(hooks);
 }
 

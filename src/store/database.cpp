@@ -221,8 +221,17 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
             ok = false;
         } else {
             QSqlQuery q(check);
-            if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()
-                || q.value(0).toString() != QLatin1String("ok")) {
+            int version = 0;
+            if (q.exec(QStringLiteral("PRAGMA user_version")) && q.next())
+                version = q.value(0).toInt();
+            if (version < 1) {
+                *why = QStringLiteral("فایل «%1» ناقص است.").arg(describe(path));
+                ok = false;
+            } else if (version > migrations(db).size()) {
+                *why = QStringLiteral("فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.").arg(describe(path));
+                ok = false;
+            } else if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()
+                       || q.value(0).toString() != QLatin1String("ok")) {
                 *why = QStringLiteral("فایل «%1» آسیب دیده است.").arg(describe(path));
                 ok = false;
             } else {

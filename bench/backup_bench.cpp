@@ -1,0 +1,100 @@
+// Backup copy throughput against cp, and its memory use: backup_bench [MB] [folder]
+#include "datacopy.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+long peakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+bool makeFile(const QString& path, qint64 megabytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char((i * 131) ^ (i >> 7));
+    for (qint64 i = 0; i < megabytes; ++i) {
+        block[0] = char(i);
+        if (f.write(block) != block.size())
+            return false;
+    }
+    return true;
+}
+
+double seconds(const std::function<bool()>& run, bool* ok)
+{
+    QElapsedTimer t;
+    t.start();
+    *ok = run();
+    return t.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 500;
+    QTemporaryDir dir(argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).filePath("backup-bench-XXXXXX")
+                               : QDir::temp().filePath("backup-bench-XXXXXX"));
+    const QString small = dir.filePath("small.mdb"), source = dir.filePath("DBDarvel.mdb");
+    if (!makeFile(small, 20) || !makeFile(source, megabytes)) {
+        std::fprintf(stderr, "cannot write test files in %s\n", qPrintable(dir.path()));
+        return 1;
+    }
+    const darvel::backup::Between between = darvel::backup::windowEvents();
+    bool ok = false;
+    QString error;
+    darvel::backup::copyDataFile(small, dir.filePath("small.mdbB"), between, &error);
+    const long afterSmall = peakKilobytes();
+
+    QProcess::execute("sync", {});
+    // Each way runs three times, alternating, and its best run counts, so that neither
+    // pays for the other's pages still on their way to the disk.
+    double ours = 1e9, cp = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const double c = seconds([&] {
+            return QProcess::execute("cp", {source, dir.filePath("b.mdbB")}) == 0
+                   && QProcess::execute("sync", {dir.filePath("b.mdbB")}) == 0;
+        }, &ok);
+        if (!ok) {
+            std::fprintf(stderr, "cp failed\n");
+            return 1;
+        }
+        cp = std::min(cp, c);
+        const double o = seconds([&] {
+            return darvel::backup::copyDataFile(source, dir.filePath("a.mdbB"), between, &error);
+        }, &ok);
+        if (!ok) {
+            std::fprintf(stderr, "copy failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        ours = std::min(ours, o);
+    }
+    const long afterLarge = peakKilobytes();
+    const double mb = double(megabytes);
+    std::printf("file: %lld MB in %s\n", megabytes, qPrintable(dir.path()));
+    std::printf("backup copy (4048-byte chunks, events between, flushed to disk): %.2f s, %.0f MB/s\n", ours, mb / ours);
+    std::printf("cp + sync of the same file: %.2f s, %.0f MB/s\n", cp, mb / cp);
+    std::printf("throughput ratio to cp: %.2f (goal at least 0.5)\n", cp / ours);
+    std::printf("peak memory: %ld KB after a 20 MB copy, %ld KB after the %lld MB copy\n", afterSmall, afterLarge,
+                megabytes);
+    return 0;
+}

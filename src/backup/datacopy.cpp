@@ -1,0 +1,177 @@
+#include "datacopy.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#endif
+
+namespace darvel::backup {
+
+namespace {
+
+bool copyChunks(QFile& source, QFileDevice& destination, const Between& between, QString* error)
+{
+    const qint64 total = source.size();
+    qint64 position = 0;
+    qint64 chunk = copyChunk;
+    char buffer[copyChunk];
+    while (position < total) {
+        if (between)
+            between();
+        if (total - position < chunk)
+            chunk = total - position;
+        const qint64 got = source.read(buffer, chunk);
+        if (got != chunk) {
+            *error = got < 0 ? source.errorString() : QStringLiteral("the file became shorter while it was copied");
+            return false;
+        }
+        if (destination.write(buffer, chunk) != chunk) {
+            *error = destination.errorString();
+            return false;
+        }
+        position += chunk;
+    }
+    return true;
+}
+
+// Pushes the file's bytes to the disk, so that a rename that follows never exposes a
+// file whose content is still only in memory.
+bool syncToDisk(QFileDevice& file, QString* error)
+{
+    if (!file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+#elif defined(Q_OS_WIN)
+    if (::_commit(file.handle()) != 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+#endif
+    return true;
+}
+
+bool openSource(QFile& source, QString* error)
+{
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = source.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Writes the source into a temporary file beside target, on disk but not yet renamed.
+bool writeBeside(QFile& source, QSaveFile& target, const Between& between, QString* error)
+{
+    if (!target.open(QIODevice::WriteOnly)) {
+        *error = target.errorString();
+        return false;
+    }
+    if (!copyChunks(source, target, between, error) || !syncToDisk(target, error)) {
+        target.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Between windowEvents()
+{
+    auto since = std::make_shared<QElapsedTimer>();
+    return [since] {
+        if (since->isValid() && since->elapsed() < 5)
+            return;
+        QCoreApplication::processEvents();
+        since->start();
+    };
+}
+
+bool copyDataFile(const QString& source, const QString& destination, const Between& between, QString* error)
+{
+    QString dummy;
+    if (!error)
+        error = &dummy;
+    QFile in(source);
+    if (!openSource(in, error))
+        return false;
+    const QFileInfo target(destination);
+    if (target.exists() && !target.isFile()) {
+        QFile out(destination);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            *error = out.errorString();
+            return false;
+        }
+        return copyChunks(in, out, between, error) && syncToDisk(out, error);
+    }
+    QSaveFile out(destination);
+    if (!writeBeside(in, out, between, error))
+        return false;
+    if (!out.commit()) {
+        *error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool replaceDataFile(const QString& source, const QString& database, const QString& keptCopy, const Between& between,
+                     QString* error)
+{
+    QString dummy;
+    if (!error)
+        error = &dummy;
+    QFile in(source);
+    if (!openSource(in, error))
+        return false;
+    QSaveFile out(database);
+    if (!writeBeside(in, out, between, error))
+        return false;
+    const bool hadDatabase = QFileInfo::exists(database);
+    if (hadDatabase) {
+        QFile::remove(keptCopy);
+        QFile current(database);
+        if (!current.rename(keptCopy)) {
+            *error = current.errorString();
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        *error = out.errorString();
+        if (hadDatabase)
+            QFile::rename(keptCopy, database);
+        return false;
+    }
+    return true;
+}
+
+QString clockText(const QTime& time)
+{
+    return QStringLiteral("%1.%2").arg(time.hour()).arg(time.minute(), 2, 10, QLatin1Char('0'));
+}
+
+QString defaultBackupName(const QString& solarDate, const QString& clock)
+{
+    return QStringLiteral("در تاريخ") + solarDate + QStringLiteral(" ساعت)") + clock + QStringLiteral(")")
+           + QStringLiteral(".mdbB");
+}
+
+} // namespace darvel::backup

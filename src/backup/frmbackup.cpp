@@ -1,0 +1,314 @@
+#include "frmbackup.h"
+
+#include "database.h"
+#include "datacopy.h"
+#include "datafolder.h"
+#include "solar.h"
+#include "theme.h"
+#include "ui.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace darvel::backup {
+
+using shell::setTwipsGeometry;
+
+namespace {
+
+const QString copyFailed = QStringLiteral("اشکال در ايجاد نسخه پشتيباني");
+
+QString helpText()
+{
+    return QStringLiteral(
+        "این پنجره از پایگاه داده‌ی برنامه، که اطلاعات همه‌ی آزمودنی‌ها و پاسخ‌هایشان در آن است، نسخه‌ی پشتیبان "
+        "می‌سازد و در صورت نیاز همان نسخه را به برنامه برمی‌گرداند.\n\n"
+        "تهیه‌ی نسخه‌ی پشتیبان: روی دکمه‌ی کنار BACKUP کلیک کنید، در پنجره‌ای که باز می‌شود جای ذخیره را انتخاب و "
+        "تأیید کنید، سپس روی BACKUP کلیک کنید و صبر کنید تا پیام تهیه شدن نسخه‌ی پشتیبان نمایش داده شود.\n\n"
+        "هر چند وقت یک بار نسخه‌ی پشتیبان بگیرید تا اگر برنامه دچار اشکال شد یا سیستم عامل دوباره نصب شد، "
+        "بتوانید اطلاعات را برگردانید.\n\n"
+        "اگر می‌خواهید سیستم عامل را دوباره نصب کنید، نسخه‌ی پشتیبان را روی درایوی غیر از درایو سیستم نگه دارید.\n\n"
+        "بازیابی اطلاعات: روی دکمه‌ی کنار REASTOR کلیک کنید، آخرین فایل پشتیبان را انتخاب و باز کنید، سپس روی "
+        "REASTOR کلیک کنید و به پرسش برنامه پاسخ «بله» بدهید تا پیام انجام شدن بازیابی نمایش داده شود.\n\n"
+        "موفق باشید.");
+}
+
+} // namespace
+
+QString Frmbackup::databasePath()
+{
+    return store::filePath(store::Db::Main, store::dataFolder());
+}
+
+QString Frmbackup::backupFolder()
+{
+    return QDir(store::dataFolder()).filePath(QStringLiteral("Back"));
+}
+
+QString Frmbackup::filter()
+{
+    return QStringLiteral("Database Backup |*.mdbB");
+}
+
+Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Frmbackup"));
+    setWindowTitle(QStringLiteral("Back up ...  Reastor"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::CustomizeWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setProperty("themed", true);
+    setLayoutDirection(Qt::RightToLeft);
+    setFixedSize(shell::twips(7800), shell::twips(4800));
+
+    m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
+
+    m_date = new QLabel(this);
+    m_date->setObjectName(QStringLiteral("Label1"));
+    m_date->setAlignment(Qt::AlignCenter);
+    setTwipsGeometry(m_date, 4200, 240, 3360, 420);
+    m_clock = new QLabel(this);
+    m_clock->setObjectName(QStringLiteral("Label2"));
+    m_clock->setAlignment(Qt::AlignCenter);
+    setTwipsGeometry(m_clock, 240, 240, 3360, 420);
+    m_dateCopy = new QLabel(this);
+    m_dateCopy->setObjectName(QStringLiteral("Label3"));
+    m_dateCopy->hide();
+
+    auto row = [this](const char* boxName, const char* chooseName, const char* commandName, const char* command,
+                      int top, QLineEdit** box) {
+        *box = new QLineEdit(this);
+        (*box)->setObjectName(QString::fromLatin1(boxName));
+        (*box)->setLayoutDirection(Qt::LeftToRight);
+        setTwipsGeometry(*box, 240, top, 5160, 450);
+        auto* choose = new QPushButton(QStringLiteral("---"), this);
+        choose->setObjectName(QString::fromLatin1(chooseName));
+        setTwipsGeometry(choose, 5460, top, 600, 450);
+        auto* go = new QPushButton(QString::fromLatin1(command), this);
+        go->setObjectName(QString::fromLatin1(commandName));
+        go->setLayoutDirection(Qt::LeftToRight);
+        setTwipsGeometry(go, 6180, top, 1380, 450);
+        return std::pair{choose, go};
+    };
+    auto [b1, backup] = row("Text1", "b1", "VisualButtonEx2", "BACKUP", 1200, &m_backupPath);
+    auto [b2, restore] = row("Text2", "b2", "VisualButtonEx3", "REASTOR", 2400, &m_restorePath);
+    const char* const captions[] = {"نسخه‌ی پشتیبان در این فایل ذخیره می‌شود:", "اطلاعات از این فایل بازیابی می‌شود:"};
+    for (int i = 0; i < 2; ++i) {
+        auto* caption = new QLabel(QString::fromUtf8(captions[i]), this);
+        caption->setObjectName(QStringLiteral("Label4_%1").arg(i));
+        caption->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        setTwipsGeometry(caption, 240, 840 + i * 1200, 5160, 360);
+    }
+
+    auto* help = new QPushButton(QStringLiteral("راهنما"), this);
+    help->setObjectName(QStringLiteral("Command3"));
+    setTwipsGeometry(help, 4080, 3840, 1500, 450);
+    auto* exit = new QPushButton(QStringLiteral("خروج"), this);
+    exit->setObjectName(QStringLiteral("Command1"));
+    setTwipsGeometry(exit, 2220, 3840, 1500, 450);
+
+    m_help = new QFrame(this);
+    m_help->setObjectName(QStringLiteral("Frame1"));
+    m_help->setProperty("panel", true);
+    m_help->setFrameShape(QFrame::StyledPanel);
+    setTwipsGeometry(m_help, 360, 360, 7080, 4080);
+    auto* text = new QTextEdit(m_help);
+    text->setObjectName(QStringLiteral("Text4"));
+    text->setReadOnly(true);
+    text->setLayoutDirection(Qt::RightToLeft);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text->setPlainText(helpText());
+    text->selectAll();
+    text->setAlignment(Qt::AlignRight);
+    text->moveCursor(QTextCursor::Start);
+    setTwipsGeometry(text, 120, 120, 6840, 3240);
+    auto* hideHelp = new QPushButton(QStringLiteral("خروج"), m_help);
+    hideHelp->setObjectName(QStringLiteral("Command2"));
+    setTwipsGeometry(hideHelp, 2790, 3480, 1500, 450);
+    m_help->hide();
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &Frmbackup::tick);
+
+    connect(b1, &QPushButton::clicked, this, &Frmbackup::chooseBackupPath);
+    connect(b2, &QPushButton::clicked, this, &Frmbackup::chooseRestoreFile);
+    connect(backup, &QPushButton::clicked, this, &Frmbackup::makeBackup);
+    connect(restore, &QPushButton::clicked, this, &Frmbackup::restore);
+    connect(help, &QPushButton::clicked, m_help, [this] {
+        m_help->show();
+        m_help->raise();
+    });
+    connect(hideHelp, &QPushButton::clicked, m_help, &QWidget::hide);
+    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+
+    // Load.
+    shell::placeAt(this, 2340, 765);
+    settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
+    tick();
+    m_date->setText(calendar::SolarDate(QDateTime::currentDateTime(), 4));
+    m_dateCopy->setText(m_date->text());
+    m_timer->start();
+}
+
+Frmbackup::~Frmbackup() = default;
+
+void Frmbackup::tick()
+{
+    m_clock->setText(clockText(QTime::currentTime()));
+}
+
+QString Frmbackup::defaultName() const
+{
+    return defaultBackupName(m_dateCopy->text(), m_clock->text());
+}
+
+QString Frmbackup::startFolder() const
+{
+    const QString folder = backupFolder();
+    return QFileInfo(folder).isDir() ? folder : store::dataFolder();
+}
+
+void Frmbackup::chooseBackupPath()
+{
+    if (m_copying)
+        return;
+    const QString path = shell::saveFileName(this, windowTitle(), QDir(startFolder()).filePath(defaultName()), filter());
+    if (!path.isEmpty())
+        m_backupPath->setText(QDir::toNativeSeparators(path));
+}
+
+void Frmbackup::chooseRestoreFile()
+{
+    if (m_copying)
+        return;
+    const QString path = shell::openFileName(this, windowTitle(), startFolder(), filter());
+    if (!path.isEmpty())
+        m_restorePath->setText(QDir::toNativeSeparators(path));
+}
+
+bool Frmbackup::CopyDataFile(const QString& source, const QString& destination)
+{
+    m_copying = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool ok = copyDataFile(source, destination, windowEvents(), &error);
+    QApplication::restoreOverrideCursor();
+    m_copying = false;
+    if (!ok)
+        shell::message(this, copyFailed + QStringLiteral("\r\n") + error, shell::programTitle(), shell::Icon::Error);
+    return ok;
+}
+
+void Frmbackup::makeBackup()
+{
+    if (m_copying)
+        return;
+    const QString path = QDir::fromNativeSeparators(m_backupPath->text());
+    if (path.isEmpty()) {
+        shell::message(this, QStringLiteral("لطفا مسير تهيه نسخه پشتيبان را وارد کنيد"), QStringLiteral("خطا"),
+                       shell::Icon::Warning);
+        return;
+    }
+    if (QFileInfo::exists(path)
+        && !shell::askYesNo(this,
+                            QStringLiteral("فايل پشتيباني با اين نام قبلا ايجاد شده آيا ميخواهيد اين فايل را جايگزين کنيد؟"),
+                            shell::programTitle())) {
+        shell::message(this, QStringLiteral("عدم موفقيت در تهيه نسخه پشتيبان"), shell::programTitle(),
+                       shell::Icon::Information);
+        return;
+    }
+    if (!CopyDataFile(databasePath(), path))
+        return;
+    shell::message(this, QStringLiteral("نسخه پشتيبان تهيه گرديد"), shell::programTitle());
+    shell::endProgram();
+}
+
+void Frmbackup::restore()
+{
+    if (m_copying)
+        return;
+    const QString path = QDir::fromNativeSeparators(m_restorePath->text());
+    if (path.isEmpty()) {
+        shell::message(this, QStringLiteral("لطفا مسير فايل مربوطه را وارد کنيد"), QStringLiteral("خطا"),
+                       shell::Icon::Warning);
+        return;
+    }
+    if (!shell::askYesNo(this, QStringLiteral("آيا ميخواهيد اطلاعات را بازيابي کنيد؟"), shell::programTitle())) {
+        shell::message(this, QStringLiteral("عدم موفقيت در بازيابي اطلاعات "), shell::programTitle());
+        return;
+    }
+    if (!restoreFrom(path))
+        return;
+    shell::message(this, QStringLiteral("بازيابي اطلاعات انجام شد"), shell::programTitle());
+    shell::endProgram();
+}
+
+bool Frmbackup::restoreFrom(const QString& source)
+{
+    QString error;
+    auto fail = [&] {
+        shell::message(this, copyFailed + QStringLiteral("\r\n") + error, shell::programTitle(), shell::Icon::Error);
+        return false;
+    };
+    // Only a whole database of ours may replace the main database.
+    if (!store::checkDatabaseFile(store::Db::Main, source, &error))
+        return fail();
+
+    // Nothing may hold the main database open while it is replaced.
+    const QString database = databasePath();
+    m_themeView.reset();
+    store::closeDatabase(store::Db::Main);
+    auto reopen = [this] {
+        QString ignored;
+        store::openDatabase(store::Db::Main, store::dataFolder(), &ignored);
+        m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
+    };
+    if (QFileInfo::exists(database + QStringLiteral("-journal"))) {
+        error = QStringLiteral("پایگاه داده هنوز در حال نوشته شدن است؛ برنامه را دوباره اجرا کنید و بعد بازیابی کنید.");
+        reopen();
+        return fail();
+    }
+    m_copying = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = replaceDataFile(source, database, database + QStringLiteral(".before-restore"),
+                                    windowEvents(), &error);
+    QApplication::restoreOverrideCursor();
+    m_copying = false;
+    if (!ok) {
+        reopen();
+        return fail();
+    }
+    return true;
+}
+
+void Frmbackup::closeEvent(QCloseEvent* event)
+{
+    if (m_copying) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    shell::endProgram();
+}
+
+void Frmbackup::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace darvel::backup

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "tableview.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace darvel::backup {
+
+// The backup window: copies the main database out to a backup file or a backup file
+// back over the main database. It is the program's last window: a successful copy and
+// every way of closing it end the program.
+class Frmbackup final : public QWidget {
+    Q_OBJECT
+public:
+    explicit Frmbackup(QWidget* parent = nullptr);
+    ~Frmbackup() override;
+
+    // Copies with the window's messages; false when the copy failed (already told).
+    bool CopyDataFile(const QString& source, const QString& destination);
+    QString defaultName() const;
+    bool isCopying() const { return m_copying; }
+
+    static QString databasePath();
+    static QString backupFolder();
+    static QString filter(); // "Database Backup |*.mdbB"
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void chooseBackupPath();
+    void chooseRestoreFile();
+    void makeBackup();
+    void restore();
+    bool restoreFrom(const QString& source);
+    QString startFolder() const;
+    void tick();
+
+    std::unique_ptr<store::TableView> m_themeView;
+    QLineEdit* m_backupPath = nullptr;
+    QLineEdit* m_restorePath = nullptr;
+    QLabel* m_date = nullptr;
+    QLabel* m_dateCopy = nullptr;
+    QLabel* m_clock = nullptr;
+    QFrame* m_help = nullptr;
+    QTimer* m_timer = nullptr;
+    bool m_copying = false;
+};
+
+} // namespace darvel::backup
