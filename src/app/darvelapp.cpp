@@ -7,6 +7,7 @@
 #include "frmcode.h"
 #include "frmklid.h"
 #include "frmtest.h"
+#include "frmupdate.h"
 #include "itembank.h"
 #include "itemeditor.h"
 #include "registration.h"
@@ -35,6 +36,10 @@ void installHooks()
     hooks.subjectList = [](shell::Frm1* w) {
         subjects::FrmCode list(w);
         list.exec();
+    };
+    hooks.update = [](shell::Frm1* w) {
+        update::FrmUpdate window(w);
+        window.exec();
     };
     hooks.exitWindow = []() -> QWidget* { return backup::exitpro::instance(); };
     shell::Frm1::setHooks(hooks);

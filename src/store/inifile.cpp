@@ -25,7 +25,7 @@ IniSettings IniSettings::load(const QString& dataDir)
     while (s.updateHost.endsWith('/'))
         s.updateHost.chop(1);
     s.updateKey = ini.value(QStringLiteral("update/publicKey"),
-                            QStringLiteral("3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c"))
+                            QStringLiteral("4db777a858b027ef14a72ecba1782dbb361973d38890cee3866719bfaa567528"))
                       .toString();
     return s;
 }

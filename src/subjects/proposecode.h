@@ -4,8 +4,6 @@
 
 namespace darvel::subjects {
 
-// The number at the start of a text (blanks skipped), 0 when it starts with none.
-double leadingNumber(const QString& text);
 // The next free code: the number after the last row's code in table order, skipping
 // codes that are taken; empty when the view holds no row. Leaves its last filter on the view.
 QString ProposeCode(store::TableView& codeView);

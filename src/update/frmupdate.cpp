@@ -1,0 +1,142 @@
+#include "frmupdate.h"
+
+#include "frm1.h"
+#include "httpclient.h"
+#include "inifile.h"
+#include "tableview.h"
+#include "theme.h"
+#include "ui.h"
+#include "versioncheck.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace darvel::update {
+
+using shell::setTwipsGeometry;
+
+FrmUpdate::FrmUpdate(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmUpdate"));
+    setWindowFlags(Qt::Dialog | Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setLayoutDirection(Qt::RightToLeft);
+    setFixedSize(shell::twips(5025), shell::twips(3120));
+    setStyleSheet(QStringLiteral("#FrmUpdate { background: white; }"));
+
+    auto* title = new QLabel(this);
+    title->setObjectName(QStringLiteral("Label1"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setLayoutDirection(Qt::LeftToRight);
+    QFont tf = title->font();
+    tf.setPointSize(13);
+    tf.setBold(true);
+    title->setFont(tf);
+    setTwipsGeometry(title, 120, 120, 4785, 450);
+
+    auto* text = new QLabel(QStringLiteral("جهت به روز رساني نرم افزار ابتدا اتصال به اينترنت را چک کرده و سپس روي دکمه "
+                                           "بررسي آپديت جديد کليک کنيد"),
+                            this);
+    text->setObjectName(QStringLiteral("SkinLabel1"));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    setTwipsGeometry(text, 240, 660, 4545, 1200);
+
+    m_check = new QPushButton(QStringLiteral("بررسي آپديت جديد"), this);
+    m_check->setObjectName(QStringLiteral("Command1"));
+    setTwipsGeometry(m_check, 2640, 2160, 2025, 480);
+    auto* exit = new QPushButton(QStringLiteral("خروج"), this);
+    exit->setObjectName(QStringLiteral("Command2"));
+    setTwipsGeometry(exit, 360, 2160, 2025, 480);
+    m_check->setAutoDefault(false);
+    exit->setAutoDefault(false);
+    connect(m_check, &QPushButton::clicked, this, &FrmUpdate::check);
+    connect(exit, &QPushButton::clicked, this, &FrmUpdate::reject);
+
+    store::TableView themeView(store::Db::Main, QStringLiteral("Theme"));
+    auto* theme = new QLineEdit(themeView.text(QStringLiteral("TH")), this);
+    theme->setObjectName(QStringLiteral("Text2"));
+    theme->hide();
+
+    // Load.
+    setWindowTitle(shell::Frm1::titleAndVersion());
+    title->setText(shell::Frm1::titleAndVersion());
+    shell::placeAt(this, 4085, 2745);
+    settings::ApplyTheme(this, theme->text(), true);
+    setStyleSheet(styleSheet() + QStringLiteral("\n#FrmUpdate { background: white; }"));
+}
+
+void FrmUpdate::check()
+{
+    if (m_checking)
+        return;
+    m_checking = true;
+    m_check->setEnabled(false);
+    setWindowTitle(QStringLiteral("Please wait..."));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    const store::IniSettings ini = store::IniSettings::load(QDir::currentPath());
+    const updater::HttpClient::Answer answer =
+        updater::HttpClient::get(QUrl(versionFileAddress(ini.updateHost)), 64 * 1024, 15000);
+    // An error page is read like any other text; no answer reads as nothing.
+    const QString fetched = QString::fromUtf8(answer.body);
+
+    if (isNewer(fetched, shell::Frm1::versionText())) {
+        QString error;
+        if (shell::startOwnProgram(QStringLiteral("Darvelshupdate"), &error)) {
+            m_checking = false;
+            QApplication::restoreOverrideCursor();
+            hide();
+            shell::endProgram();
+            return;
+        }
+        QApplication::restoreOverrideCursor();
+        shell::message(this, QStringLiteral("نسخه‌ی تازه‌تری از برنامه منتشر شده است، ولی برنامه‌ی به‌روزرسانی اجرا نشد.\n")
+                                 + error,
+                       shell::programTitle(), shell::Icon::Warning);
+        finish();
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    shell::message(this,
+                   QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد "),
+                   shell::programTitle(), shell::Icon::Information);
+    finish();
+}
+
+void FrmUpdate::finish()
+{
+    setWindowTitle(shell::Frm1::versionText());
+    m_check->setEnabled(true);
+    m_checking = false;
+}
+
+void FrmUpdate::reject()
+{
+    if (!m_checking)
+        QDialog::reject();
+}
+
+void FrmUpdate::closeEvent(QCloseEvent* event)
+{
+    if (m_checking) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void FrmUpdate::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace darvel::update

@@ -1,0 +1,20 @@
+#include "versioncheck.h"
+
+#include "textnumber.h"
+
+namespace darvel::update {
+
+QString versionFileAddress(const QString& host)
+{
+    QString base = host;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + QStringLiteral("/Soft/Darvel/LastVersion.txt");
+}
+
+bool isNewer(const QString& fetchedText, const QString& ownVersion)
+{
+    return store::leadingNumber(fetchedText) > store::leadingNumber(ownVersion);
+}
+
+} // namespace darvel::update

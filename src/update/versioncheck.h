@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace darvel::update {
+
+// The address of the version file on the maker's web host.
+QString versionFileAddress(const QString& host);
+// Reads the fetched version text as its leading number and tells whether it is newer
+// (strictly greater) than the own version text; both compared as decimal numbers.
+bool isNewer(const QString& fetchedText, const QString& ownVersion);
+
+} // namespace darvel::update

@@ -1,0 +1,193 @@
+#include "filedownloader.h"
+
+#include "textnumber.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <cmath>
+#include <limits>
+
+namespace darvel::updater {
+
+namespace {
+
+// Rounds halves to even, as the percentages and the length are rounded.
+qint64 roundHalfEven(double value)
+{
+    return qint64(std::nearbyint(value));
+}
+
+qint64 storageFreeSpace(const QString& folder)
+{
+    QString existing = folder;
+    while (!existing.isEmpty() && !QFileInfo(existing).isDir()) {
+        const QString parent = QFileInfo(existing).path();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    const QStorageInfo storage(existing);
+    return storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
+}
+
+} // namespace
+
+FileDownloader::FileDownloader(QObject* parent) : QObject(parent), m_client(this), m_freeSpace(storageFreeSpace) {}
+
+void FileDownloader::letEventsRun()
+{
+    // At most every 5 ms: often enough for the window, rare enough for a fast line.
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < 5)
+        return;
+    QCoreApplication::processEvents();
+    m_sinceEvents.start();
+}
+
+bool FileDownloader::DownloadFile(const QString& strURL, const QString& strDestination, const QString& UserName,
+                                  const QString& Password)
+{
+    qint64 expected = 0;
+    qint64 received = 0;
+    bool toExit = false;
+    bool lengthKnown = false;
+
+    // Request.
+    m_cancel = false;
+    emit DownloadEvents(QStringLiteral("Getting file information"));
+    m_sinceEvents.invalidate();
+    letEventsRun();
+    m_client.start(QUrl(strURL), QByteArrayLiteral("Range: bytes=0-\r\n"), UserName, Password);
+    while (m_client.isExecuting()) {
+        m_client.pump();
+        if (m_cancel) {
+            toExit = true;
+            break;
+        }
+    }
+    if (!toExit) {
+        const QByteArray head = m_client.headText();
+        const QByteArray status = head.mid(9, 3);
+        auto refuse = [&](const QString& message) {
+            emit DownloadErrors(message);
+            m_cancel = true;
+            toExit = true;
+        };
+        if (status == "200" || status == "206") {
+            // go on
+        } else if (status == "204") {
+            refuse(QStringLiteral("Nothing to download!"));
+        } else if (status == "401") {
+            refuse(QStringLiteral("Authorization failed!"));
+        } else if (status == "404") {
+            refuse(QStringLiteral("The file, \"") + strURL + QStringLiteral("\" was not found!"));
+        } else if (head.size() == 11 && head.endsWith("\r\n")) {
+            refuse(QStringLiteral("Cannot establish connection."));
+        } else {
+            const int cr = head.indexOf('\r');
+            QString shown = cr >= 0 ? QString::fromLatin1(head.left(cr + 1)) : QString();
+            if (shown.isEmpty())
+                shown = QStringLiteral("<nothing>");
+            refuse(QStringLiteral("The server returned the following response:\r\r") + shown);
+        }
+    }
+    if (!toExit) {
+        const QByteArray length = m_client.header("Content-Length");
+        const double value = store::leadingNumber(QString::fromLatin1(length));
+        if (length.trimmed().isEmpty()) {
+            // Without a length a cut-off transfer could not be told from a whole one.
+            emit DownloadErrors(QStringLiteral("The server did not send the length of the file."));
+            m_cancel = true;
+            toExit = true;
+        } else if (value > double(std::numeric_limits<qint32>::max()) || value < 0) {
+            emit DownloadErrors(QStringLiteral("Error: Overflow occurred."));
+            toExit = true;
+        } else {
+            expected = roundHalfEven(value);
+            lengthKnown = true;
+            if (expected == 0)
+                toExit = true;
+        }
+    }
+    if (!toExit) {
+        const qint64 free = m_freeSpace ? m_freeSpace(QFileInfo(strDestination).absolutePath()) : -1;
+        if (free >= 0 && free < expected) {
+            emit DownloadErrors(QStringLiteral("There is not enough free space on disk for this file."));
+            toExit = true;
+        }
+    }
+
+    // Transfer.
+    if (!toExit) {
+        letEventsRun();
+        received = 0;
+        QFile file(strDestination);
+        auto writeFailure = [&](int number, const QString& description) {
+            file.close();
+            emit DownloadErrors(QStringLiteral("Cannot write file to disk.\r\rError %1: %2").arg(number).arg(description));
+            m_cancel = true;
+        };
+        const QString folder = QFileInfo(strDestination).absolutePath();
+        if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
+            writeFailure(int(QFileDevice::OpenError), QStringLiteral("the folder %1 cannot be created").arg(folder));
+        } else if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            writeFailure(int(file.error()), file.errorString());
+        } else {
+            for (;;) {
+                const QByteArray part = m_client.readPart(1024, [this] { return m_cancel; });
+                if (!part.isEmpty() && file.write(part) != part.size()) {
+                    writeFailure(int(file.error()), file.errorString());
+                    break;
+                }
+                if (m_cancel)
+                    break;
+                received += part.size();
+                emit DownloadProgress(QString::number(roundHalfEven(double(received) / double(expected) * 100.0)));
+                letEventsRun();
+                if (part.isEmpty())
+                    break;
+            }
+            if (file.isOpen() && !file.flush())
+                writeFailure(int(file.error()), file.errorString());
+            file.close();
+        }
+    }
+
+    // Common exit. A call that ended before the length was known has neither completed
+    // nor written anything: it reports no success, and an older file stays as it was.
+    bool result = false;
+    if (!lengthKnown) {
+        result = false;
+    } else if (received == expected) {
+        if (!m_cancel)
+            emit DowloadComplete();
+        result = true;
+    } else {
+        const bool exists = QFileInfo::exists(strDestination);
+        if (!exists)
+            m_cancel = true;
+        else if (!m_cancel)
+            emit DownloadErrors(QStringLiteral("The connection with the server was reset."));
+        if (exists)
+            QFile::remove(strDestination);
+    }
+    m_client.cancel();
+    return result;
+}
+
+QString GetFileName(const QString& url)
+{
+    if (url.size() < 2 || url == QLatin1String("http://") || url == QLatin1String("https://")
+        || !(url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"))))
+        return QString();
+    const int slash = url.lastIndexOf(QLatin1Char('/'), url.size() - 2);
+    const QString candidate = url.mid(slash + 1);
+    if (candidate.size() < 2 || candidate.lastIndexOf(QLatin1Char('.'), candidate.size() - 2) < 0)
+        return QString();
+    return candidate;
+}
+
+} // namespace darvel::updater

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "httpclient.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace darvel::updater {
+
+// Downloads one resource into a file with one GET, reporting through four signals, and
+// deletes what it wrote after any failure or cancel. DownloadFile returns when the
+// download has ended; meanwhile the thread's pending events keep running, so a window's
+// cancel button works during the call.
+class FileDownloader final : public QObject {
+    Q_OBJECT
+public:
+    explicit FileDownloader(QObject* parent = nullptr);
+
+    void Cancel() { m_cancel = true; }
+    bool isCancelled() const { return m_cancel; }
+    bool DownloadFile(const QString& strURL, const QString& strDestination, const QString& UserName = QString(),
+                      const QString& Password = QString());
+
+    // The room left on the drive that holds a folder; replaceable for tests.
+    using FreeSpace = std::function<qint64(const QString& folder)>;
+    void setFreeSpace(FreeSpace probe) { m_freeSpace = std::move(probe); }
+    void setTimeout(int milliseconds) { m_client.setTimeout(milliseconds); }
+
+signals:
+    void DownloadErrors(const QString& strError);
+    void DownloadEvents(const QString& strEvent);
+    void DowloadComplete();
+    void DownloadProgress(const QString& intPercent);
+
+private:
+    void letEventsRun();
+
+    HttpClient m_client;
+    bool m_cancel = false;
+    FreeSpace m_freeSpace;
+    QElapsedTimer m_sinceEvents;
+};
+
+// The local file name a download address leads to: the last path segment when it holds
+// a point, else empty; empty for anything but an http:// or https:// address.
+QString GetFileName(const QString& url);
+
+} // namespace darvel::updater

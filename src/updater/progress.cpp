@@ -1,0 +1,217 @@
+#include "progress.h"
+
+#include "artwork.h"
+#include "datafolder.h"
+#include "inifile.h"
+#include "signature.h"
+#include "ui.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace darvel::updater {
+
+using shell::setTwipsGeometry;
+
+namespace {
+const QString downloadCaption = QStringLiteral("دانلود");
+const QString cancelCaption = QStringLiteral("انصراف");
+} // namespace
+
+QString Progress::setupName()
+{
+    return QStringLiteral("setup-Darvel.exe");
+}
+
+Progress::Progress(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Progress"));
+    setWindowTitle(QStringLiteral("Downloading File ... "));
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setLayoutDirection(Qt::RightToLeft);
+    setFixedSize(shell::twips(8400), shell::twips(2900));
+    m_folder = QCoreApplication::applicationDirPath();
+    const store::IniSettings ini = store::IniSettings::load(store::dataFolder());
+    m_publicKey = ini.updateKey;
+
+    // The banner picture lies behind the controls, faded so that they stay readable.
+    auto* background = new QLabel(this);
+    background->setObjectName(QStringLiteral("Picture1"));
+    QPixmap banner = artwork::banner(size(), ini.webSite).scaled(size());
+    {
+        QPainter fade(&banner);
+        fade.fillRect(banner.rect(), QColor(255, 255, 255, 200));
+    }
+    background->setPixmap(banner);
+    background->setGeometry(rect());
+    background->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto* title = new QLabel(QStringLiteral("Darvel"), this);
+    title->setObjectName(QStringLiteral("Label3"));
+    title->setAlignment(Qt::AlignCenter);
+    QFont tf = title->font();
+    tf.setPointSize(14);
+    tf.setBold(true);
+    title->setFont(tf);
+    setTwipsGeometry(title, 0, 120, 8400, 450);
+
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("ProgressBar"));
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_bar->setTextVisible(false);
+    m_bar->setLayoutDirection(Qt::LeftToRight);
+    setTwipsGeometry(m_bar, 360, 720, 6600, 420);
+
+    m_percent = new QLabel(QStringLiteral("0"), this);
+    m_percent->setObjectName(QStringLiteral("Label4"));
+    m_percent->setAlignment(Qt::AlignCenter);
+    QFont pf = m_percent->font();
+    pf.setPointSize(18);
+    pf.setBold(true);
+    m_percent->setFont(pf);
+    m_percent->setStyleSheet(QStringLiteral("QLabel { color: #c000c0; }"));
+    setTwipsGeometry(m_percent, 7080, 660, 1080, 540);
+
+    m_button = new QPushButton(downloadCaption, this);
+    m_button->setObjectName(QStringLiteral("cmdUpdate"));
+    m_button->setStyleSheet(QStringLiteral("QPushButton { background: #b8f0b8; border: 1px solid #5a9a5a; border-radius: 4px; }"));
+    setTwipsGeometry(m_button, 4560, 1380, 1800, 480);
+    auto* exit = new QPushButton(QStringLiteral("خروج"), this);
+    exit->setObjectName(QStringLiteral("Command1"));
+    exit->setStyleSheet(QStringLiteral("QPushButton { background: #ffb8b8; border: 1px solid #a05a5a; border-radius: 4px; }"));
+    setTwipsGeometry(exit, 2040, 1380, 1800, 480);
+
+    const char* const contacts[] = {"گروه نرم‌افزاری دارول — www.darvelsoft.ir", "پشتیبانی: info@darvelsoft.ir"};
+    for (int i = 0; i < 2; ++i) {
+        auto* contact = new QLabel(QString::fromUtf8(contacts[i]), this);
+        contact->setObjectName(QStringLiteral("Label2_%1").arg(i));
+        contact->setAlignment(Qt::AlignCenter);
+        setTwipsGeometry(contact, 360 + i * 3900, 2100, 3780, 360);
+    }
+
+    auto* addressLabel = new QLabel(QStringLiteral("Address File :"), this);
+    addressLabel->setObjectName(QStringLiteral("Label1"));
+    addressLabel->hide();
+    m_address = new QLineEdit(ini.updateHost + QStringLiteral("/Soft/Darvel/") + setupName(), this);
+    m_address->setObjectName(QStringLiteral("Text"));
+    m_address->hide();
+
+    m_downloader = new FileDownloader(this);
+    m_downloader->setObjectName(QStringLiteral("FileDownloader"));
+    connect(m_downloader, &FileDownloader::DownloadProgress, this,
+            [this](const QString& percent) { m_bar->setValue(percent.toInt()); });
+    connect(m_downloader, &FileDownloader::DownloadErrors, this, &Progress::downloadFailed);
+    connect(m_downloader, &FileDownloader::DowloadComplete, this, &Progress::downloadComplete);
+
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("Timer1"));
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, [this] { m_percent->setText(QString::number(m_bar->value())); });
+    timer->start();
+
+    connect(m_button, &QPushButton::clicked, this, &Progress::buttonClicked);
+    connect(exit, &QPushButton::clicked, this, [this] {
+        m_downloader->Cancel();
+        shell::endProgram();
+    });
+    shell::placeAt(this, 2475, 1620);
+}
+
+QString Progress::address() const
+{
+    return m_address->text();
+}
+
+QString Progress::partialPath() const
+{
+    return m_destination + QStringLiteral(".download");
+}
+
+void Progress::buttonClicked()
+{
+    if (m_button->text() != downloadCaption) {
+        m_downloader->Cancel();
+        backToIdle();
+        return;
+    }
+    m_button->setText(cancelCaption);
+    m_bar->setValue(0);
+    const QString name = GetFileName(address());
+    if (name.isEmpty()) {
+        downloadFailed(QStringLiteral("The download address is not valid: ") + address());
+        return;
+    }
+    m_destination = QDir(m_folder).filePath(name);
+    // The file gets its real name only after its signature has been checked.
+    m_downloader->DownloadFile(address(), partialPath());
+}
+
+void Progress::backToIdle()
+{
+    m_button->setText(downloadCaption);
+    m_bar->setValue(0);
+}
+
+void Progress::downloadFailed(const QString& message)
+{
+    shell::message(this, message, QStringLiteral("Error"), shell::Icon::Error, false);
+    backToIdle();
+    m_downloader->Cancel();
+}
+
+void Progress::downloadComplete()
+{
+    const QString partial = partialPath();
+    const HttpClient::Answer signature = HttpClient::get(QUrl(address() + QStringLiteral(".sig")), 4096, 30000);
+    QString why;
+    bool ok = QFileInfo(partial).isFile();
+    if (!ok)
+        why = QStringLiteral("The server sent no file.");
+    else if (signature.status != 200)
+        why = QStringLiteral("The signature of the downloaded file could not be fetched.");
+    ok = ok && signature.status == 200 && verifyFileSignature(partial, signature.body, m_publicKey, &why);
+    if (ok) {
+        QFile::remove(m_destination);
+        QFile file(partial);
+        if (!file.rename(m_destination)) {
+            ok = false;
+            why = QStringLiteral("Cannot write file to disk: ") + file.errorString();
+        } else {
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+        }
+    }
+    if (!ok) {
+        QFile::remove(partial);
+        downloadFailed(why);
+        return;
+    }
+    shell::message(this, QStringLiteral("دانلود فايل با موفقيت به پايان رسيد "), QStringLiteral("Success"),
+                   shell::Icon::Information);
+    backToIdle();
+    QString error;
+    if (!shell::startProgram(m_destination, m_folder, &error)) {
+        shell::message(this, QStringLiteral("The setup program could not be started: ") + error,
+                       QStringLiteral("Error"), shell::Icon::Error, false);
+        return;
+    }
+    shell::endProgram();
+}
+
+void Progress::closeEvent(QCloseEvent* event)
+{
+    m_downloader->Cancel();
+    event->accept();
+    shell::endProgram();
+}
+
+} // namespace darvel::updater

@@ -1,0 +1,143 @@
+#include "darvelapp.h"
+#include "fixture.h"
+#include "frm1.h"
+#include "frmupdate.h"
+#include "rawserver.h"
+#include "ui.h"
+#include "versioncheck.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace darvel;
+
+namespace {
+
+void pointAt(const DataFolderFixture& f, const QString& host)
+{
+    QFile ini(f.file("darvel.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[update]\nhost=" + host.toLatin1() + "\n");
+}
+
+const QString latest = QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد ");
+
+} // namespace
+
+class TestUpdateCheck : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setApplicationDisplayName("Darvel"); }
+    void cleanup() { closeAllWindows(); }
+
+    void windowAndTheme_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("skin");
+        QTest::newRow("7 is Comander here") << "7" << "Comander.skn";
+        QTest::newRow("6") << "6" << "Mac.skn";
+        QTest::newRow("none") << "12" << "";
+    }
+    void windowAndTheme()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, skin);
+        DataFolderFixture f;
+        f.exec("UPDATE Theme SET TH = ?", {theme});
+        app::installHooks();
+        auto* main = shell::showMainWindow();
+        QTimer::singleShot(0, main, [&] {
+            auto* w = main->findChild<update::FrmUpdate*>();
+            QVERIFY(w);
+            QCOMPARE(w->windowTitle(), QString("Darvel 2.3"));
+            QCOMPARE(w->findChild<QLabel*>("Label1")->text(), QString("Darvel 2.3"));
+            QCOMPARE(w->findChild<QPushButton*>("Command1")->text(), QString("بررسي آپديت جديد"));
+            QCOMPARE(w->size(), QSize(shell::twips(5025), shell::twips(3120)));
+            QCOMPARE(w->property("skin").toString(), skin);
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        main->command("Command17")->click();
+        QVERIFY(main->isVisible());
+        QCOMPARE(shell::testing::endProgramCalls(), 0);
+    }
+
+    void versionFile_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // "<none>": no server listening
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("2.4 and a line break") << RawServer::ok("2.4\r\n") << true;
+        QTest::newRow("2.3") << RawServer::ok("2.3") << false;
+        QTest::newRow("2.10 reads as 2.1") << RawServer::ok("2.10") << false;
+        QTest::newRow("blanks before 2.4") << RawServer::ok("  \n2.4") << true;
+        QTest::newRow("empty") << RawServer::ok("") << false;
+        QTest::newRow("HTML error page") << RawServer::ok("<html><body>404</body></html>", "404 Not Found") << false;
+        QTest::newRow("chunked 2.4") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n2.4\r\n0\r\n\r\n") << true;
+        QTest::newRow("no connection") << QByteArray("<none>") << false;
+    }
+    void versionFile()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, newer);
+        DataFolderFixture f;
+        RawServer server;
+        server.set("/Soft/Darvel/LastVersion.txt", answer);
+        pointAt(f, answer == "<none>" ? QStringLiteral("http://127.0.0.1:1") : server.host());
+        QStringList started;
+        shell::testing::setProgramStarter([&](const QString& program, const QString&) {
+            started << program;
+            return true;
+        });
+        update::FrmUpdate w;
+        w.show();
+        w.findChild<QPushButton*>("Command1")->click();
+        if (newer) {
+            QCOMPARE(started.size(), 1);
+            QCOMPARE(QFileInfo(started.first()).fileName(), QString("Darvelshupdate"));
+            QCOMPARE(QFileInfo(started.first()).absolutePath(), QCoreApplication::applicationDirPath());
+            QCOMPARE(shell::testing::endProgramCalls(), 1);
+            QVERIFY(shell::testing::shown().isEmpty());
+        } else {
+            QVERIFY(started.isEmpty());
+            QCOMPARE(shell::testing::shownTexts(), QStringList{latest});
+            QCOMPARE(shell::testing::shown().first().title, QString("Darvel"));
+            QCOMPARE(shell::testing::shown().first().icon, shell::Icon::Information);
+            QCOMPARE(w.windowTitle(), QString("2.3"));
+            QVERIFY(w.findChild<QPushButton*>("Command1")->isEnabled());
+            QCOMPARE(shell::testing::endProgramCalls(), 0);
+        }
+        if (answer != "<none>")
+            QVERIFY(server.requests.value(0).startsWith("GET /Soft/Darvel/LastVersion.txt HTTP/1.1\r\n"));
+    }
+
+    void updaterThatCannotBeStarted()
+    {
+        DataFolderFixture f;
+        RawServer server;
+        server.set("/Soft/Darvel/LastVersion.txt", RawServer::ok("9.9"));
+        pointAt(f, server.host());
+        shell::testing::setProgramStarter([](const QString&, const QString&) { return false; });
+        update::FrmUpdate w;
+        w.show();
+        w.findChild<QPushButton*>("Command1")->click();
+        QCOMPARE(shell::testing::endProgramCalls(), 0);
+        QCOMPARE(shell::testing::shownTexts("message").size(), 1);
+        QVERIFY(shell::testing::shownTexts("message").first() != latest);
+        QVERIFY(w.findChild<QPushButton*>("Command1")->isEnabled());
+    }
+
+    void comparison()
+    {
+        QVERIFY(update::isNewer("2.4", "2.3"));
+        QVERIFY(!update::isNewer("2.3", "2.3"));
+        QVERIFY(!update::isNewer("2.10", "2.3"));
+        QVERIFY(update::isNewer("\t 3", "2.3"));
+        QVERIFY(!update::isNewer("v2.4", "2.3"));
+        QCOMPARE(update::versionFileAddress("https://h/"), QString("https://h/Soft/Darvel/LastVersion.txt"));
+    }
+};
+
+QTEST_MAIN(TestUpdateCheck)
+#include "test_updatecheck.moc"
