@@ -275,9 +275,13 @@ bool Frmbackup::restoreFrom(const QString& source)
         m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
     };
     if (QFileInfo::exists(database + QStringLiteral("-journal"))) {
-        error = QStringLiteral("پایگاه داده هنوز در حال نوشته شدن است؛ برنامه را دوباره اجرا کنید و بعد بازیابی کنید.");
+        // Another window still writes to the database: nothing is copied.
         reopen();
-        return fail();
+        shell::message(this,
+                       QStringLiteral("پایگاه داده هنوز در حال نوشته شدن است. ")
+                           + QStringLiteral("تمامي فرم ها را ببندبد به جز فرم اصلي و اين پنجره"),
+                       QStringLiteral("خطا"), shell::Icon::Warning);
+        return false;
     }
     m_copying = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);

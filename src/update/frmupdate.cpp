@@ -38,9 +38,9 @@ FrmUpdate::FrmUpdate(QWidget* parent) : QDialog(parent)
     title->setFont(tf);
     setTwipsGeometry(title, 120, 120, 4785, 450);
 
-    auto* text = new QLabel(QStringLiteral("جهت به روز رساني نرم افزار ابتدا اتصال به اينترنت را چک کرده و سپس روي دکمه "
-                                           "بررسي آپديت جديد کليک کنيد"),
-                            this);
+    auto* text = new QLabel(
+        QStringLiteral("جهت به روز رساني نرم افزار ابتدا اتصال به اينترنت را چک کرده و سپس روي دکمه بررسي آپديت جديد کليک کنيد"),
+        this);
     text->setObjectName(QStringLiteral("SkinLabel1"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);

@@ -48,6 +48,7 @@ void HttpClient::start(const QUrl& url, const QByteArray& extraHeaderLines, cons
     m_buffer.clear();
     m_head.clear();
     m_headDone = false;
+    m_limit = -1;
     m_bodyRead = 0;
     m_error.clear();
     m_closed = false;
@@ -67,6 +68,7 @@ void HttpClient::start(const QUrl& url, const QByteArray& extraHeaderLines, cons
     QAbstractSocket* socket = tls ? new QSslSocket(this) : new QTcpSocket(this);
     m_socket = socket;
     connect(socket, &QAbstractSocket::readyRead, this, &HttpClient::onReadyRead);
+    socket->setReadBufferSize(512 * 1024);
     connect(socket, &QAbstractSocket::disconnected, this, [this] {
         onReadyRead();
         m_closed = true;
@@ -127,12 +129,13 @@ void HttpClient::onReadyRead()
 {
     if (!m_socket)
         return;
-    const QByteArray data = m_socket->readAll();
-    if (!data.isEmpty())
-        m_sinceData.start();
-    m_buffer += data;
-    if (!m_headDone)
+    m_sinceData.start();
+    // The head is gathered here; the body stays in the socket, whose bounded buffer
+    // holds the server back while the caller is busy writing.
+    if (!m_headDone) {
+        m_buffer += m_socket->readAll();
         takeHead();
+    }
 }
 
 void HttpClient::takeHead()
@@ -147,6 +150,8 @@ void HttpClient::takeHead()
     m_head = m_buffer.left(length);
     m_buffer.remove(0, length);
     m_headDone = true;
+    const QByteArray announced = header("Content-Length");
+    m_limit = announced.isNull() ? -1 : qint64(store::leadingNumber(QString::fromLatin1(announced)));
 }
 
 QByteArray HttpClient::header(const QByteArray& name) const
@@ -161,29 +166,28 @@ QByteArray HttpClient::header(const QByteArray& name) const
     return QByteArray();
 }
 
-qint64 HttpClient::bodyLimit() const
-{
-    const QByteArray length = header("Content-Length");
-    if (length.isNull())
-        return -1;
-    return qint64(store::leadingNumber(QString::fromLatin1(length)));
-}
-
 QByteArray HttpClient::readPart(qint64 max, const std::function<bool()>& stop)
 {
     if (!m_headDone)
-        m_buffer.clear(); // a body without a head cannot be told from noise
-    const qint64 limit = bodyLimit();
-    auto remaining = [&] { return limit < 0 ? max : qMin(max, limit - m_bodyRead); };
-    while (m_headDone && m_buffer.isEmpty() && !m_closed && remaining() > 0 && m_sinceData.elapsed() < m_timeout) {
+        return QByteArray(); // a body without a head cannot be told from noise
+    const qint64 limit = m_limit;
+    const qint64 wanted = limit < 0 ? max : qMin(max, limit - m_bodyRead);
+    if (wanted <= 0)
+        return QByteArray();
+    auto available = [this] { return m_buffer.size() + (m_socket ? m_socket->bytesAvailable() : 0); };
+    while (available() == 0 && !m_closed && m_sinceData.elapsed() < m_timeout) {
         if (stop && stop())
             return QByteArray();
         pump();
     }
-    const qint64 n = qMax<qint64>(0, qMin<qint64>(remaining(), m_buffer.size()));
-    QByteArray part = m_buffer.left(int(n));
-    m_buffer.remove(0, int(n));
-    m_bodyRead += n;
+    QByteArray part;
+    if (!m_buffer.isEmpty()) {
+        part = m_buffer.left(int(wanted));
+        m_buffer.remove(0, part.size());
+    } else if (m_socket) {
+        part = m_socket->read(wanted);
+    }
+    m_bodyRead += part.size();
     return part;
 }
 

@@ -56,7 +56,6 @@ public:
 private:
     void onReadyRead();
     void takeHead();
-    qint64 bodyLimit() const;
 
     QPointer<QAbstractSocket> m_socket;
     QByteArray m_buffer;
@@ -64,6 +63,7 @@ private:
     bool m_headDone = false;
     bool m_closed = true;
     qint64 m_bodyRead = 0;
+    qint64 m_limit = -1; // the length the head announced, -1 when it announced none
     int m_timeout = 30000;
     QElapsedTimer m_sinceData;
     QString m_error;

@@ -281,8 +281,10 @@ private slots:
     {
         QFETCH(QString, kind);
         DataFolderFixture f;
+        f.exec("BEGIN");
         for (int i = 0; i < 60; ++i)
             f.addSubject(QString::number(i));
+        f.exec("COMMIT");
         const QByteArray before = read(databaseFile(f));
         const QString source = f.file("candidate.mdbB");
         if (kind == "empty") {
@@ -331,6 +333,24 @@ private slots:
         QVERIFY(w->property("skin").isValid());
     }
 
+    void restoreWhileTheDatabaseIsBeingWritten()
+    {
+        DataFolderFixture f;
+        f.addSubject("1");
+        QFile::copy(databaseFile(f), f.file("b.mdbB"));
+        const QByteArray before = read(databaseFile(f));
+        write(databaseFile(f) + "-journal", {});
+        shell::testing::queueAnswer(true);
+        auto* w = openWindow();
+        box(w, "Text2")->setText(f.file("b.mdbB"));
+        click(w, "VisualButtonEx3");
+        QVERIFY(lastShown().text.endsWith("تمامي فرم ها را ببندبد به جز فرم اصلي و اين پنجره"));
+        QCOMPARE(lastShown().title, QString("خطا"));
+        QCOMPARE(read(databaseFile(f)), before);
+        QCOMPARE(shell::testing::endProgramCalls(), 0);
+        QCOMPARE(f.scalar("SELECT count(*) FROM IDE").toInt(), 1);
+    }
+
     void everyWayOfClosingEndsTheProgram_data()
     {
         QTest::addColumn<int>("way");
@@ -355,8 +375,10 @@ private slots:
     void copyCannotBeInterrupted()
     {
         DataFolderFixture f;
+        f.exec("BEGIN");
         for (int i = 0; i < 200; ++i)
             f.addSubject(QString::number(i));
+        f.exec("COMMIT");
         QVERIFY(QFileInfo(databaseFile(f)).size() > 5 * 4048);
         auto* w = openWindow();
         box(w, "Text1")->setText(f.file("b.mdbB"));
