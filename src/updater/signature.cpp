@@ -48,4 +48,39 @@ bool verifyFileSignature(const QString& path, const QByteArray& signature, const
     return true;
 }
 
+bool makeSigningKeys(QString* publicKeyHex, QByteArray* secretKey)
+{
+    if (sodium_init() < 0)
+        return false;
+    QByteArray pk(crypto_sign_PUBLICKEYBYTES, 0);
+    secretKey->resize(crypto_sign_SECRETKEYBYTES);
+    crypto_sign_keypair(reinterpret_cast<unsigned char*>(pk.data()), reinterpret_cast<unsigned char*>(secretKey->data()));
+    *publicKeyHex = QString::fromLatin1(pk.toHex());
+    return true;
+}
+
+bool signFile(const QString& path, const QByteArray& secretKey, QByteArray* signature, QString* why)
+{
+    if (sodium_init() < 0 || secretKey.size() != crypto_sign_SECRETKEYBYTES) {
+        *why = QStringLiteral("not a secret key");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
+        return false;
+    }
+    const qint64 size = file.size();
+    static const uchar empty = 0;
+    const uchar* data = size > 0 ? file.map(0, size) : &empty;
+    if (!data) {
+        *why = file.errorString();
+        return false;
+    }
+    signature->resize(crypto_sign_BYTES);
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature->data()), nullptr, data, quint64(size),
+                         reinterpret_cast<const unsigned char*>(secretKey.constData()));
+    return true;
+}
+
 } // namespace darvel::updater

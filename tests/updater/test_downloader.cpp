@@ -1,5 +1,6 @@
 #include "filedownloader.h"
 #include "rawserver.h"
+#include "signature.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,6 +234,26 @@ private slots:
         QCOMPARE(o.errors.size(), 1);
         QVERIFY(o.errors.first().startsWith("Cannot write file to disk.\r\rError "));
         QVERIFY(!o.result);
+    }
+
+    void signingToolsSignaturesVerify()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("setup-Darvel.exe");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(body(70000));
+        file.close();
+        QString publicKey, why;
+        QByteArray secret, signature;
+        QVERIFY(makeSigningKeys(&publicKey, &secret));
+        QVERIFY(signFile(path, secret, &signature, &why));
+        QVERIFY2(verifyFileSignature(path, signature, publicKey, &why), qPrintable(why));
+        QString otherKey;
+        QByteArray otherSecret;
+        QVERIFY(makeSigningKeys(&otherKey, &otherSecret));
+        QVERIFY(!verifyFileSignature(path, signature, otherKey, &why));
+        QVERIFY(!verifyFileSignature(path, signature, "not hex", &why));
     }
 
     void fileNameRule_data()

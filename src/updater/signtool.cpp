@@ -1,0 +1,47 @@
+// The maker's release step for the updater:
+//   darvel-sign keygen SECRET-KEY-FILE   writes a new secret key, prints the public key for darvel.ini
+//   darvel-sign sign SECRET-KEY-FILE FILE   writes FILE.sig, the detached signature the updater checks
+#include "signature.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+using namespace darvel::updater;
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QString why;
+    if (args.size() == 3 && args[1] == QLatin1String("keygen")) {
+        QString publicKey;
+        QByteArray secret;
+        QFile out(args[2]);
+        if (out.exists() || !makeSigningKeys(&publicKey, &secret) || !out.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write a new key to %s (it must not exist yet)\n", qPrintable(args[2]));
+            return 1;
+        }
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        out.write(secret);
+        std::printf("[update]\npublicKey=%s\n", qPrintable(publicKey));
+        return 0;
+    }
+    if (args.size() == 4 && args[1] == QLatin1String("sign")) {
+        QFile key(args[2]);
+        QByteArray signature;
+        if (!key.open(QIODevice::ReadOnly) || !signFile(args[3], key.readAll(), &signature, &why)) {
+            std::fprintf(stderr, "cannot sign %s: %s\n", qPrintable(args[3]), qPrintable(why));
+            return 1;
+        }
+        QFile out(args[3] + QStringLiteral(".sig"));
+        if (!out.open(QIODevice::WriteOnly) || out.write(signature) != signature.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(out.fileName()));
+            return 1;
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "usage: darvel-sign keygen SECRET-KEY-FILE | darvel-sign sign SECRET-KEY-FILE FILE\n");
+    return 2;
+}
