@@ -7,12 +7,16 @@
 #include "frmbackup.h"
 #include "frmklid.h"
 #include "frmpicture.h"
+#include "logostorage.h"
+#include "report.h"
 #include "frmskin.h"
 #include "frmtest.h"
 #include "seed.h"
 #include "ui.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
@@ -73,11 +77,33 @@ int main(int argc, char* argv[])
     subjects::FrmCode list(main);
     list.show();
     list.grab().save(out.filePath("subject-list.png"));
+    {
+        // Both reports with the clinic's logo, as printed once the logo tool stored one.
+        QImage logo(240, 120, QImage::Format_RGB32);
+        logo.fill(QColor(30, 90, 160));
+        QPainter paint(&logo);
+        paint.setPen(Qt::white);
+        paint.setFont(QFont(QStringLiteral("Sans"), 28, QFont::Bold));
+        paint.drawText(logo.rect(), Qt::AlignCenter, QStringLiteral("LOGO"));
+        paint.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        logo.save(&buffer, "BMP");
+        logotool::saveLogo(bytes, nullptr);
+        QSqlQuery(store::database(store::Db::Flags)).exec(QStringLiteral("UPDATE Theme SET check1 = 1"));
+    }
     scoring::FrmkLID k;
     shell::testing::queueAnswer("2");
     k.selectSubject();
     k.show();
     k.grab().save(out.filePath("scoring.png"));
+    int printed = 0;
+    scoring::testing::setPreviewHandler([&](const scoring::Report& report) {
+        scoring::writePdf(report, out.filePath(QStringLiteral("report%1.pdf").arg(++printed)));
+    });
+    k.findChild<QPushButton*>("Command6")->click();
+    k.findChild<QPushButton*>("Command3")->click();
     {
         backup::exitpro exit;
         exit.show();

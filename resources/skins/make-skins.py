@@ -47,12 +47,12 @@ QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox {{
 }}
 QComboBox QAbstractItemView {{ background: {field}; color: {text}; selection-background-color: {hover}; }}
 QCheckBox, QRadioButton {{ background: transparent; color: {text}; }}
-QCheckBox::indicator, QRadioButton::indicator {{ width: 13px; height: 13px; border: 1px solid {border}; background: {field}; }}
+QCheckBox::indicator, QRadioButton::indicator {{ width: 13px; height: 13px; border: 1px solid {text}; background: {field}; }}
 QCheckBox::indicator {{ border-radius: 3px; }}
 QRadioButton::indicator {{ border-radius: 7px; }}
-QCheckBox::indicator:checked {{ background: {btext}; background-clip: content; padding: 2px; }}
-QRadioButton::indicator:checked {{ background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 {btext}, stop:0.5 {btext}, stop:0.6 {field}); }}
-QCheckBox::indicator:hover, QRadioButton::indicator:hover {{ border-color: {btext}; }}
+QCheckBox::indicator:checked {{ background: {text}; background-clip: content; padding: 2px; }}
+QRadioButton::indicator:checked {{ background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 {text}, stop:0.5 {text}, stop:0.6 {field}); }}
+QCheckBox::indicator:hover, QRadioButton::indicator:hover {{ border-color: {hover}; }}
 QTableView {{ background: {field}; color: {text}; gridline-color: {border}; alternate-background-color: {panel};
     selection-background-color: {hover}; selection-color: {btext}; }}
 QHeaderView::section {{ background: {btop}; color: {btext}; border: 1px solid {border}; padding: 3px; }}

@@ -35,6 +35,7 @@ exitpro::exitpro(QWidget* parent) : QWidget(parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::Tool);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_StyledBackground);
+    setFocusPolicy(Qt::StrongFocus);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(shell::twips(4800), shell::twips(2760));
     setStyleSheet(QStringLiteral("#exitpro { background: rgb(0, 192, 192); border: 1px solid #006060; }"
@@ -119,6 +120,14 @@ void exitpro::cancel()
 {
     shell::showMainWindow();
     close();
+}
+
+void exitpro::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Borderless windows get no focus from the desktop by themselves; Esc must reach this one.
+    activateWindow();
+    setFocus();
 }
 
 void exitpro::keyPressEvent(QKeyEvent* event)

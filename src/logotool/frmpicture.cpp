@@ -6,6 +6,8 @@
 #include "ui.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -127,6 +129,8 @@ bool startLogoTool(QString* error)
     if (!store::openDatabase(store::Db::Logo, dir, error))
         return false;
     auto* window = new Frmpicture;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
     window->show();
     return true;
 }

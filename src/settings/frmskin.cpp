@@ -22,6 +22,7 @@ Frmskin::Frmskin(QWidget* parent) : QWidget(parent), m_themeView(store::Db::Main
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::Tool);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_StyledBackground);
+    setFocusPolicy(Qt::StrongFocus);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(shell::twips(4185), shell::twips(3240));
 
@@ -70,6 +71,14 @@ void Frmskin::acknowledge()
     m_done = true;
     shell::showMainWindow();
     close();
+}
+
+void Frmskin::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Borderless windows get no focus from the desktop by themselves; Esc must reach this one.
+    activateWindow();
+    setFocus();
 }
 
 void Frmskin::keyPressEvent(QKeyEvent* event)

@@ -166,6 +166,8 @@ QString fileDialog(QWidget* owner, const QString& caption, const QString& start,
             dialog.setDirectory(info.path());
         dialog.selectFile(info.fileName());
     }
+    // Paths read left to right, and the dialog's own words are not Persian.
+    dialog.setLayoutDirection(Qt::LeftToRight);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save)

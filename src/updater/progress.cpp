@@ -1,6 +1,5 @@
 #include "progress.h"
 
-#include "artwork.h"
 #include "datafolder.h"
 #include "inifile.h"
 #include "signature.h"
@@ -43,13 +42,18 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     const store::IniSettings ini = store::IniSettings::load(store::dataFolder());
     m_publicKey = ini.updateKey;
 
-    // The banner picture lies behind the controls, faded so that they stay readable.
+    // The banner behind the controls: the maker's colours, fading from left to right.
     auto* background = new QLabel(this);
     background->setObjectName(QStringLiteral("Picture1"));
-    QPixmap banner = artwork::banner(size(), ini.webSite).scaled(size());
+    QPixmap banner(size());
     {
-        QPainter fade(&banner);
-        fade.fillRect(banner.rect(), QColor(255, 255, 255, 200));
+        QPainter paint(&banner);
+        QLinearGradient fade(0, 0, width(), height());
+        fade.setColorAt(0, QColor(0xd8, 0xe6, 0xf8));
+        fade.setColorAt(1, QColor(0xf6, 0xfa, 0xff));
+        paint.fillRect(banner.rect(), fade);
+        paint.setPen(QColor(0x9a, 0xb4, 0xd8));
+        paint.drawRect(banner.rect().adjusted(0, 0, -1, -1));
     }
     background->setPixmap(banner);
     background->setGeometry(rect());
