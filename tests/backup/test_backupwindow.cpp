@@ -27,17 +27,6 @@ namespace {
 
 const QString copyFailed = QStringLiteral("اشکال در ايجاد نسخه پشتيباني\r\n");
 
-template <typename T>
-QList<T*> visible()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QList<T*> found;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            found << t;
-    return found;
-}
-
 QByteArray read(const QString& path)
 {
     QFile f(path);

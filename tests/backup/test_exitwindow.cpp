@@ -17,17 +17,6 @@ using backup::exitpro;
 
 namespace {
 
-template <typename T>
-QList<T*> visible()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QList<T*> found;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            found << t;
-    return found;
-}
-
 // Leaves the main window the way the user asked; returns the exit window then shown.
 exitpro* leave(bool byCloseBox)
 {
@@ -37,7 +26,7 @@ exitpro* leave(bool byCloseBox)
         main->close();
     else
         main->command("Command6")->click();
-    const auto shown = visible<exitpro>();
+    const auto shown = visibleWindows<exitpro>();
     return shown.size() == 1 ? shown.first() : nullptr;
 }
 
@@ -62,7 +51,7 @@ private slots:
         DataFolderFixture f;
         exitpro* w = leave(closeBox);
         QVERIFY(w);
-        QVERIFY(visible<shell::Frm1>().isEmpty());
+        QVERIFY(visibleWindows<shell::Frm1>().isEmpty());
         QCOMPARE(w->pos(), QPoint(shell::twips(5000), shell::twips(1500)));
         QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(w->windowFlags() & Qt::Tool);
@@ -145,13 +134,13 @@ private slots:
         }
         if (ticked) {
             QCOMPARE(shell::testing::endProgramCalls(), 0);
-            QCOMPARE(visible<backup::Frmbackup>().size(), 1);
+            QCOMPARE(visibleWindows<backup::Frmbackup>().size(), 1);
             QVERIFY(!w->isVisible());
         } else {
             QCOMPARE(shell::testing::endProgramCalls(), 1);
-            QVERIFY(visible<backup::Frmbackup>().isEmpty());
+            QVERIFY(visibleWindows<backup::Frmbackup>().isEmpty());
         }
-        QVERIFY(visible<shell::Frm1>().isEmpty());
+        QVERIFY(visibleWindows<shell::Frm1>().isEmpty());
     }
 
     void cancelBringsBackANewMainWindow()
@@ -161,8 +150,8 @@ private slots:
         exitpro* w = leave(true);
         QTest::mouseMove(picture(w, "C1"), QPoint(5, 5));
         QTest::mouseClick(picture(w, "C2"), Qt::LeftButton);
-        QVERIFY(visible<exitpro>().isEmpty());
-        const auto mains = visible<shell::Frm1>();
+        QVERIFY(visibleWindows<exitpro>().isEmpty());
+        const auto mains = visibleWindows<shell::Frm1>();
         QCOMPARE(mains.size(), 1);
         QCOMPARE(mains.first()->closeMode(), QString("2"));
         QCOMPARE(mains.first()->property("skin").toString(), QString("galaxy.skn"));
@@ -170,7 +159,7 @@ private slots:
 
         // The next exit starts with a fresh, unticked confirmation.
         mains.first()->command("Command6")->click();
-        const auto again = visible<exitpro>();
+        const auto again = visibleWindows<exitpro>();
         QCOMPARE(again.size(), 1);
         QVERIFY(!again.first()->backupBox()->isChecked());
     }

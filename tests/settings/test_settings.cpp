@@ -17,17 +17,6 @@ using namespace darvel;
 
 namespace {
 
-template <typename T = QWidget>
-QList<T*> visibleWindows()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QList<T*> found;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            found << t;
-    return found;
-}
-
 shell::Frm1* openMain()
 {
     app::installHooks();

@@ -2,7 +2,9 @@
 
 #include "database.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -39,3 +41,15 @@ private:
 
 // Deletes the windows a test left open.
 void closeAllWindows();
+
+// The top-level windows of a kind that are shown now, once pending deletions have run.
+template <typename T>
+QList<T*> visibleWindows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<T*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            found << t;
+    return found;
+}
