@@ -7,6 +7,8 @@
 #include "frmbackup.h"
 #include "frmklid.h"
 #include "frmpicture.h"
+#include "frmupdate.h"
+#include "progress.h"
 #include "logostorage.h"
 #include "report.h"
 #include "frmskin.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QPainter>
+#include <QProgressBar>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
@@ -104,6 +107,22 @@ int main(int argc, char* argv[])
     });
     k.findChild<QPushButton*>("Command6")->click();
     k.findChild<QPushButton*>("Command3")->click();
+    {
+        for (const char* theme : {"7", "2", "0"}) {
+            QSqlQuery q(store::database(store::Db::Main));
+            q.prepare(QStringLiteral("UPDATE Theme SET TH = ?"));
+            q.addBindValue(QString::fromLatin1(theme));
+            q.exec();
+            update::FrmUpdate check;
+            check.show();
+            check.grab().save(out.filePath(QStringLiteral("update-theme%1.png").arg(QString::fromLatin1(theme))));
+        }
+        updater::Progress progress;
+        progress.setAttribute(Qt::WA_DeleteOnClose, false);
+        progress.show();
+        progress.findChild<QProgressBar*>("ProgressBar")->setValue(42);
+        progress.grab().save(out.filePath("updater.png"));
+    }
     {
         backup::exitpro exit;
         exit.show();

@@ -118,6 +118,9 @@ void exitpro::confirm()
 
 void exitpro::cancel()
 {
+    // The next exit asks anew, even before this window is gone.
+    if (g_current == this)
+        g_current = nullptr;
     shell::showMainWindow();
     close();
 }

@@ -26,7 +26,6 @@ FrmUpdate::FrmUpdate(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(shell::twips(5025), shell::twips(3120));
-    setStyleSheet(QStringLiteral("#FrmUpdate { background: white; }"));
 
     auto* title = new QLabel(this);
     title->setObjectName(QStringLiteral("Label1"));
@@ -67,7 +66,13 @@ FrmUpdate::FrmUpdate(QWidget* parent) : QDialog(parent)
     title->setText(shell::Frm1::titleAndVersion());
     shell::placeAt(this, 4085, 2745);
     settings::ApplyTheme(this, theme->text(), true);
-    setStyleSheet(styleSheet() + QStringLiteral("\n#FrmUpdate { background: white; }"));
+    if (property("skin").toString().isEmpty()) {
+        // Without a theme the window keeps its own white.
+        QPalette white = palette();
+        white.setColor(QPalette::Window, Qt::white);
+        setPalette(white);
+        setAutoFillBackground(true);
+    }
 }
 
 void FrmUpdate::check()

@@ -150,6 +150,10 @@ private slots:
         exitpro* w = leave(true);
         QTest::mouseMove(picture(w, "C1"), QPoint(5, 5));
         QTest::mouseClick(picture(w, "C2"), Qt::LeftButton);
+        // Asked for again before the cancelled one is deleted: a new one.
+        exitpro* next = exitpro::instance();
+        QVERIFY(next != w);
+        QVERIFY(!next->isVisible());
         QVERIFY(visibleWindows<exitpro>().isEmpty());
         const auto mains = visibleWindows<shell::Frm1>();
         QCOMPARE(mains.size(), 1);
@@ -157,7 +161,8 @@ private slots:
         QCOMPARE(mains.first()->property("skin").toString(), QString("galaxy.skn"));
         QCOMPARE(shell::testing::endProgramCalls(), 0);
 
-        // The next exit starts with a fresh, unticked confirmation.
+        // The next exit, even before the old confirmation is deleted, starts with a
+        // fresh, unticked one.
         mains.first()->command("Command6")->click();
         const auto again = visibleWindows<exitpro>();
         QCOMPARE(again.size(), 1);

@@ -57,6 +57,11 @@ private slots:
             QCOMPARE(w->findChild<QPushButton*>("Command1")->text(), QString("بررسي آپديت جديد"));
             QCOMPARE(w->size(), QSize(shell::twips(5025), shell::twips(3120)));
             QCOMPARE(w->property("skin").toString(), skin);
+            const QColor corner = w->grab().toImage().pixelColor(2, 2);
+            if (skin == "Comander.skn")
+                QVERIFY(corner.lightness() < 40); // the skin's dark background is painted
+            if (skin.isEmpty())
+                QCOMPARE(corner, QColor(Qt::white));
             QTest::keyClick(w, Qt::Key_Escape);
         });
         main->command("Command17")->click();
@@ -110,6 +115,28 @@ private slots:
         }
         if (answer != "<none>")
             QVERIFY(server.requests.value(0).startsWith("GET /Soft/Darvel/LastVersion.txt HTTP/1.1\r\n"));
+    }
+
+    void checkingShowsThatItWaits()
+    {
+        DataFolderFixture f;
+        RawServer server;
+        server.set("/Soft/Darvel/LastVersion.txt", RawServer::Answer{RawServer::ok("2.3"), true, 8, 100});
+        pointAt(f, server.host());
+        update::FrmUpdate w;
+        w.show();
+        QString caption;
+        bool enabled = true;
+        QTimer::singleShot(150, &w, [&] {
+            caption = w.windowTitle();
+            enabled = w.findChild<QPushButton*>("Command1")->isEnabled();
+            QTest::keyClick(&w, Qt::Key_Escape); // ignored while checking
+        });
+        w.findChild<QPushButton*>("Command1")->click();
+        QCOMPARE(caption, QString("Please wait..."));
+        QVERIFY(!enabled);
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.windowTitle(), QString("2.3"));
     }
 
     void updaterThatCannotBeStarted()
