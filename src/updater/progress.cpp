@@ -148,6 +148,8 @@ void Progress::buttonClicked()
         backToIdle();
         return;
     }
+    if (m_running)
+        return; // the cancelled download has not finished unwinding yet
     m_button->setText(cancelCaption);
     m_bar->setValue(0);
     const QString name = GetFileName(address());
@@ -157,7 +159,9 @@ void Progress::buttonClicked()
     }
     m_destination = QDir(m_folder).filePath(name);
     // The file gets its real name only after its signature has been checked.
+    m_running = true;
     m_downloader->DownloadFile(address(), partialPath());
+    m_running = false;
 }
 
 void Progress::backToIdle()

@@ -45,6 +45,7 @@ private:
     QString m_folder;
     QString m_publicKey;
     QString m_destination;
+    bool m_running = false;
 };
 
 } // namespace darvel::updater

@@ -173,6 +173,7 @@ private slots:
         QTimer::singleShot(150, button, [button] {
             QCOMPARE(button->text(), QString("انصراف"));
             button->click();
+            button->click(); // at once again: the first download is still unwinding
         });
         button->click();
         QCOMPARE(button->text(), QString("دانلود"));
