@@ -135,6 +135,12 @@ void HttpClient::onReadyRead()
     if (!m_headDone) {
         m_buffer += m_socket->readAll();
         takeHead();
+        // A head this long is no answer of a web server: the connection is dropped.
+        if (!m_headDone && m_buffer.size() > 64 * 1024) {
+            m_buffer.clear();
+            m_error = QStringLiteral("the response head is too long");
+            cancel();
+        }
     }
 }
 

@@ -91,6 +91,9 @@ private slots:
         QTest::newRow("body shorter than announced")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + body(1000)) << none
             << QStringList{"The connection with the server was reset."} << false << QStringList{"*"} << none;
+        QTest::newRow("endless head") << QByteArray("HTTP/1.1 200 OK\r\n" + QByteArray(100000, 'h')) << none
+                                      << QStringList{"The server returned the following response:\r\r<nothing>"}
+                                      << false << QStringList() << none;
         QTest::newRow("length too large") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n") << none
                                           << QStringList{"Error: Overflow occurred."} << false << QStringList() << none;
     }
