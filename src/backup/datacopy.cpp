@@ -1,8 +1,8 @@
 #include "datacopy.h"
 
-#include <QCoreApplication>
+#include "eventpacer.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -96,13 +96,7 @@ bool writeBeside(QFile& source, QSaveFile& target, const Between& between, QStri
 
 Between windowEvents()
 {
-    auto since = std::make_shared<QElapsedTimer>();
-    return [since] {
-        if (since->isValid() && since->elapsed() < 5)
-            return;
-        QCoreApplication::processEvents();
-        since->start();
-    };
+    return [pacer = std::make_shared<store::EventPacer>()] { (*pacer)(); };
 }
 
 bool copyDataFile(const QString& source, const QString& destination, const Between& between, QString* error)

@@ -13,9 +13,7 @@ constexpr qint64 copyChunk = 4048;
 // Called between chunks (the window lets its pending events run there).
 using Between = std::function<void()>;
 
-// Lets pending window events run before the first chunk and then whenever 5 ms have
-// passed: the window answers at once, and a large copy does not spend its time asking
-// an empty event queue for work 130 000 times.
+// Lets the window's pending events run between chunks, paced (see store::EventPacer).
 Between windowEvents();
 
 // Copies the whole source over the destination in chunks. A regular destination file is

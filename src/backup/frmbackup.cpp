@@ -197,14 +197,21 @@ void Frmbackup::chooseRestoreFile()
         m_restorePath->setText(QDir::toNativeSeparators(path));
 }
 
-bool Frmbackup::CopyDataFile(const QString& source, const QString& destination)
+bool Frmbackup::runCopy(const std::function<bool(const Between&, QString*)>& copy, QString* error)
 {
     m_copying = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString error;
-    const bool ok = copyDataFile(source, destination, windowEvents(), &error);
+    const bool ok = copy(windowEvents(), error);
     QApplication::restoreOverrideCursor();
     m_copying = false;
+    return ok;
+}
+
+bool Frmbackup::CopyDataFile(const QString& source, const QString& destination)
+{
+    QString error;
+    const bool ok = runCopy(
+        [&](const Between& between, QString* why) { return copyDataFile(source, destination, between, why); }, &error);
     if (!ok)
         shell::message(this, copyFailed + QStringLiteral("\r\n") + error, shell::programTitle(), shell::Icon::Error);
     return ok;
@@ -283,12 +290,11 @@ bool Frmbackup::restoreFrom(const QString& source)
                        QStringLiteral("خطا"), shell::Icon::Warning);
         return false;
     }
-    m_copying = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = replaceDataFile(source, database, database + QStringLiteral(".before-restore"),
-                                    windowEvents(), &error);
-    QApplication::restoreOverrideCursor();
-    m_copying = false;
+    const bool ok = runCopy(
+        [&](const Between& between, QString* why) {
+            return replaceDataFile(source, database, database + QStringLiteral(".before-restore"), between, why);
+        },
+        &error);
     if (!ok) {
         reopen();
         return fail();

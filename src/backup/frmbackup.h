@@ -1,9 +1,11 @@
 #pragma once
 
+#include "datacopy.h"
 #include "tableview.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -42,6 +44,8 @@ private:
     void makeBackup();
     void restore();
     bool restoreFrom(const QString& source);
+    // Runs a copy with the window busy: no other copy starts and the window stays open.
+    bool runCopy(const std::function<bool(const Between&, QString*)>& copy, QString* error);
     QString startFolder() const;
     void tick();
 

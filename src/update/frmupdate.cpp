@@ -1,5 +1,6 @@
 #include "frmupdate.h"
 
+#include "datafolder.h"
 #include "frm1.h"
 #include "httpclient.h"
 #include "inifile.h"
@@ -84,7 +85,7 @@ void FrmUpdate::check()
     setWindowTitle(QStringLiteral("Please wait..."));
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    const store::IniSettings ini = store::IniSettings::load(QDir::currentPath());
+    const store::IniSettings ini = store::IniSettings::load(store::dataFolder());
     const updater::HttpClient::Answer answer =
         updater::HttpClient::get(QUrl(versionFileAddress(ini.updateHost)), 64 * 1024, 15000);
     // An error page is read like any other text; no answer reads as nothing.

@@ -2,7 +2,6 @@
 
 #include "textnumber.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,15 +37,6 @@ qint64 storageFreeSpace(const QString& folder)
 
 FileDownloader::FileDownloader(QObject* parent) : QObject(parent), m_client(this), m_freeSpace(storageFreeSpace) {}
 
-void FileDownloader::letEventsRun()
-{
-    // At most every 5 ms: often enough for the window, rare enough for a fast line.
-    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < 5)
-        return;
-    QCoreApplication::processEvents();
-    m_sinceEvents.start();
-}
-
 bool FileDownloader::DownloadFile(const QString& strURL, const QString& strDestination, const QString& UserName,
                                   const QString& Password)
 {
@@ -58,8 +48,8 @@ bool FileDownloader::DownloadFile(const QString& strURL, const QString& strDesti
     // Request.
     m_cancel = false;
     emit DownloadEvents(QStringLiteral("Getting file information"));
-    m_sinceEvents.invalidate();
-    letEventsRun();
+    m_events.restart();
+    m_events();
     m_client.start(QUrl(strURL), QByteArrayLiteral("Range: bytes=0-\r\n"), UserName, Password);
     while (m_client.isExecuting()) {
         m_client.pump();
@@ -122,7 +112,7 @@ bool FileDownloader::DownloadFile(const QString& strURL, const QString& strDesti
 
     // Transfer.
     if (!toExit) {
-        letEventsRun();
+        m_events();
         received = 0;
         QFile file(strDestination);
         auto writeFailure = [&](int number, const QString& description) {
@@ -146,7 +136,7 @@ bool FileDownloader::DownloadFile(const QString& strURL, const QString& strDesti
                     break;
                 received += part.size();
                 emit DownloadProgress(QString::number(roundHalfEven(double(received) / double(expected) * 100.0)));
-                letEventsRun();
+                m_events();
                 if (part.isEmpty())
                     break;
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "eventpacer.h"
 #include "httpclient.h"
 
 #include <QObject>
@@ -35,12 +36,10 @@ signals:
     void DownloadProgress(const QString& intPercent);
 
 private:
-    void letEventsRun();
-
     HttpClient m_client;
     bool m_cancel = false;
     FreeSpace m_freeSpace;
-    QElapsedTimer m_sinceEvents;
+    store::EventPacer m_events; // pending events run between parts, paced
 };
 
 // The local file name a download address leads to: the last path segment when it holds

@@ -1,0 +1,15 @@
+#include "eventpacer.h"
+
+#include <QCoreApplication>
+
+namespace darvel::store {
+
+void EventPacer::operator()()
+{
+    if (m_since.isValid() && m_since.elapsed() < 5)
+        return;
+    QCoreApplication::processEvents();
+    m_since.start();
+}
+
+} // namespace darvel::store
