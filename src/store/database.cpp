@@ -85,7 +85,21 @@ QVector<Step> migrations(Db db)
                     return false;
             }
             return true;
-        }};
+        },
+                // Every scoring kept, oldest first; Latest marks a subject's newest entry so
+                // that its flag is found through an index.
+                [](QSqlQuery& q, const QusRows&) {
+                    QStringList items;
+                    for (int i = 1; i <= 13; ++i)
+                        items << QStringLiteral("\"%1\" INTEGER").arg(i);
+                    return exec(q, "CREATE TABLE History (Id INTEGER PRIMARY KEY, Code TEXT NOT NULL, Moment TEXT NOT "
+                                   "NULL, SolarDate TEXT, SolarTime TEXT, "
+                                       + items.join(", ")
+                                       + ", Total INTEGER, Band TEXT, Flag INTEGER NOT NULL DEFAULT 0, Latest INTEGER "
+                                         "NOT NULL DEFAULT 1)")
+                           && exec(q, "CREATE INDEX History_Code ON History (Code, Id)")
+                           && exec(q, "CREATE INDEX History_Flagged ON History (Latest, Flag, Code)");
+                }};
     case Db::Flags:
         return {[](QSqlQuery& q, const QusRows&) {
             return exec(q, "CREATE TABLE Theme (check1 INTEGER)") && exec(q, "INSERT INTO Theme (check1) VALUES (0)");

@@ -102,6 +102,7 @@ QVector<QStringList> TableView::fetchBlock(int offset, int count, const QStringL
 bool TableView::refresh()
 {
     m_filtered = false;
+    m_condition.clear();
     return select(QString(), QVariant());
 }
 
@@ -112,8 +113,14 @@ bool TableView::filterByField(const QString& name, const QVariant& value)
         m_lastError = QStringLiteral("unknown field %1").arg(name);
         return false;
     }
+    return filterWhere(QStringLiteral("%1 = ?").arg(quoted(f)), value);
+}
+
+bool TableView::filterWhere(const QString& condition, const QVariant& value)
+{
     m_filtered = true;
-    return select(QStringLiteral(" WHERE %1 = ?").arg(quoted(f)), value);
+    m_condition = condition;
+    return select(QStringLiteral(" WHERE ") + condition, value);
 }
 
 void TableView::setCurrentIndex(int index)

@@ -26,7 +26,12 @@ public:
     bool filterByCode(const QString& code) { return filterByField(QStringLiteral("Code"), code); }
     // Rows whose field equals the value exactly.
     bool filterByField(const QString& field, const QVariant& value);
+    // Rows that meet a condition of our own (never text from outside) with one "?" for the value.
+    bool filterWhere(const QString& condition, const QVariant& value);
     bool isFiltered() const { return m_filtered; }
+    // The current filter as a condition on the table's rows and its bound value; empty when none.
+    QString filterCondition() const { return m_condition; }
+    QVariant filterValue() const { return m_whereValue; }
 
     int rowCount() const { return m_count; }
     bool isEmpty() const { return m_count == 0 && !m_adding; }
@@ -71,6 +76,7 @@ private:
     mutable QVector<qint64> m_rowIds;
     mutable bool m_idsLoaded = false;
     QString m_where;
+    QString m_condition;
     QVariant m_whereValue;
     int m_count = 0;
     qint64 m_currentId = -1;

@@ -29,7 +29,7 @@ private slots:
         QCOMPARE(f.scalar("SELECT check1 FROM Theme", {}, Db::Flags).toInt(), 0);
         QCOMPARE(f.scalar("SELECT COUNT(*) FROM test", {}, Db::Logo).toInt(), 0);
         QCOMPARE(f.scalar("PRAGMA journal_mode").toString(), QString("delete"));
-        QCOMPARE(f.scalar("PRAGMA user_version").toInt(), 1);
+        QCOMPARE(f.scalar("PRAGMA user_version").toInt(), 2);
     }
 
     void existingFileIsNeverOverwritten()
