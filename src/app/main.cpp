@@ -1,10 +1,13 @@
 #include "darvelapp.h"
+#include "exportcommand.h"
 #include "ui.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    if (const auto exported = darvel::app::runExportCommand(argc, argv))
+        return *exported;
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Darvel"));
     QApplication::setLayoutDirection(Qt::RightToLeft);
