@@ -2,11 +2,16 @@
 
 #include "bands.h"
 #include "frm1.h"
+#include "frmravand.h"
+#include "history.h"
+#include "historysheet.h"
+#include "progresschart.h"
 #include "report.h"
 #include "theme.h"
 #include "ui.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -104,6 +109,14 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
             m_sentence->setText(s);
     });
 
+    m_attention = new QLabel(this);
+    m_attention->setObjectName(QStringLiteral("LabelAttention"));
+    m_attention->setText(record::attentionText());
+    m_attention->setWordWrap(true);
+    m_attention->setStyleSheet(QStringLiteral("color: #d00000; font-weight: bold;"));
+    setTwipsGeometry(m_attention, 600, 4230, 9300, 520);
+    m_attention->hide();
+
     auto button = [this](const char* name, const QString& caption, int left, int top, int width) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
@@ -118,6 +131,8 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     connect(button("Command3", QStringLiteral("پرينت کل  آزمودني ها "), 1400, 4800, 2700), &QPushButton::clicked, this,
             &FrmkLID::printAll);
     QPushButton* helpButton = button("Command5", QStringLiteral("راهنما"), 7200, 5600, 2700);
+    connect(button("CommandRavand", QStringLiteral("روند تغییرات"), 4300, 5600, 2700), &QPushButton::clicked, this,
+            &FrmkLID::showProgress);
     connect(button("Command4", QStringLiteral(" خروج"), 1400, 5600, 2700), &QPushButton::clicked, this,
             &QWidget::close);
 
@@ -199,12 +214,24 @@ void FrmkLID::selectSubject()
     for (QLineEdit* a : m_answers)
         total += a->text().toDouble();
     m_total->setText(QString::number(total));
-    // Store the result.
+    QStringList answerTexts;
+    for (QLineEdit* a : m_answers)
+        answerTexts << a->text();
+    const record::ItemScores items = record::itemScores(answerTexts);
+    m_attention->setVisible(record::needsAttention(items));
+    // Store the result, and keep it in the subject's history in the same transaction.
     if (m_resultView->hasCurrent()) {
         m_resultView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
         m_resultView->setValue(QStringLiteral("Kol"), m_total->text().trimmed());
         QString error;
-        if (!m_resultView->commit(&error)) {
+        store::Transaction t(store::Db::Main);
+        const bool ok = t.isActive() && m_resultView->commit(&error)
+                        && record::appendScoring(code, items, int(total), m_sentence->text(),
+                                                 QDateTime::currentDateTime(), &error)
+                        && t.commit(&error);
+        if (!ok) {
+            t.rollback();
+            m_resultView->filterByCode(code);
             shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
             return;
         }
@@ -233,8 +260,13 @@ void FrmkLID::printSelected()
     const SubjectDetails d{box("Text15"), box("Text3_3"), box("Text12"), box("Text10"), box("Text6"),
                            box("Text11"), box("Text7"),   box("Text8"),  box("Text9")};
     m_themeView->refresh();
-    previewReport(resultSheet(d, m_total->text(), m_sentence->text(), m_themeView->text(QStringLiteral("Adress")), logo()),
-                  this);
+    Report sheet = resultSheet(d, m_total->text(), m_sentence->text(), m_themeView->text(QStringLiteral("Adress")), logo());
+    if (m_attention->isVisibleTo(this))
+        addAttentionBox(sheet);
+    const QVector<record::HistoryEntry> history = record::entries(m_selected->text());
+    if (history.size() >= 2)
+        addHistorySection(sheet, history, progressChartImage(history, QSize(1900, 1030)));
+    previewReport(sheet, this);
     m_themeView->refresh();
 }
 
@@ -248,11 +280,24 @@ void FrmkLID::printAll()
                                                      QStringLiteral("Tahsil"), QStringLiteral("Kol"),
                                                      QStringLiteral("comment")});
     QVector<QStringList> sorted = all;
+    const QSet<QString> flagged = record::flaggedCodes();
+    for (QStringList& row : sorted)
+        row << (flagged.contains(row.value(0)) ? QStringLiteral("1") : QString());
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const QStringList& a, const QStringList& b) { return a.value(1) < b.value(1); });
     previewReport(subjectTable(sorted, m_themeView->text(QStringLiteral("Name")),
                                m_themeView->text(QStringLiteral("Adress")), logo()),
                   this);
+}
+
+void FrmkLID::showProgress()
+{
+    if (m_selected->text().isEmpty()) {
+        shell::showNotice(this, QStringLiteral("ابتدا روی «انتخاب آزمودني» کلیک کنید و کد آزمودنی را وارد کنید."), 2000);
+        return;
+    }
+    FrmRavand window(m_selected->text(), this);
+    window.exec();
 }
 
 void FrmkLID::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "artwork.h"
+#include "historysheet.h"
 #include "ui.h"
 
 #include <QFileInfo>
@@ -139,6 +140,7 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
     };
     pageHeader();
     int number = 0;
+    bool anyFlagged = false;
     for (const QStringList& row : rows) {
         if (y + rowHeight > bottom) {
             pageFooter();
@@ -148,7 +150,12 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
             y = margin;
             pageHeader();
         }
-        const QStringList cells = QStringList{QString::number(++number)} + row;
+        // A ninth value "1" marks a subject whose answer needs the clinician's attention.
+        const bool flagged = row.value(8) == QLatin1String("1");
+        anyFlagged = anyFlagged || flagged;
+        if (flagged)
+            page << fill(QRect(margin, y, 9503, rowHeight), QColor(255, 222, 222));
+        const QStringList cells = QStringList{QString::number(++number)} + row.mid(0, 8);
         for (int c = 0; c < 9; ++c) {
             const Column& col = columns[c];
             page << text(QRect(x(col.left) + 30, y, col.width - 60, rowHeight), cells.value(c), 8, false,
@@ -160,7 +167,7 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
         y += rowHeight;
     }
     // report footer
-    if (y + 500 > bottom) {
+    if (y + (anyFlagged ? 900 : 500) > bottom) {
         pageFooter();
         r.pages << page;
         page.clear();
@@ -170,6 +177,11 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
     y += 150;
     page << text(QRect(x(8403), y, 1100, 400), QStringLiteral(":آدرس"), 10, true);
     page << text(QRect(margin, y, 8053, 400), address, 10, false, Qt::AlignRight | Qt::AlignVCenter, true);
+    if (anyFlagged) {
+        ReportItem note = text(QRect(margin, y + 450, 9503, 350), flaggedRowsNote(), 9, true);
+        note.color = QColor(190, 0, 0);
+        page << note;
+    }
     pageFooter();
     r.pages << page;
     return r;

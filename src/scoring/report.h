@@ -43,8 +43,8 @@ QString detailsLine(const SubjectDetails& d);
 // The one-subject result sheet.
 Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence,
                    const QString& address, const QImage& logo);
-// The table of all subjects: rows of (Code, Group, Sen, Jens, Taahol, Tahsil, Kol, comment),
-// given in print order.
+// The table of all subjects: rows of (Code, Group, Sen, Jens, Taahol, Tahsil, Kol, comment), given
+// in print order; a ninth value "1" marks the row of a subject whose answer needs attention.
 Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName, const QString& address,
                     const QImage& logo);
 
