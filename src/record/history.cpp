@@ -221,13 +221,14 @@ QVector<ChangeRow> changeRows(const QVector<HistoryEntry>& all) {
 QString pointsText(const std::optional<int>& change) {
     if (!change)
         return QStringLiteral("—");
-    // Isolated left to right, so the sign stays in front of the number in a Persian line.
+    // Held left to right by marks on both sides, so the sign stays in front of the number in a
+    // Persian line.
     QString t = QStringLiteral("0");
     if (*change > 0)
         t = QStringLiteral("+%1").arg(*change);
     else if (*change < 0)
         t = QChar(0x2212) + QString::number(-*change);
-    return QChar(0x2066) + t + QChar(0x2069);
+    return QChar(0x200E) + t + QChar(0x200E);
 }
 
 } // namespace darvel::record

@@ -68,7 +68,7 @@ struct ChangeRow {
     bool flag = false;
 };
 QVector<ChangeRow> changeRows(const QVector<HistoryEntry>& entries);
-// A change in points as shown: "+3", "−2", "0" (isolated left to right); "—" for none.
+// A change in points as shown: "+3", "−2", "0" (held left to right); "—" for none.
 QString pointsText(const std::optional<int>& change);
 
 } // namespace darvel::record

@@ -21,7 +21,7 @@ FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setProperty("themed", true);
     setLayoutDirection(Qt::RightToLeft);
-    resize(shell::twips(12000), shell::twips(9600));
+    resize(shell::twips(13800), shell::twips(11400));
 
     QString error;
     m_entries = record::entries(code, &error);
@@ -45,11 +45,13 @@ FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent) {
     m_notice->setFont(big);
     layout->addWidget(m_notice, 1);
 
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    m_chart = new QChartView(progressChart(m_entries, dark), this);
+    m_chart = new QChartView(this);
     m_chart->setObjectName(QStringLiteral("ChartRavand"));
     m_chart->setRenderHint(QPainter::Antialiasing);
-    m_chart->setMinimumHeight(shell::twips(4800));
+    m_chart->setMinimumHeight(shell::twips(5700));
+    // The chart lays out its own axes and reverses its time axis; mirrored by the window it
+    // would cut the labels of its score axis.
+    m_chart->setLayoutDirection(Qt::LeftToRight);
     layout->addWidget(m_chart, 3);
 
     m_table = new QTableWidget(this);
@@ -79,14 +81,14 @@ FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent) {
     shell::placeAt(this, 1500, 600);
     store::TableView theme(store::Db::Main, QStringLiteral("Theme"));
     settings::ApplyTheme(this, theme.text(QStringLiteral("TH")));
-    // The chart takes its colours from the theme just applied.
-    m_chart->chart()->setTheme(palette().color(QPalette::Window).lightness() < 128 ? QChart::ChartThemeDark
-                                                                                   : QChart::ChartThemeLight);
+    // The chart takes a dark or light look after the theme just applied.
+    m_table->ensurePolished();
+    const bool dark = m_table->palette().color(QPalette::Base).lightness() < 128;
+    m_chart->setChart(progressChart(m_entries, dark));
 }
 
 void FrmRavand::fillTable() {
-    const QStringList headers{QStringLiteral("تاریخ"),
-                              QStringLiteral("ساعت"),
+    const QStringList headers{QStringLiteral("تاریخ و ساعت"),
                               QStringLiteral("نمره کل"),
                               QStringLiteral("درجه افسردگی"),
                               QStringLiteral("تغییر از نوبت پیش"),
@@ -99,8 +101,7 @@ void FrmRavand::fillTable() {
     m_table->setRowCount(rows.size());
     for (int r = 0; r < rows.size(); ++r) {
         const record::ChangeRow& row = rows.at(r);
-        const QStringList cells{row.date,
-                                row.time,
+        const QStringList cells{row.date + QStringLiteral("   ") + row.time.left(5),
                                 QString::number(row.total),
                                 row.band,
                                 record::pointsText(row.fromPrevious),
@@ -109,17 +110,21 @@ void FrmRavand::fillTable() {
                                 row.flag ? QStringLiteral("دارد") : QString()};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells.at(c));
-            if (c != 3 && c != 6)
+            if (c != 2 && c != 5)
                 item->setTextAlignment(Qt::AlignCenter);
-            if (c == 7 && row.flag)
+            if (c == 6 && row.flag)
                 item->setForeground(QColor(200, 0, 0));
-            if (c == 6 && row.bandDirection != 0)
+            if (c == 5 && row.bandDirection != 0)
                 item->setForeground(row.bandDirection > 0 ? QColor(200, 0, 0) : QColor(0, 130, 60));
             m_table->setItem(r, c, item);
         }
     }
     m_table->resizeColumnsToContents();
-    m_table->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Stretch);
+    // The band change in words is the one long text; it wraps inside its column.
+    m_table->setWordWrap(true);
+    m_table->setColumnWidth(5, qMin(m_table->columnWidth(5), shell::twips(3600)));
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->resizeRowsToContents();
     if (!rows.isEmpty())
         m_table->scrollToBottom();
 }

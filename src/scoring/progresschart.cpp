@@ -45,6 +45,9 @@ double dayOf(const record::HistoryEntry& e, const record::HistoryEntry& first) {
 
 QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark) {
     auto* chart = new QChart;
+    // The chart lays out its axes itself and reverses its time axis; mirrored as a whole by
+    // the program's right-to-left direction it would cut the labels of its score axis.
+    chart->setLayoutDirection(Qt::LeftToRight);
     chart->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->hide();
@@ -87,7 +90,7 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark) {
     pen.setWidthF(2.5);
     totals->setPen(pen);
     totals->setPointsVisible(true);
-    totals->setMarkerSize(9);
+    totals->setMarkerSize(7);
     totals->setPointLabelsVisible(true);
     totals->setPointLabelsFormat(QStringLiteral("@yPoint"));
     totals->setPointLabelsFont(titleFont);
@@ -118,10 +121,13 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark) {
     auto* y = new QValueAxis;
     y->setRange(0, MaxTotal);
     y->setTickCount(14);
-    y->setLabelFormat(QStringLiteral("%d"));
+    y->setLabelFormat(QStringLiteral("%.0f"));
     y->setLabelsFont(font);
     y->setTitleText(QStringLiteral("نمره کل"));
     y->setTitleFont(font);
+    // Qt elides these short labels to "..." when left to measure them itself.
+    x->setTruncateLabels(false);
+    y->setTruncateLabels(false);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignRight);
     for (QAbstractSeries* s : chart->series()) {
