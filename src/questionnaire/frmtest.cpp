@@ -76,16 +76,12 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     inf.setPointSize(13);
     m_instructions->setFont(inf);
 
-    m_start = new QPushButton(QStringLiteral("شروع"), this);
-    m_start->setObjectName(QStringLiteral("Command1"));
+    m_start = shell::button(this, QStringLiteral("Command1"), QStringLiteral("شروع"), {4200, 7500, 1800, 600});
     m_start->setAutoDefault(false);
-    setTwipsGeometry(m_start, 4200, 7500, 1800, 600);
     connect(m_start, &QPushButton::clicked, this, &FrmTest::start);
 
-    m_details = new QFrame(this);
-    m_details->setObjectName(QStringLiteral("Frame1"));
+    m_details = shell::frame(this, QStringLiteral("Frame1"), {120, 120, 9960, 3120});
     m_details->setProperty("panel", true);
-    setTwipsGeometry(m_details, 120, 120, 9960, 3120);
     auto* grid = new QGridLayout(m_details);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(2);
@@ -117,9 +113,7 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     m_heading->setFont(hf);
     m_heading->hide();
 
-    m_itemFrame = new QGroupBox(this);
-    m_itemFrame->setObjectName(QStringLiteral("Frame2"));
-    setTwipsGeometry(m_itemFrame, 480, 4815, 9240, 2565);
+    m_itemFrame = shell::placed(new QGroupBox(this), QStringLiteral("Frame2"), {480, 4815, 9240, 2565});
     auto* options = new QVBoxLayout(m_itemFrame);
     m_group = new QButtonGroup(this);
     for (int p = 1; p <= 4; ++p) {
@@ -135,34 +129,27 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     }
     m_itemFrame->hide();
 
-    m_itemNumber = new QLineEdit(QStringLiteral("1"), this);
-    m_itemNumber->setObjectName(QStringLiteral("Text6"));
+    m_itemNumber = shell::lineEdit(this, QStringLiteral("Text6"), QStringLiteral("1"), {4500, 7560, 1200, 480});
     m_itemNumber->setAlignment(Qt::AlignCenter);
-    setTwipsGeometry(m_itemNumber, 4500, 7560, 1200, 480);
     new shell::DigitFilter(m_itemNumber, this);
     connect(m_itemNumber, &QLineEdit::textChanged, this, &FrmTest::showItem);
     m_itemNumber->hide();
 
-    m_next = new QPushButton(QStringLiteral("بعدي"), this);
-    m_next->setObjectName(QStringLiteral("CmdNext"));
+    m_next = shell::button(this, QStringLiteral("CmdNext"), QStringLiteral("بعدي"), {6000, 7500, 1800, 600});
     m_next->setDefault(true);
-    setTwipsGeometry(m_next, 6000, 7500, 1800, 600);
     connect(m_next, &QPushButton::clicked, this, [this] {
         savePoint();
         setItem(m_itemNumber->text().toInt() + 1);
     });
-    m_back = new QPushButton(QStringLiteral("قبلي"), this);
-    m_back->setObjectName(QStringLiteral("CmdBack"));
+    m_back = shell::button(this, QStringLiteral("CmdBack"), QStringLiteral("قبلي"), {2400, 7500, 1800, 600});
     m_back->setAutoDefault(false);
-    setTwipsGeometry(m_back, 2400, 7500, 1800, 600);
     connect(m_back, &QPushButton::clicked, this, [this] {
         savePoint();
         setItem(m_itemNumber->text().toInt() - 1);
     });
-    m_saveExit = new QPushButton(QStringLiteral("ذخيره و خروج"), this);
-    m_saveExit->setObjectName(QStringLiteral("Command5"));
+    m_saveExit =
+        shell::button(this, QStringLiteral("Command5"), QStringLiteral("ذخيره و خروج"), {240, 7500, 1950, 600});
     m_saveExit->setAutoDefault(false);
-    setTwipsGeometry(m_saveExit, 240, 7500, 1950, 600);
     connect(m_saveExit, &QPushButton::clicked, this, &FrmTest::saveAndExit);
     m_saveExit->hide();
 
