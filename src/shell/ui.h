@@ -32,7 +32,8 @@ struct Twips {
 
 // One way to make a control: created on its parent, named, placed. The caller sets
 // whatever else the control needs.
-template <class Widget> Widget* placed(Widget* widget, const QString& name, const Twips& at) {
+template <class Widget> Widget* placed(Widget* widget, const QString& name, const Twips& at)
+{
     widget->setObjectName(name);
     setTwipsGeometry(widget, at.left, at.top, at.width, at.height);
     return widget;
