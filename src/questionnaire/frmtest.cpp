@@ -13,9 +13,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace darvel::questionnaire {
@@ -23,7 +23,49 @@ namespace darvel::questionnaire {
 using shell::setTwipsGeometry;
 
 namespace {
-QPointer<FrmTest> g_window;
+// The run's one test window. Main windows come and go; this one outlives them, hidden and
+// prepared for the next subject, and a fresh one takes its place after each subject.
+class TestWindowOwner {
+public:
+    ~TestWindowOwner()
+    {
+        // Reached after the application object is gone, when no widget may be deleted any
+        // more; the process is ending anyway.
+        (void)m_window.release();
+    }
+    FrmTest* window() const { return m_window.get(); }
+    FrmTest* windowForUse()
+    {
+        if (!m_window)
+            take(new FrmTest);
+        return m_window.get();
+    }
+    void renew()
+    {
+        take(new FrmTest);
+        m_window->prepareForNext();
+    }
+
+private:
+    void take(FrmTest* window)
+    {
+        m_window.reset(window);
+        // Whoever else deletes the window (closing every window at the end of a session)
+        // leaves this owner empty rather than dangling.
+        QObject::connect(window, &QObject::destroyed, [this, window] {
+            if (m_window.get() == window)
+                (void)m_window.release();
+        });
+    }
+
+    std::unique_ptr<FrmTest> m_window;
+};
+
+TestWindowOwner& owner()
+{
+    static TestWindowOwner theOwner;
+    return theOwner;
+}
 
 struct Detail {
     const char* name;
@@ -39,7 +81,7 @@ const Detail details[] = {
 
 FrmTest* FrmTest::instance()
 {
-    return g_window;
+    return owner().window();
 }
 
 FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
@@ -132,20 +174,20 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     m_itemNumber = shell::lineEdit(this, QStringLiteral("Text6"), QStringLiteral("1"), {4500, 7560, 1200, 480});
     m_itemNumber->setAlignment(Qt::AlignCenter);
     new shell::DigitFilter(m_itemNumber, this);
-    connect(m_itemNumber, &QLineEdit::textChanged, this, &FrmTest::showItem);
+    connect(m_itemNumber, &QLineEdit::textChanged, this, &FrmTest::itemTyped);
     m_itemNumber->hide();
 
     m_next = shell::button(this, QStringLiteral("CmdNext"), QStringLiteral("بعدي"), {6000, 7500, 1800, 600});
     m_next->setDefault(true);
     connect(m_next, &QPushButton::clicked, this, [this] {
         savePoint();
-        setItem(m_itemNumber->text().toInt() + 1);
+        setItem(m_item + 1);
     });
     m_back = shell::button(this, QStringLiteral("CmdBack"), QStringLiteral("قبلي"), {2400, 7500, 1800, 600});
     m_back->setAutoDefault(false);
     connect(m_back, &QPushButton::clicked, this, [this] {
         savePoint();
-        setItem(m_itemNumber->text().toInt() - 1);
+        setItem(m_item - 1);
     });
     m_saveExit =
         shell::button(this, QStringLiteral("Command5"), QStringLiteral("ذخيره و خروج"), {240, 7500, 1950, 600});
@@ -183,28 +225,36 @@ void FrmTest::start()
     m_back->show();
     m_saveExit->show();
     m_start->hide();
-    m_itemNumber->setText(QStringLiteral("0"));
+    setItem(0);
     m_details->findChild<QLineEdit*>(QStringLiteral("Text1"))->setFocus();
-    m_itemNumber->setText(QStringLiteral("1"));
+    setItem(1);
 }
 
 void FrmTest::setItem(int n)
 {
-    m_itemNumber->setText(QString::number(n));
+    {
+        const QSignalBlocker quiet(m_itemNumber);
+        m_itemNumber->setText(QString::number(n));
+    }
+    showItem(n);
 }
 
-void FrmTest::showItem()
+void FrmTest::itemTyped(const QString& text)
 {
-    const QString text = m_itemNumber->text();
     if (text.isEmpty()) {
         m_heading->clear();
-        m_itemNumber->setText(QStringLiteral("1"));
+        setItem(1);
         return;
     }
-    const int n = text.toInt();
+    showItem(text.toInt());
+}
+
+void FrmTest::showItem(int n)
+{
+    m_item = n;
     if (n < 0) {
         shell::showNotice(this, QStringLiteral("شروع"), 1000);
-        m_itemNumber->setText(QStringLiteral("1"));
+        setItem(1);
         return;
     }
     if (n == 0)
@@ -212,7 +262,7 @@ void FrmTest::showItem()
     if (n > ItemCount) {
         savePoint();
         shell::showNotice(this, QStringLiteral("پايان"), 600);
-        m_itemNumber->setText(QStringLiteral("13"));
+        setItem(ItemCount);
         return;
     }
     m_field = QString::number(n);
@@ -276,7 +326,7 @@ void FrmTest::prepareForNext()
     setTwipsGeometry(m_heading, 480, 3360, 8535, 1455);
     m_heading->clear();
     m_heading->show();
-    m_itemNumber->setText(QStringLiteral("0"));
+    setItem(0);
 }
 
 void FrmTest::keyPressEvent(QKeyEvent* event)
@@ -294,27 +344,23 @@ void FrmTest::keyPressEvent(QKeyEvent* event)
 void FrmTest::runTest(shell::Frm1* main)
 {
     main->ClosePanels();
-    if (!g_window)
-        g_window = new FrmTest;
-    g_window->m_answerView->refresh();
-    g_window->m_subjectView->refresh();
+    FrmTest* window = owner().windowForUse();
+    window->m_answerView->refresh();
+    window->m_subjectView->refresh();
     const QString code = shell::inputBox(main, QStringLiteral(" Plese Insert Code "), QStringLiteral("Enter Code "));
     if (code.isEmpty()) {
         shell::showNotice(main, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"), 1000);
         return;
     }
-    g_window->m_answerView->filterByCode(code);
-    if (g_window->m_answerView->isEmpty()) {
+    window->m_answerView->filterByCode(code);
+    if (window->m_answerView->isEmpty()) {
         shell::showNotice(main, QStringLiteral("فردي با اين مشخصات وجود ندارد"), 1000);
         return;
     }
-    g_window->m_subjectView->filterByCode(code);
-    g_window->showDetails();
-    g_window->exec();
-    // The window is made again, hidden, ready for the next subject.
-    delete g_window;
-    g_window = new FrmTest;
-    g_window->prepareForNext();
+    window->m_subjectView->filterByCode(code);
+    window->showDetails();
+    window->exec();
+    owner().renew();
 }
 
 } // namespace darvel::questionnaire

@@ -216,7 +216,7 @@ void buildSettings(shell::Frm1* main, std::function<void(shell::Frm1*)> editItem
 
 void chooseTheme(shell::Frm1* main, int number)
 {
-    main->setCloseMode(QStringLiteral("1"));
+    main->setCloseMode(shell::Frm1::CloseMode::Quiet);
     store::TableView& view = main->themeView();
     view.refresh();
     QString error;
@@ -227,7 +227,7 @@ void chooseTheme(shell::Frm1* main, int number)
     view.refresh();
     if (!error.isEmpty()) {
         // The theme was not stored: the main window stays as it is.
-        main->setCloseMode(QStringLiteral("2"));
+        main->setCloseMode(shell::Frm1::CloseMode::Confirm);
         shell::message(main, error, QStringLiteral("Error"), shell::Icon::Warning);
         return;
     }

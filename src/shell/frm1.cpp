@@ -147,10 +147,6 @@ void Frm1::buildMenu()
             b->installEventFilter(this);
         }
     }
-    connect(command("Command1"), &QPushButton::clicked, this, [this] {
-        if (g_hooks.registerSubject)
-            g_hooks.registerSubject(this);
-    });
     connect(command("Command2"), &QPushButton::clicked, this, [this] {
         if (guarded() && g_hooks.runTest)
             g_hooks.runTest(this);
@@ -161,7 +157,7 @@ void Frm1::buildMenu()
         ClosePanels();
         if (g_hooks.scoring)
             g_hooks.scoring(this);
-        setCloseMode(QStringLiteral("1"));
+        setCloseMode(CloseMode::Quiet);
         close();
     });
     connect(command("Command4"), &QPushButton::clicked, this, [this] {
@@ -249,17 +245,12 @@ void Frm1::load()
     m_title->setText(titleAndVersion());
     placeAt(this, 2340, 765);
     settings::ApplyTheme(this, m_themeBox->text());
-    setCloseMode(QStringLiteral("2"));
+    setCloseMode(CloseMode::Confirm);
 }
 
-QString Frm1::closeMode() const
-{
-    return m_closeModeBox->text();
-}
-
-void Frm1::setCloseMode(const QString& mode)
-{
-    m_closeModeBox->setText(mode);
+void Frm1::setCloseMode(CloseMode mode) {
+    m_closeMode = mode;
+    m_closeModeBox->setText(mode == CloseMode::Quiet ? QStringLiteral("1") : QStringLiteral("2"));
 }
 
 QFrame* Frm1::panel(const QString& name) const
@@ -336,7 +327,7 @@ void Frm1::exitCommand()
 void Frm1::closeEvent(QCloseEvent* event)
 {
     m_subjectView->refresh();
-    if (closeMode() != QLatin1String("1")) {
+    if (m_closeMode == CloseMode::Confirm) {
         ClosePanels();
         m_subjectView->refresh();
         handOver(5000, 1500);
