@@ -72,8 +72,9 @@ QString selectSql(const ExportSelection& s) {
         return QStringLiteral("SELECT %1, h.Moment, h.SolarDate, h.SolarTime, %2, h.Total, h.Band, h.Flag FROM %3 "
                               "JOIN History h ON h.Code = s.Code ORDER BY s.rid, h.Id")
             .arg(details, items.join(", "), subjects);
-    return QStringLiteral("SELECT %1, %2, s.Kol, s.comment, (SELECT f.Flag FROM History f WHERE f.Code = s.Code AND "
-                          "f.Latest = 1) FROM %3 LEFT JOIN Answer a ON a.Code = s.Code ORDER BY s.rid")
+    // The flag of the subject's newest entry, found through the (Code, Id) index.
+    return QStringLiteral("SELECT %1, %2, s.Kol, s.comment, (SELECT f.Flag FROM History f WHERE f.Code = s.Code "
+                          "ORDER BY f.Id DESC LIMIT 1) FROM %3 LEFT JOIN Answer a ON a.Code = s.Code ORDER BY s.rid")
         .arg(details, items.join(", "), subjects);
 }
 

@@ -65,10 +65,11 @@ QString attentionHeading() {
 }
 
 QString attentionText() {
-    // The heading starts with a Latin letter; the isolates keep it from turning the sentence.
+    // The heading starts with a Latin letter; isolated right to left, it reads as the test
+    // window shows it, letter first.
     return QStringLiteral("توجه: پاسخ آزمودنی به گویه‌ی %1 همین امروز به بررسی درمانگر نیاز "
                           "دارد.")
-        .arg(QChar(0x2068) + attentionHeading().trimmed() + QChar(0x2069));
+        .arg(QChar(0x2067) + attentionHeading().trimmed() + QChar(0x2069));
 }
 
 std::optional<bool> appendScoring(const QString& code, const ItemScores& items, int total, const QString& band,

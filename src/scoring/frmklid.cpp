@@ -256,7 +256,7 @@ void FrmkLID::printSelected()
         addAttentionBox(sheet);
     const QVector<record::HistoryEntry> history = record::entries(m_selected->text());
     if (history.size() >= 2)
-        addHistorySection(sheet, history, progressChartImage(history, QSize(1900, 1030)));
+        addHistorySection(sheet, history, progressChartImage(history, QSize(760, 420)));
     previewReport(sheet, this);
     m_themeView->refresh();
 }

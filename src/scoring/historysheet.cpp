@@ -51,7 +51,7 @@ QString directionWord(int direction) {
 QString flaggedRowsNote() {
     return QStringLiteral("ردیف‌های رنگی: پاسخ آزمودنی به گویه‌ی %1 همین امروز به بررسی درمانگر نیاز "
                           "دارد.")
-        .arg(QChar(0x2068) + record::attentionHeading().trimmed() + QChar(0x2069));
+        .arg(QChar(0x2067) + record::attentionHeading().trimmed() + QChar(0x2069));
 }
 
 void addAttentionBox(Report& sheet) {
@@ -150,7 +150,7 @@ void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entri
         page << textItem(QRect(370, y + 80, right - 370, 320),
                          QStringLiteral("ردیف‌های رنگی: پاسخ گویه‌ی %1 در آن نوبت نیاز به توجه درمانگر "
                                         "داشت.")
-                             .arg(QChar(0x2068) + record::attentionHeading().trimmed() + QChar(0x2069)),
+                             .arg(QChar(0x2067) + record::attentionHeading().trimmed() + QChar(0x2069)),
                          5, false, Qt::AlignRight | Qt::AlignVCenter, QColor(190, 0, 0));
     sheet.pages << page;
 }

@@ -137,13 +137,17 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark) {
     return chart;
 }
 
-QImage progressChartImage(const QVector<record::HistoryEntry>& entries, const QSize& size) {
+QImage progressChartImage(const QVector<record::HistoryEntry>& entries, const QSize& size)
+{
     QGraphicsScene scene;
     QChart* chart = progressChart(entries, false);
     scene.addItem(chart); // the scene owns the chart from here
     chart->setGeometry(QRectF(QPointF(0, 0), size));
     chart->setBackgroundRoundness(0);
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    // Painted at three times the size, so that print stays sharp with text of a readable size.
+    constexpr int scale = 3;
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);

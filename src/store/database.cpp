@@ -98,7 +98,7 @@ QVector<Step> migrations(Db db)
                                        + ", Total INTEGER, Band TEXT, Flag INTEGER NOT NULL DEFAULT 0, Latest INTEGER "
                                          "NOT NULL DEFAULT 1)")
                            && exec(q, "CREATE INDEX History_Code ON History (Code, Id)")
-                           && exec(q, "CREATE INDEX History_Flagged ON History (Latest, Flag, Code)");
+                           && exec(q, "CREATE INDEX History_Flagged ON History (Flag, Latest, Code)");
                 }};
     case Db::Flags:
         return {[](QSqlQuery& q, const QusRows&) {
