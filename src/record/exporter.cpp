@@ -223,7 +223,13 @@ constexpr int ExcelMaxChars = 32767;
 constexpr int ExcelMaxRows = 1048576;
 
 // XML cannot carry most control characters, and Excel holds at most 32767 characters a cell.
-QByteArray excelText(const QString& t) {
+QByteArray excelText(const QString& t)
+{
+    bool clean = t.size() <= ExcelMaxChars;
+    for (QChar c : t)
+        clean = clean && (c.unicode() >= 0x20 || c == '\t' || c == '\n' || c == '\r');
+    if (clean)
+        return t.toUtf8();
     QString s = t;
     for (QChar& c : s)
         if (c.unicode() < 0x20 && c != '\t' && c != '\n' && c != '\r')
