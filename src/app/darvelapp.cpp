@@ -116,6 +116,7 @@ int runDarvel(int argc, char* argv[])
         shell::message(nullptr, error, QStringLiteral("Darvel"), shell::Icon::Error);
         return 1;
     }
+    qCInfo(log::app) << "main window shown";
     return application.exec();
 }
 

@@ -69,8 +69,10 @@ Parsed parse(const QStringList& arguments, const QList<Option>& options)
             }
             if (value.isEmpty() && firstError.isEmpty())
                 firstError = QStringLiteral("option '--%1' needs a %2").arg(name, option->valueName);
-        } else if (inlineValue && firstError.isEmpty()) {
-            firstError = QStringLiteral("option '--%1' takes no value").arg(name);
+        } else if (inlineValue) {
+            if (firstError.isEmpty())
+                firstError = QStringLiteral("option '--%1' takes no value").arg(name);
+            continue;
         }
         out.values.insert(name, value);
     }
