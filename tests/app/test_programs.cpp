@@ -177,6 +177,22 @@ private slots:
         QVERIFY(next.log().contains("holding the data folder"));
     }
 
+    void diagnosticsAreSilentUnlessTurnedOn()
+    {
+        QTemporaryDir home, data;
+        Program quiet(DARVEL_BIN, home.path(), data.path());
+        QProcessEnvironment env = quiet.process().processEnvironment();
+        env.remove("QT_LOGGING_RULES");
+        quiet.process().setProcessEnvironment(env);
+        quiet.start();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(data.filePath("sample.mdb")), 15000);
+        QTest::qWait(500);
+        quiet.process().kill();
+        QVERIFY(quiet.process().waitForFinished(5000));
+        const QByteArray err = quiet.process().readAllStandardError();
+        QVERIFY2(!err.contains("darvel."), err.constData());
+    }
+
     void dataOptionWinsAndCompanionsAgree()
     {
         // --data chooses the folder even when DARVEL_DATA names another; the logo tool,
