@@ -85,7 +85,7 @@ SingleInstance::Outcome SingleInstance::acquire(const QString& dataDir, QString*
     if (error)
         *error = QStringLiteral("در پوشه‌ی داده‌ها «\u2066%1\u2069» قفل دارول ساخته نمی‌شود، پس نمی‌توان مطمئن شد که دارول "
                                 "دیگری همین پوشه را به کار نمی‌برد. اجازه‌ی نوشتن در این پوشه را بدهید یا پوشه‌ی دیگری را "
-                                "با متغیر DARVEL_DATA (یا گزینه‌ی --data) به دارول بدهید.")
+                                "با متغیر \u2066DARVEL_DATA\u2069 به دارول بدهید.")
                      .arg(QDir::toNativeSeparators(QFileInfo(dataDir).absoluteFilePath()));
     m_lock.reset();
     return Outcome::Failed;
