@@ -116,7 +116,7 @@ int runDarvel(int argc, char* argv[])
         shell::message(nullptr, error, QStringLiteral("Darvel"), shell::Icon::Error);
         return 1;
     }
-    qCInfo(log::app) << "main window shown";
+    qCInfo(log::app) << "main window shown; companion programs in" << QCoreApplication::applicationDirPath();
     return application.exec();
 }
 

@@ -193,6 +193,18 @@ private slots:
         QVERIFY2(!err.contains("darvel."), err.constData());
     }
 
+    void companionsStartedAloneUseThePerUserFolder()
+    {
+        QTemporaryDir home;
+        Program logo(LOGOSTORE_BIN, home.path(), QString());
+        logo.start();
+        const QString folder = home.filePath(".local/share/Darvel");
+        QVERIFY2(logo.waitForLog("created \"" + QDir(folder).filePath("sample.mdb").toUtf8()), logo.log().constData());
+        Program updater(UPDATER_BIN, home.path(), QString());
+        updater.start();
+        QVERIFY2(updater.waitForLog("data folder: \"" + folder.toUtf8() + "\""), updater.log().constData());
+    }
+
     void dataOptionWinsAndCompanionsAgree()
     {
         // --data chooses the folder even when DARVEL_DATA names another; the logo tool,
