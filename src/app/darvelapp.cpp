@@ -2,8 +2,8 @@
 
 #include "application.h"
 #include "database.h"
-#include "exitpro.h"
 #include "datafolder.h"
+#include "exitpro.h"
 #include "frm1.h"
 #include "frmcode.h"
 #include "frmklid.h"
@@ -11,11 +11,11 @@
 #include "frmupdate.h"
 #include "itembank.h"
 #include "itemeditor.h"
+#include "logging.h"
 #include "registration.h"
 #include "settingspanels.h"
 #include "singleinstance.h"
 #include "ui.h"
-#include "logging.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,7 +73,8 @@ cli::Program darvelProgram()
 {
     cli::Program program;
     program.name = QStringLiteral("Darvel");
-    program.summary = QStringLiteral("Administers and scores the 13-item depression questionnaire; keeps subjects and answers.");
+    program.summary
+        = QStringLiteral("Administers and scores the 13-item depression questionnaire; keeps subjects and answers.");
     program.options = cli::commonOptions();
     return program;
 }

@@ -54,7 +54,8 @@ QString SingleInstance::serverName(const QString& dataDir)
     // Two users may keep the same folder; their servers must not meet.
     key += '\n' + QByteArray::number(qulonglong(::getuid()));
 #endif
-    return QStringLiteral("darvel-") + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+    const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24);
+    return QStringLiteral("darvel-") + QString::fromLatin1(digest);
 }
 
 SingleInstance::Outcome SingleInstance::acquire(const QString& dataDir, QString* error)
