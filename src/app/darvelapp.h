@@ -6,7 +6,9 @@
 
 namespace darvel::app {
 
-// Darvel's command line. Options are added here, in one table.
+// Darvel's command line. Options are added here, in one table; runDarvel reads them
+// right after parsing, so an option that does its work without the main window
+// (an export, say) branches there once the data folder is chosen.
 cli::Program darvelProgram();
 
 // The whole program: reads the command line (answering --help and --version without
