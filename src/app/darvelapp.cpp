@@ -8,10 +8,12 @@
 #include "frmklid.h"
 #include "frmtest.h"
 #include "frmupdate.h"
+#include "recovery.h"
 #include "itembank.h"
 #include "itemeditor.h"
 #include "registration.h"
 #include "settingspanels.h"
+#include "ui.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,6 +52,14 @@ bool startDarvel(QString* error)
     const QString dir = store::dataFolder();
     if (!store::dataFolderWritable(dir, error))
         return false;
+    // A restore that was cut off is never taken for a first start.
+    QString notice;
+    QString why;
+    if (!store::putBackKeptCopy(dir, &notice, &why) && !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     const bool firstStart = !QFileInfo::exists(store::filePath(store::Db::Main, dir));
     for (store::Db db : {store::Db::Main, store::Db::Flags, store::Db::Logo}) {
         if (!store::openDatabase(db, dir, error, questionnaire::qusRows())) {
@@ -61,6 +71,8 @@ bool startDarvel(QString* error)
         QDir(dir).mkpath(QStringLiteral("Back"));
     installHooks();
     shell::showMainWindow();
+    if (!notice.isEmpty())
+        shell::message(nullptr, notice, shell::programTitle(), shell::Icon::Warning);
     return true;
 }
 
