@@ -205,13 +205,31 @@ Between windowEvents() {
     return [pacer = std::make_shared<store::EventPacer>()] { (*pacer)(); };
 }
 
-QString diskFullText(const QString& folder, qint64 needed, qint64 free) {
+namespace {
+
+// A size as a clinician reads it: "۳۶٫۰ کیلوبایت".
+QString sizeText(qint64 bytes)
+{
     const QLocale persian(QLocale::Persian, QLocale::Iran);
-    QString text = QStringLiteral("دیسکِ پوشه‌ی \u2066%1\u2069 پر است: برای این کار دست‌کم %2 جای خالی لازم "
-                                  "است")
-                       .arg(QDir::toNativeSeparators(folder), persian.formattedDataSize(qMax<qint64>(needed, 1)));
+    const char* const units[] = {"بایت", "کیلوبایت", "مگابایت", "گیگابایت", "ترابایت"};
+    double value = double(bytes);
+    int unit = 0;
+    while (value >= 1024 && unit < 4) {
+        value /= 1024;
+        ++unit;
+    }
+    return (unit == 0 ? persian.toString(bytes) : persian.toString(value, 'f', 1)) + QLatin1Char(' ')
+           + QString::fromUtf8(units[unit]);
+}
+
+} // namespace
+
+QString diskFullText(const QString& folder, qint64 needed, qint64 free)
+{
+    QString text = QStringLiteral("دیسکِ پوشه‌ی \u2066%1\u2069 پر است: برای این کار دست‌کم %2 جای خالی لازم است")
+                       .arg(QDir::toNativeSeparators(folder), sizeText(qMax<qint64>(needed, 1)));
     if (free >= 0)
-        text += QStringLiteral(" و فقط %1 خالی است").arg(persian.formattedDataSize(free));
+        text += QStringLiteral(" و فقط %1 خالی است").arg(sizeText(free));
     return text + QStringLiteral(". جایی از دیسک را خالی کنید یا دیسک دیگری را انتخاب کنید.");
 }
 

@@ -78,7 +78,7 @@ WebFetch::Answer WebFetch::get(const QUrl& url, qint64 maxBytes, int deadlineMs)
     if (!reply->isFinished())
         loop.exec();
     deadline.stop();
-    if (!tooLong)
+    if (!tooLong && reply->isOpen())
         answer.body += reply->readAll();
 
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

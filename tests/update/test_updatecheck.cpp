@@ -304,7 +304,6 @@ private slots:
         QVERIFY2(text.startsWith(latest) && text.contains("اتصال امن") && text.size() > latest.size() + 40,
                  qPrintable(text));
         QVERIFY(tls.requests.isEmpty());
-        qInfo("%s", qPrintable(text));
     }
 
     void comparison()
