@@ -32,15 +32,18 @@ std::function<bool(testing::Step)> g_stopAfter;
 std::function<qint64(const QString&)> g_freeSpace;
 std::function<int(qint64)> g_writeFault;
 
-bool stopAfter(testing::Step step) {
+bool stopAfter(testing::Step step)
+{
     return g_stopAfter && g_stopAfter(step);
 }
 
-QString systemText(int code) {
+QString systemText(int code)
+{
     return QString::fromLocal8Bit(strerror(code));
 }
 
-qint64 freeSpace(const QString& folder) {
+qint64 freeSpace(const QString& folder)
+{
     if (g_freeSpace)
         return g_freeSpace(folder);
     const QStorageInfo storage(folder);
@@ -49,7 +52,8 @@ qint64 freeSpace(const QString& folder) {
 
 // A write that failed because the disk is full says so, with the room it needs; QFile's
 // own text is kept after it, since it holds the system's description.
-QString writeFailure(QFileDevice& destination, int code, qint64 remaining) {
+QString writeFailure(QFileDevice& destination, int code, qint64 remaining)
+{
     const QString folder = QFileInfo(destination.fileName()).absolutePath();
     const QString system = code != 0 ? systemText(code) : destination.errorString();
 #ifdef ENOSPC
@@ -59,7 +63,8 @@ QString writeFailure(QFileDevice& destination, int code, qint64 remaining) {
     return system;
 }
 
-bool copyChunks(QFile& source, QFileDevice& destination, const Between& between, QString* error) {
+bool copyChunks(QFile& source, QFileDevice& destination, const Between& between, QString* error)
+{
     const qint64 total = source.size();
     qint64 position = 0;
     qint64 chunk = copyChunk;
@@ -87,7 +92,8 @@ bool copyChunks(QFile& source, QFileDevice& destination, const Between& between,
 
 // Pushes the file's bytes to the disk, so that a rename that follows never exposes a
 // file whose content is still only in memory.
-bool syncToDisk(QFileDevice& file, QString* error) {
+bool syncToDisk(QFileDevice& file, QString* error)
+{
     errno = 0;
     if (!file.flush()) {
         *error = writeFailure(file, errno, 0);
@@ -109,7 +115,8 @@ bool syncToDisk(QFileDevice& file, QString* error) {
 }
 
 // Flushes a folder's entries, so that a rename in it survives a power cut.
-void syncFolder(const QString& folder) {
+void syncFolder(const QString& folder)
+{
 #ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
@@ -121,7 +128,8 @@ void syncFolder(const QString& folder) {
 #endif
 }
 
-bool openSource(QFile& source, QString* error) {
+bool openSource(QFile& source, QString* error)
+{
     if (QFileInfo(source.fileName()).isDir()) {
         *error = QStringLiteral("«%1» یک پوشه است، نه فایل.").arg(QDir::toNativeSeparators(source.fileName()));
         return false;
@@ -133,7 +141,8 @@ bool openSource(QFile& source, QString* error) {
     return true;
 }
 
-bool roomFor(const QString& destination, qint64 needed, QString* error) {
+bool roomFor(const QString& destination, qint64 needed, QString* error)
+{
     const QString folder = QFileInfo(destination).absolutePath();
     const qint64 free = freeSpace(folder);
     if (free >= 0 && free < needed) {
@@ -143,13 +152,15 @@ bool roomFor(const QString& destination, qint64 needed, QString* error) {
     return true;
 }
 
-QString temporaryName(const QString& path) {
+QString temporaryName(const QString& path)
+{
     return path + QStringLiteral(".darvel-copy");
 }
 
 // Writes the source into a temporary file beside target and flushes it to disk; the
 // target itself is not touched. The temporary file is gone again after a failure.
-bool writeBeside(QFile& source, const QString& target, const Between& between, QString* error) {
+bool writeBeside(QFile& source, const QString& target, const Between& between, QString* error)
+{
     if (!roomFor(target, source.size(), error))
         return false;
     QFile out(temporaryName(target));
@@ -169,7 +180,8 @@ bool writeBeside(QFile& source, const QString& target, const Between& between, Q
 }
 
 // Renames over an existing file in one step: the target name always names a whole file.
-bool renameOver(const QString& from, const QString& to, QString* error) {
+bool renameOver(const QString& from, const QString& to, QString* error)
+{
 #ifdef Q_OS_WIN
     if (::MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
@@ -187,7 +199,8 @@ bool renameOver(const QString& from, const QString& to, QString* error) {
 
 // Keeps the current database under keptCopy: a hard link costs no room and no time; a
 // disk without links gets a flushed copy instead.
-bool keepCurrent(const QString& database, const QString& keptCopy, QString* error) {
+bool keepCurrent(const QString& database, const QString& keptCopy, QString* error)
+{
     QFile::remove(keptCopy);
 #ifdef Q_OS_UNIX
     if (::link(QFile::encodeName(database).constData(), QFile::encodeName(keptCopy).constData()) == 0)
@@ -201,7 +214,8 @@ bool keepCurrent(const QString& database, const QString& keptCopy, QString* erro
 
 } // namespace
 
-Between windowEvents() {
+Between windowEvents()
+{
     return [pacer = std::make_shared<store::EventPacer>()] { (*pacer)(); };
 }
 
@@ -226,14 +240,16 @@ QString sizeText(qint64 bytes)
 
 QString diskFullText(const QString& folder, qint64 needed, qint64 free)
 {
-    QString text = QStringLiteral("دیسکِ پوشه‌ی \u2066%1\u2069 پر است: برای این کار دست‌کم %2 جای خالی لازم است")
+    QString text = QStringLiteral("دیسکِ پوشه‌ی \u2066%1\u2069 پر است: برای این کار دست‌کم %2 جای خالی لازم "
+                                  "است")
                        .arg(QDir::toNativeSeparators(folder), sizeText(qMax<qint64>(needed, 1)));
     if (free >= 0)
         text += QStringLiteral(" و فقط %1 خالی است").arg(sizeText(free));
     return text + QStringLiteral(". جایی از دیسک را خالی کنید یا دیسک دیگری را انتخاب کنید.");
 }
 
-bool copyDataFile(const QString& source, const QString& destination, const Between& between, QString* error) {
+bool copyDataFile(const QString& source, const QString& destination, const Between& between, QString* error)
+{
     QString dummy;
     if (!error)
         error = &dummy;
@@ -264,7 +280,8 @@ bool copyDataFile(const QString& source, const QString& destination, const Betwe
 }
 
 bool replaceDataFile(const QString& source, const QString& database, const QString& keptCopy, const Between& between,
-                     QString* error) {
+                     QString* error)
+{
     QString dummy;
     if (!error)
         error = &dummy;
@@ -298,7 +315,8 @@ bool replaceDataFile(const QString& source, const QString& database, const QStri
     return true;
 }
 
-bool backupDataFile(const QString& database, const QString& destination, const Between& between, QString* error) {
+bool backupDataFile(const QString& database, const QString& destination, const Between& between, QString* error)
+{
     QString dummy;
     if (!error)
         error = &dummy;
@@ -313,8 +331,8 @@ bool backupDataFile(const QString& database, const QString& destination, const B
         QSqlQuery q(snapshot);
         // The read lock taken by the first read holds until the transaction ends; a writer
         // that wants to commit waits for it. A journal left by a crash is rolled back first.
-        if (!snapshot.open() || !q.exec(QStringLiteral("BEGIN")) ||
-            !q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
+        if (!snapshot.open() || !q.exec(QStringLiteral("BEGIN"))
+            || !q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
             *error = snapshot.lastError().text();
             if (q.lastError().isValid())
                 *error = q.lastError().text();
@@ -329,32 +347,38 @@ bool backupDataFile(const QString& database, const QString& destination, const B
     return ok;
 }
 
-QString clockText(const QTime& time) {
+QString clockText(const QTime& time)
+{
     return QStringLiteral("%1.%2").arg(time.hour()).arg(time.minute(), 2, 10, QLatin1Char('0'));
 }
 
-QString defaultBackupName(const QString& solarDate, const QString& clock) {
-    return QStringLiteral("در تاريخ") + solarDate + QStringLiteral(" ساعت)") + clock + QStringLiteral(")") +
-           QStringLiteral(".mdbB");
+QString defaultBackupName(const QString& solarDate, const QString& clock)
+{
+    return QStringLiteral("در تاريخ") + solarDate + QStringLiteral(" ساعت)") + clock + QStringLiteral(")")
+           + QStringLiteral(".mdbB");
 }
 
 } // namespace darvel::backup
 
 namespace darvel::backup::testing {
 
-void setStopAfter(std::function<bool(Step)> handler) {
+void setStopAfter(std::function<bool(Step)> handler)
+{
     g_stopAfter = std::move(handler);
 }
 
-void setFreeSpaceProbe(std::function<qint64(const QString&)> probe) {
+void setFreeSpaceProbe(std::function<qint64(const QString&)> probe)
+{
     g_freeSpace = std::move(probe);
 }
 
-void setWriteFault(std::function<int(qint64)> fault) {
+void setWriteFault(std::function<int(qint64)> fault)
+{
     g_writeFault = std::move(fault);
 }
 
-void reset() {
+void reset()
+{
     g_stopAfter = {};
     g_freeSpace = {};
     g_writeFault = {};

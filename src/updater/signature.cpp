@@ -102,7 +102,8 @@ bool verifyRelease(const QString& path, const ReleaseSignature& signature, const
                                     reinterpret_cast<const unsigned char*>(message.constData()),
                                     quint64(message.size()), reinterpret_cast<const unsigned char*>(key.constData()))
         != 0) {
-        *why = QStringLiteral("The downloaded file does not carry the maker's signature; it was deleted and not started.");
+        *why =
+            QStringLiteral("The downloaded file does not carry the maker's signature; it was deleted and not started.");
         return false;
     }
     return true;
@@ -114,7 +115,8 @@ bool makeSigningKeys(QString* publicKeyHex, QByteArray* secretKey)
         return false;
     QByteArray pk(crypto_sign_PUBLICKEYBYTES, 0);
     secretKey->resize(crypto_sign_SECRETKEYBYTES);
-    crypto_sign_keypair(reinterpret_cast<unsigned char*>(pk.data()), reinterpret_cast<unsigned char*>(secretKey->data()));
+    crypto_sign_keypair(reinterpret_cast<unsigned char*>(pk.data()),
+                        reinterpret_cast<unsigned char*>(secretKey->data()));
     *publicKeyHex = QString::fromLatin1(pk.toHex());
     return true;
 }

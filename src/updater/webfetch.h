@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QNetworkReply>
 #include <QUrl>
 
 class QNetworkAccessManager;
@@ -22,9 +22,9 @@ public:
     ~WebFetch() override;
 
     struct Answer {
-        int status = 0;    // 0 when there was no answer
-        QByteArray body;   // the whole body, also of an error status
-        QString error;     // why there is no whole answer; empty when there is one
+        int status = 0;  // 0 when there was no answer
+        QByteArray body; // the whole body, also of an error status
+        QString error;   // why there is no whole answer; empty when there is one
         bool aborted = false;
         bool security = false; // the certificate or a redirect to a non-https address was refused
     };

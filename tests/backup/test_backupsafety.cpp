@@ -25,36 +25,43 @@ namespace {
 
 const QString copyFailed = QStringLiteral("اشکال در ايجاد نسخه پشتيباني\r\n");
 
-QByteArray read(const QString& path) {
+QByteArray read(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void write(const QString& path, const QByteArray& bytes) {
+void write(const QString& path, const QByteArray& bytes)
+{
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-QString databaseFile(const DataFolderFixture& f) {
+QString databaseFile(const DataFolderFixture& f)
+{
     return f.file("DBDarvel/DBDarvel.mdb");
 }
 
-Frmbackup* openWindow() {
+Frmbackup* openWindow()
+{
     auto* w = new Frmbackup;
     w->show();
     return w;
 }
 
-void click(QWidget* w, const char* name) {
+void click(QWidget* w, const char* name)
+{
     w->findChild<QPushButton*>(name)->click();
 }
 
-shell::testing::Shown lastShown() {
+shell::testing::Shown lastShown()
+{
     return shell::testing::shown().last();
 }
 
-void addSubjects(DataFolderFixture& f, int count) {
+void addSubjects(DataFolderFixture& f, int count)
+{
     f.exec("BEGIN");
     for (int i = 0; i < count; ++i)
         f.addSubject(QString::number(i));
@@ -62,7 +69,8 @@ void addSubjects(DataFolderFixture& f, int count) {
 }
 
 // Runs a query on a file outside the program's connections.
-QVariant scalarOf(const QString& file, const QString& sql) {
+QVariant scalarOf(const QString& file, const QString& sql)
+{
     QVariant value;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "look");
@@ -86,7 +94,8 @@ public:
     int failures = 0;
 
 protected:
-    void run() override {
+    void run() override
+    {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "writer");
             db.setDatabaseName(m_file);
@@ -129,12 +138,14 @@ private:
 class TestBackupSafety : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() {
+    void cleanup()
+    {
         backup::testing::reset();
         closeAllWindows();
     }
 
-    void fullDiskSaysSoAndKeepsTheEarlierFiles_data() {
+    void fullDiskSaysSoAndKeepsTheEarlierFiles_data()
+    {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("fault");
         QTest::newRow("backup, no room before the copy") << "backup"
@@ -146,7 +157,8 @@ private slots:
         QTest::newRow("restore, disk full during the copy") << "restore"
                                                             << "ENOSPC";
     }
-    void fullDiskSaysSoAndKeepsTheEarlierFiles() {
+    void fullDiskSaysSoAndKeepsTheEarlierFiles()
+    {
         QFETCH(QString, command);
         QFETCH(QString, fault);
         DataFolderFixture f;
@@ -190,7 +202,8 @@ private slots:
         QCOMPARE(f.scalar("SELECT count(*) FROM IDE").toInt(), 49);
     }
 
-    void backupWhileAnotherCopyCommitsHoldsOneMoment() {
+    void backupWhileAnotherCopyCommitsHoldsOneMoment()
+    {
         DataFolderFixture f;
         addSubjects(f, 3000);
         const int start = f.scalar("SELECT count(*) FROM IDE").toInt();
@@ -220,7 +233,8 @@ private slots:
         QCOMPARE(writer.failures, 0);
     }
 
-    void restoreRefusesOurFileWithOtherColumns() {
+    void restoreRefusesOurFileWithOtherColumns()
+    {
         DataFolderFixture f;
         addSubjects(f, 5);
         const QByteArray before = read(databaseFile(f));
@@ -249,7 +263,8 @@ private slots:
         QCOMPARE(shell::testing::endProgramCalls(), 0);
     }
 
-    void folderGivenAsRestoreFile() {
+    void folderGivenAsRestoreFile()
+    {
         DataFolderFixture f;
         QDir().mkpath(f.file("Back/folder.mdbB"));
         shell::testing::queueAnswer(true);
@@ -261,7 +276,8 @@ private slots:
         QVERIFY(!text.contains("پیدا نشد"));
     }
 
-    void failedRestoreThatCannotReopenTheDatabaseSaysSo() {
+    void failedRestoreThatCannotReopenTheDatabaseSaysSo()
+    {
         DataFolderFixture f;
         addSubjects(f, 5);
         QVERIFY(QFile::copy(databaseFile(f), f.file("b.mdbB")));
@@ -276,9 +292,11 @@ private slots:
         w->findChild<QLineEdit*>("Text2")->setText(f.file("b.mdbB"));
         click(w, "VisualButtonEx3");
         const QStringList texts = shell::testing::shownTexts();
-        QVERIFY2(texts.last().startsWith("پایگاه داده‌ی برنامه پس از بازیابی ناموفق دوباره باز "
-                                         "نشد"),
-                 qPrintable(texts.join("\n---\n")));
+        QVERIFY2(
+            texts.last().startsWith(
+                "پایگاه داده‌ی برنامه پس از بازیابی ناموفق دوباره باز "
+                "نشد"),
+            qPrintable(texts.join("\n---\n")));
         QCOMPARE(lastShown().icon, shell::Icon::Error);
         QCOMPARE(shell::testing::endProgramCalls(), 1);
         QVERIFY(!texts.contains("بازيابي اطلاعات انجام شد"));

@@ -12,7 +12,8 @@ using namespace darvel;
 
 namespace {
 
-QString firstName() {
+QString firstName()
+{
     return DataFolderFixture::scalar("SELECT FName FROM IDE").toString();
 }
 
@@ -23,12 +24,14 @@ QString firstName() {
 class TestInterruptedRestore : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() {
+    void cleanup()
+    {
         backup::testing::reset();
         closeAllWindows();
     }
 
-    void crashAfterEachStep_data() {
+    void crashAfterEachStep_data()
+    {
         QTest::addColumn<int>("step");
         QTest::addColumn<QString>("found");
         QTest::newRow("copy written") << int(backup::testing::Step::CopyWritten) << "old";
@@ -36,7 +39,8 @@ private slots:
         QTest::newRow("renamed") << int(backup::testing::Step::Renamed) << "new";
         QTest::newRow("folder flushed") << int(backup::testing::Step::FolderFlushed) << "new";
     }
-    void crashAfterEachStep() {
+    void crashAfterEachStep()
+    {
         QFETCH(int, step);
         QFETCH(QString, found);
         DataFolderFixture f;
@@ -58,7 +62,8 @@ private slots:
     }
 
     // An older Darvel moved the database aside first; a crash in that gap left none.
-    void missingDatabaseBesideItsKeptCopyIsPutBack() {
+    void missingDatabaseBesideItsKeptCopyIsPutBack()
+    {
         DataFolderFixture f;
         f.addSubject("1", "kept");
         store::closeAll();
