@@ -4,16 +4,16 @@
 #include "frmbackup.h"
 #include "ui.h"
 
-#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QMutex>
+#include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTextStream>
 #include <QThread>
 
 #include <cerrno>
@@ -84,52 +84,51 @@ QVariant scalarOf(const QString& file, const QString& sql)
     return value;
 }
 
-// Another copy of Darvel: its own connection, committing one subject after another.
-class Writer final : public QThread {
-public:
-    explicit Writer(const QString& file) : m_file(file) {}
-    QAtomicInt stop;
-    QMutex lock;
-    QSet<int> committedCounts;
-    int failures = 0;
-
-protected:
-    void run() override
+// Another copy of Darvel, in a process of its own (this test program started again): it
+// commits one subject after another until the stop file appears, and prints the number of
+// subjects after each commit.
+int runWriter(const QString& file, const QString& stopFile)
+{
+    int argc = 1;
+    char name[] = "writer";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "writer");
-            db.setDatabaseName(m_file);
-            db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=20000");
-            db.open();
-            QSqlQuery q(db);
-            for (int i = 0; !stop.loadRelaxed(); ++i) {
-                db.transaction();
-                q.prepare("INSERT INTO IDE (Code, FName) VALUES (?, ?)");
-                q.addBindValue(QStringLiteral("w%1").arg(i));
-                q.addBindValue(QString(200, QChar(u'ب')));
-                q.exec();
-                q.prepare("INSERT INTO Answer (Code) VALUES (?)");
-                q.addBindValue(QStringLiteral("w%1").arg(i));
-                q.exec();
-                if (!db.commit()) {
-                    db.rollback();
-                    ++failures;
-                    continue;
-                }
-                q.exec("SELECT count(*) FROM IDE");
-                q.next();
-                QMutexLocker hold(&lock);
-                committedCounts.insert(q.value(0).toInt());
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "writer");
+        db.setDatabaseName(file);
+        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=20000");
+        if (!db.open())
+            return 1;
+        QSqlQuery q(db);
+        for (int i = 0; !QFile::exists(stopFile); ++i) {
+            db.transaction();
+            q.prepare("INSERT INTO IDE (Code, FName) VALUES (?, ?)");
+            q.addBindValue(QStringLiteral("w%1").arg(i));
+            q.addBindValue(QString(200, QChar(u'ب')));
+            q.exec();
+            q.prepare("INSERT INTO Answer (Code) VALUES (?)");
+            q.addBindValue(QStringLiteral("w%1").arg(i));
+            q.exec();
+            if (!db.commit()) {
+                db.rollback();
+                out << "failed\n";
+                continue;
             }
-            q.finish();
-            db.close();
+            q.exec("SELECT count(*) FROM IDE");
+            q.next();
+            out << q.value(0).toInt() << "\n";
+            out.flush();
+            // A breath between commits, as between two saves of a window; without it the
+            // reader's busy waits would never find the lock free.
+            QThread::msleep(3);
         }
-        QSqlDatabase::removeDatabase("writer");
+        q.finish();
+        db.close();
     }
-
-private:
-    QString m_file;
-};
+    QSqlDatabase::removeDatabase("writer");
+    return 0;
+}
 
 } // namespace
 
@@ -207,30 +206,42 @@ private slots:
         DataFolderFixture f;
         addSubjects(f, 3000);
         const int start = f.scalar("SELECT count(*) FROM IDE").toInt();
-        Writer writer(databaseFile(f));
-        writer.committedCounts.insert(start);
-        writer.start();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                QMutexLocker hold(&writer.lock);
-                return writer.committedCounts.size() > 3;
-            }(),
-            5000);
-        for (int round = 0; round < 3; ++round) {
+        store::closeAll();
+        QProcess writer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DARVEL_TEST_WRITER", databaseFile(f));
+        env.insert("DARVEL_TEST_WRITER_STOP", f.file("stop"));
+        writer.setProcessEnvironment(env);
+        writer.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(writer.waitForStarted());
+        QByteArray printed;
+        while (printed.count('\n') < 5 && writer.waitForReadyRead(5000))
+            printed += writer.readAllStandardOutput();
+        QVERIFY2(printed.count('\n') >= 5, printed.constData());
+        QStringList copies;
+        for (int round = 0; round < 4; ++round) {
             const QString copy = f.file(QStringLiteral("during%1.mdbB").arg(round));
             QString error;
             QVERIFY2(backup::backupDataFile(
                          databaseFile(f), copy, [] { QThread::usleep(300); }, &error),
                      qPrintable(error));
+            copies << copy;
+        }
+        QFile(f.file("stop")).open(QIODevice::WriteOnly);
+        QVERIFY(writer.waitForFinished(30000));
+        printed += writer.readAllStandardOutput();
+        QSet<int> committed{start};
+        for (const QByteArray& line : printed.split('\n'))
+            if (!line.isEmpty())
+                committed.insert(line.toInt());
+        QVERIFY(!printed.contains("failed"));
+        QVERIFY(committed.size() > 5);
+        for (const QString& copy : copies) {
             QCOMPARE(scalarOf(copy, "PRAGMA integrity_check").toString(), QString("ok"));
             const int held = scalarOf(copy, "SELECT count(*) FROM IDE").toInt();
             QCOMPARE(scalarOf(copy, "SELECT count(*) FROM Answer").toInt(), held);
-            QMutexLocker hold(&writer.lock);
-            QVERIFY2(writer.committedCounts.contains(held), qPrintable(QString::number(held)));
+            QVERIFY2(committed.contains(held), qPrintable(QString::number(held)));
         }
-        writer.stop.storeRelaxed(1);
-        writer.wait();
-        QCOMPARE(writer.failures, 0);
     }
 
     void restoreRefusesOurFileWithOtherColumns()
@@ -303,5 +314,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBackupSafety)
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsSet("DARVEL_TEST_WRITER"))
+        return runWriter(qEnvironmentVariable("DARVEL_TEST_WRITER"), qEnvironmentVariable("DARVEL_TEST_WRITER_STOP"));
+    QApplication app(argc, argv);
+    TestBackupSafety test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_backupsafety.moc"

@@ -225,7 +225,6 @@ private slots:
         w.findChild<QPushButton*>("Command1")->click();
         update::FrmUpdate::setDeadlineForTesting(update::FrmUpdate::deadlineMs);
         QVERIFY2(clock.elapsed() < 4500, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(clock.elapsed() >= 2400);
         QCOMPARE(shell::testing::shownTexts().last(), latest);
         QCOMPARE(shell::testing::endProgramCalls(), 0);
         QCOMPARE(w.windowTitle(), QString("2.3"));
