@@ -165,8 +165,7 @@ bool writeBeside(QFile& source, const QString& target, const Between& between, Q
         return false;
     QFile out(temporaryName(target));
     out.remove();
-    // Unbuffered, so that a failed write still holds the system's reason.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         *error = out.errorString();
         return false;
     }
@@ -263,7 +262,7 @@ bool copyDataFile(const QString& source, const QString& destination, const Betwe
             *error = QStringLiteral("«%1» یک پوشه است، نه فایل.").arg(QDir::toNativeSeparators(destination));
             return false;
         }
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             *error = out.errorString();
             return false;
         }
