@@ -9,6 +9,7 @@
 #include "frmklid.h"
 #include "frmtest.h"
 #include "frmupdate.h"
+#include "recovery.h"
 #include "itembank.h"
 #include "itemeditor.h"
 #include "logging.h"
@@ -54,6 +55,14 @@ bool startDarvel(QString* error)
     const QString dir = store::dataFolder();
     if (!store::dataFolderWritable(dir, error))
         return false;
+    // A restore that was cut off is never taken for a first start.
+    QString notice;
+    QString why;
+    if (!store::putBackKeptCopy(dir, &notice, &why) && !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     const bool firstStart = !QFileInfo::exists(store::filePath(store::Db::Main, dir));
     for (store::Db db : {store::Db::Main, store::Db::Flags, store::Db::Logo}) {
         if (!store::openDatabase(db, dir, error, questionnaire::qusRows())) {
@@ -65,6 +74,8 @@ bool startDarvel(QString* error)
         store::makePrivateFolder(QDir(dir).filePath(QStringLiteral("Back")));
     installHooks();
     shell::showMainWindow();
+    if (!notice.isEmpty())
+        shell::message(nullptr, notice, shell::programTitle(), shell::Icon::Warning);
     return true;
 }
 
