@@ -7,51 +7,41 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStringList>
 
 #include <cstdio>
-#include <cstring>
 
 namespace darvel::app {
 
 namespace {
-void say(FILE* stream, const QString& text) {
+void say(FILE* stream, const QString& text)
+{
     std::fputs((text + '\n').toLocal8Bit().constData(), stream);
 }
 } // namespace
 
-std::optional<int> runExportCommand(int argc, char* argv[]) {
-    bool asked = false;
-    for (int i = 1; i < argc; ++i)
-        asked = asked || std::strcmp(argv[i], "--export") == 0;
-    if (!asked)
-        return std::nullopt;
+QList<cli::Option> exportOptions()
+{
+    return {{QStringLiteral("export"), QStringLiteral("FILE"),
+             QStringLiteral("Write the subjects to FILE (.csv, .xlsx or .sav) and quit; no window is shown.")},
+            {QStringLiteral("history"), QString(),
+             QStringLiteral("With --export: one row per scoring kept instead of one per subject.")}};
+}
 
-    // No window is shown, so no display is needed either.
-    QCoreApplication app(argc, argv);
-    QString file;
-    bool history = false;
-    const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--export") && i + 1 < args.size() && file.isEmpty())
-            file = args.at(++i);
-        else if (args.at(i) == QLatin1String("--history"))
-            history = true;
-        else {
-            say(stderr, QStringLiteral("کاربرد: Darvel --export FILE.csv|FILE.xlsx|FILE.sav [--history]"));
-            return 2;
-        }
-    }
-    if (file.isEmpty()) {
-        say(stderr, QStringLiteral("کاربرد: Darvel --export FILE.csv|FILE.xlsx|FILE.sav [--history]"));
+std::optional<int> runExportCommand(int argc, char* argv[], const cli::Parsed& parsed)
+{
+    if (!parsed.isSet(QStringLiteral("export"))) {
+        if (!parsed.isSet(QStringLiteral("history")))
+            return std::nullopt;
+        say(stderr, QStringLiteral("Darvel: --history goes with --export FILE"));
         return 2;
     }
-    const QString path = QFileInfo(file).absoluteFilePath();
-    const QString dir = store::dataFolder();
+    QCoreApplication app(argc, argv);
+    // The file counts from the folder the command was given in.
+    const QString path = QFileInfo(parsed.value(QStringLiteral("export"))).absoluteFilePath();
+    const QString dir = store::resolveDataFolder(parsed.value(QStringLiteral("data"))).path;
     // An export reads what is there; it never creates a database of its own.
     if (!QFileInfo::exists(store::filePath(store::Db::Main, dir))) {
-        say(stderr, QStringLiteral("پایگاه داده‌ی دارول در پوشه‌ی «%1» نیست.")
-                        .arg(QDir::toNativeSeparators(dir)));
+        say(stderr, QStringLiteral("پایگاه داده‌ی دارول در پوشه‌ی «%1» نیست.").arg(QDir::toNativeSeparators(dir)));
         return 1;
     }
     QString error;
@@ -60,7 +50,7 @@ std::optional<int> runExportCommand(int argc, char* argv[]) {
         return 1;
     }
     record::ExportSelection selection;
-    selection.history = history;
+    selection.history = parsed.isSet(QStringLiteral("history"));
     const bool ok = record::exportToFile(path, selection, &error);
     store::closeAll();
     if (!ok) {
