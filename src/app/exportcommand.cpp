@@ -22,9 +22,9 @@ void say(FILE* stream, const QString& text)
 QList<cli::Option> exportOptions()
 {
     return {{QStringLiteral("export"), QStringLiteral("FILE"),
-             QStringLiteral("Write the subjects to FILE (.csv, .xlsx or .sav) and quit; no window is shown.")},
+             QStringLiteral("write the subjects to FILE (.csv, .xlsx or .sav) and end; no window is shown")},
             {QStringLiteral("history"), QString(),
-             QStringLiteral("With --export: one row per scoring kept instead of one per subject.")}};
+             QStringLiteral("with --export: one row per scoring kept, not per subject")}};
 }
 
 std::optional<int> runExportCommand(int argc, char* argv[], const cli::Parsed& parsed)

@@ -371,6 +371,9 @@ private slots:
         QCOMPARE(code, 1);
         run(DARVEL_PROGRAM, {"--export"}, &code, f.path());
         QCOMPARE(code, 2);
+        run(DARVEL_PROGRAM, {"--history"}, &code, f.path());
+        QCOMPARE(code, 2);
+        QVERIFY(run(DARVEL_PROGRAM, {"--help"}).contains("--export FILE"));
     }
 };
 
