@@ -140,7 +140,7 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     m_group->addItems({"A", "B", "C", "D", "E", "F", "G"});
     m_group->setCurrentIndex(-1);
     m_group->setEditText(QString());
-    m_flagged = new QCheckBox(QStringLiteral("فقط نیازمندان توجه امروز"), this);
+    m_flagged = new QCheckBox(QStringLiteral("فقط نیازمند توجه"), this);
     m_flagged->setObjectName(QStringLiteral("CheckAttention"));
     side->addWidget(m_flagged, 3, 0, 1, 2);
     root->addLayout(side, 0, 1);
@@ -162,12 +162,14 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     auto* exportBox = new QGroupBox(QStringLiteral("خروجی فهرست"), this);
     exportBox->setObjectName(QStringLiteral("FrameExport"));
     auto* el = new QVBoxLayout(exportBox);
-    m_history = new QCheckBox(QStringLiteral("یک ردیف برای هر نوبت آزمون"), exportBox);
+    m_history = new QCheckBox(QStringLiteral("هر نوبت یک ردیف"), exportBox);
     m_history->setObjectName(QStringLiteral("CheckHistory"));
     el->addWidget(m_history);
-    auto* exportButton = new QPushButton(QStringLiteral("ذخیره: CSV، اکسل، SPSS"), exportBox);
+    auto* exportButton = new QPushButton(QStringLiteral("ذخیره‌ی فهرست…"), exportBox);
     exportButton->setObjectName(QStringLiteral("CommandExport"));
     exportButton->setAutoDefault(false);
+    exportButton->setToolTip(QStringLiteral("آنچه فهرست نشان می‌دهد، در قالب CSV، اکسل یا SPSS"));
+    m_flagged->setToolTip(QStringLiteral("آزمودنی‌هایی که پاسخشان در آخرین نمره‌گذاری همین امروز به بررسی درمانگر نیاز دارد"));
     el->addWidget(exportButton);
     root->addWidget(exportBox, 2, 1);
     connect(exportButton, &QPushButton::clicked, this, &FrmCode::exportList);
