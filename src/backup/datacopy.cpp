@@ -96,7 +96,7 @@ bool writeBeside(QFile& source, QSaveFile& target, const Between& between, QStri
 
 Between windowEvents()
 {
-    return [pacer = std::make_shared<store::EventPacer>()] { (*pacer)(); };
+    return [pacer = std::make_shared<base::EventPacer>()] { (*pacer)(); };
 }
 
 bool copyDataFile(const QString& source, const QString& destination, const Between& between, QString* error)

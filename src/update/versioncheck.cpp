@@ -14,7 +14,7 @@ QString versionFileAddress(const QString& host)
 
 bool isNewer(const QString& fetchedText, const QString& ownVersion)
 {
-    return store::leadingNumber(fetchedText) > store::leadingNumber(ownVersion);
+    return base::leadingNumber(fetchedText) > base::leadingNumber(ownVersion);
 }
 
 } // namespace darvel::update

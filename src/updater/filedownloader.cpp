@@ -86,7 +86,7 @@ bool FileDownloader::DownloadFile(const QString& strURL, const QString& strDesti
     }
     if (!toExit) {
         const QByteArray length = m_client.header("Content-Length");
-        const double value = store::leadingNumber(QString::fromLatin1(length));
+        const double value = base::leadingNumber(QString::fromLatin1(length));
         if (length.trimmed().isEmpty()) {
             // Without a length a cut-off transfer could not be told from a whole one.
             emit DownloadErrors(QStringLiteral("The server did not send the length of the file."));

@@ -39,7 +39,7 @@ private:
     HttpClient m_client;
     bool m_cancel = false;
     FreeSpace m_freeSpace;
-    store::EventPacer m_events; // pending events run between parts, paced
+    base::EventPacer m_events; // pending events run between parts, paced
 };
 
 // The local file name a download address leads to: the last path segment when it holds

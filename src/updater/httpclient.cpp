@@ -157,7 +157,7 @@ void HttpClient::takeHead()
     m_buffer.remove(0, length);
     m_headDone = true;
     const QByteArray announced = header("Content-Length");
-    m_limit = announced.isNull() ? -1 : qint64(store::leadingNumber(QString::fromLatin1(announced)));
+    m_limit = announced.isNull() ? -1 : qint64(base::leadingNumber(QString::fromLatin1(announced)));
 }
 
 QByteArray HttpClient::header(const QByteArray& name) const

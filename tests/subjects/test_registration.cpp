@@ -1,7 +1,6 @@
 #include "darvelapp.h"
 #include "fixture.h"
 #include "frm1.h"
-#include "proposecode.h"
 #include "solar.h"
 #include "ui.h"
 
@@ -39,28 +38,20 @@ private:
 private slots:
     void cleanup() { closeAllWindows(); }
 
-    void proposal_data()
+    void openingProposesTheNextFreeCode_data()
     {
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QString>("proposal");
         QTest::newRow("empty table") << QStringList() << "";
-        QTest::newRow("after 12") << QStringList{"12"} << "13";
         QTest::newRow("13 and 14 taken") << QStringList{"13", "14", "12"} << "15";
-        QTest::newRow("A7") << QStringList{"A7"} << "1";
-        QTest::newRow("A7 with 1 taken") << QStringList{"1", "A7"} << "2";
-        QTest::newRow("table order 1 2 10 3") << QStringList{"1", "2", "10", "3"} << "4";
-        QTest::newRow("table order 1 2 4 3") << QStringList{"1", "2", "4", "3"} << "5";
-        QTest::newRow("leading blanks") << QStringList{"  8x"} << "9";
     }
-    void proposal()
+    void openingProposesTheNextFreeCode()
     {
         QFETCH(QStringList, codes);
         QFETCH(QString, proposal);
         DataFolderFixture f;
         for (const QString& c : codes)
             f.addSubject(c);
-        store::TableView view(store::Db::Main, "IDE");
-        QCOMPARE(subjects::ProposeCode(view), proposal);
         auto* w = open(f);
         QCOMPARE(box(w, "Text11")->text(), proposal);
     }

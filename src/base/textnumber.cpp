@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace darvel::store {
+namespace darvel::base {
 
 double leadingNumber(const QString& text)
 {
@@ -11,4 +11,4 @@ double leadingNumber(const QString& text)
     return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
 }
 
-} // namespace darvel::store
+} // namespace darvel::base
