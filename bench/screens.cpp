@@ -10,7 +10,7 @@
 #include "frmupdate.h"
 #include "progress.h"
 #include "logostorage.h"
-#include "report.h"
+#include "reportpreview.h"
 #include "frmskin.h"
 #include "frmtest.h"
 #include "seed.h"
@@ -103,7 +103,7 @@ int main(int argc, char* argv[])
     k.grab().save(out.filePath("scoring.png"));
     int printed = 0;
     scoring::testing::setPreviewHandler([&](const scoring::Report& report) {
-        scoring::writePdf(report, out.filePath(QStringLiteral("report%1.pdf").arg(++printed)));
+        scoring::savePdf(report, out.filePath(QStringLiteral("report%1.pdf").arg(++printed)));
     });
     k.findChild<QPushButton*>("Command6")->click();
     k.findChild<QPushButton*>("Command3")->click();

@@ -2,7 +2,8 @@
 
 #include "bands.h"
 #include "frm1.h"
-#include "report.h"
+#include "reportpreview.h"
+#include "score.h"
 #include "theme.h"
 #include "ui.h"
 
@@ -184,10 +185,13 @@ void FrmkLID::selectSubject()
         shell::showNotice(this, QStringLiteral("فردي با اين مشخصات وجود ندارد"), 1000);
         return;
     }
+    QStringList answers;
+    for (int n = 1; n <= 13; ++n)
+        answers << m_answersView->text(QString::number(n));
+    const Score result = score(answers);
     QString missing;
-    for (int n = 0; n < 13; ++n)
-        if (m_answers[n]->text().isEmpty())
-            missing += QStringLiteral(" %1  ").arg(n + 1);
+    for (int item : result.unanswered)
+        missing += QStringLiteral(" %1  ").arg(item);
     if (!missing.isEmpty())
         shell::message(this, QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + QStringLiteral("\r\n\r\n") + missing,
                        QStringLiteral("خطا"), shell::Icon::Warning);
@@ -195,10 +199,7 @@ void FrmkLID::selectSubject()
     m_resultView->filterByCode(code);
     showDetails();
     m_selected->setText(code);
-    double total = 0;
-    for (QLineEdit* a : m_answers)
-        total += a->text().toDouble();
-    m_total->setText(QString::number(total));
+    m_total->setText(QString::number(result.total));
     // Store the result.
     if (m_resultView->hasCurrent()) {
         m_resultView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
@@ -247,10 +248,7 @@ void FrmkLID::printAll()
                                                      QStringLiteral("Jens"), QStringLiteral("Taahol"),
                                                      QStringLiteral("Tahsil"), QStringLiteral("Kol"),
                                                      QStringLiteral("comment")});
-    QVector<QStringList> sorted = all;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const QStringList& a, const QStringList& b) { return a.value(1) < b.value(1); });
-    previewReport(subjectTable(sorted, m_themeView->text(QStringLiteral("Name")),
+    previewReport(subjectTable(inPrintOrder(all), m_themeView->text(QStringLiteral("Name")),
                                m_themeView->text(QStringLiteral("Adress")), logo()),
                   this);
 }

@@ -1,23 +1,19 @@
 #include "report.h"
 
 #include "artwork.h"
-#include "ui.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QTextOption>
-#include <QToolBar>
+
+#include <algorithm>
 
 namespace darvel::scoring {
 
 namespace {
-std::function<void(const Report&)> g_previewHandler;
-
 ReportItem text(const QRect& r, const QString& t, int size = 10, bool bold = false,
                 Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter, bool wrap = false)
 {
@@ -91,6 +87,13 @@ Report resultSheet(const SubjectDetails& details, const QString& total, const QS
     page << text(QRect(378, 5480, 4913, 570), address, 7, false, Qt::AlignRight | Qt::AlignTop, true);
     r.pages << page;
     return r;
+}
+
+QVector<QStringList> inPrintOrder(QVector<QStringList> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const QStringList& a, const QStringList& b) { return a.value(1) < b.value(1); });
+    return rows;
 }
 
 Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName, const QString& address,
@@ -220,10 +223,11 @@ void paintReport(const Report& report, QPagedPaintDevice* device)
     }
 }
 
-bool writePdf(const Report& report, const QString& path, QString* error)
+bool writePdf(const Report& report, QIODevice* device, QString* error)
 {
-    {
-        QPdfWriter writer(path);
+    const qint64 start = device && device->isWritable() ? device->pos() : -1;
+    if (start >= 0) {
+        QPdfWriter writer(device);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
         writer.setResolution(300);
@@ -231,49 +235,12 @@ bool writePdf(const Report& report, const QString& path, QString* error)
         writer.setCreator(QStringLiteral("Darvel"));
         paintReport(report, &writer);
     }
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
+    if (start < 0 || device->pos() <= start) {
         if (error)
             *error = QStringLiteral("پرونده‌ی PDF نوشته نشد.");
         return false;
     }
     return true;
 }
-
-void previewReport(const Report& report, QWidget* parent)
-{
-    if (g_previewHandler) {
-        g_previewHandler(report);
-        return;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    QPrintPreviewDialog preview(&printer, parent);
-    preview.setLayoutDirection(Qt::LeftToRight);
-    preview.setWindowTitle(report.title);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&report](QPrinter* p) { paintReport(report, p); });
-    if (auto* bar = preview.findChild<QToolBar*>()) {
-        bar->addSeparator();
-        bar->addAction(QStringLiteral("ذخیره به صورت PDF"), &preview, [&] {
-            QString path = shell::saveFileName(&preview, QStringLiteral("PDF"), report.title + QStringLiteral(".pdf"),
-                                               QStringLiteral("PDF (*.pdf)"));
-            if (path.isEmpty())
-                return;
-            if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-                path += QStringLiteral(".pdf");
-            QString error;
-            if (!writePdf(report, path, &error))
-                shell::message(&preview, error, QStringLiteral("Error"), shell::Icon::Warning);
-        });
-    }
-    preview.exec();
-}
-
-namespace testing {
-void setPreviewHandler(std::function<void(const Report&)> handler)
-{
-    g_previewHandler = std::move(handler);
-}
-} // namespace testing
 
 } // namespace darvel::scoring

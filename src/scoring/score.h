@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+#include <QVector>
+
+namespace darvel::scoring {
+
+struct Score {
+    double total = 0;
+    QVector<int> unanswered; // item numbers from 1, in item order
+};
+
+// Adds up the answers of items 1 to 13 as stored (one text each, empty when the item was
+// not answered; a text that is not a number counts 0). Missing texts count as unanswered.
+Score score(const QStringList& answers);
+
+} // namespace darvel::scoring
