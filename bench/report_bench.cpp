@@ -40,7 +40,8 @@ int main(int argc, char* argv[])
     }
     QElapsedTimer t;
     t.start();
-    const Report table = subjectTable(rows, QStringLiteral("کلینیک روان‌شناسی مهر"), QStringLiteral("تهران، خیابان آزادی، پلاک ۱۲"), logo);
+    const Report table = subjectTable(rows, QStringLiteral("کلینیک روان‌شناسی مهر"),
+                                      QStringLiteral("تهران، خیابان آزادی، پلاک ۱۲"), logo);
     savePdf(table, out.filePath("table.pdf"));
     const qint64 ms = t.elapsed();
     rusage usage{};

@@ -1,26 +1,26 @@
 // Writes pictures of the windows as a user sees them: screens FOLDER
 #include "darvelapp.h"
 #include "database.h"
-#include "frm1.h"
-#include "frmcode.h"
 #include "exitpro.h"
+#include "frm1.h"
 #include "frmbackup.h"
+#include "frmcode.h"
 #include "frmklid.h"
 #include "frmpicture.h"
-#include "frmupdate.h"
-#include "progress.h"
-#include "logostorage.h"
-#include "reportpreview.h"
 #include "frmskin.h"
 #include "frmtest.h"
+#include "frmupdate.h"
+#include "logostorage.h"
+#include "progress.h"
+#include "reportpreview.h"
 #include "seed.h"
 #include "ui.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QPainter>
 #include <QProgressBar>
-#include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
 #include "darvelapp.h"
 
 #include "database.h"
-#include "exitpro.h"
 #include "datafolder.h"
+#include "exitpro.h"
 #include "frm1.h"
 #include "frmcode.h"
 #include "frmklid.h"

@@ -48,7 +48,7 @@ private:
     void pick(int position);
     bool savePoint();
     void saveAndExit();
-    void setItem(int n) ;
+    void setItem(int n);
 
     std::unique_ptr<store::TableView> m_themeView;
     std::unique_ptr<store::TableView> m_answerView;

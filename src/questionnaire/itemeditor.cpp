@@ -98,10 +98,7 @@ private:
             m_number->setText(QStringLiteral("1"));
     }
 
-    void step(int delta)
-    {
-        m_number->setText(QString::number(m_number->text().toDouble() + delta));
-    }
+    void step(int delta) { m_number->setText(QString::number(m_number->text().toDouble() + delta)); }
 
     void save()
     {

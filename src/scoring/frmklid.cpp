@@ -28,9 +28,15 @@ struct Detail {
     const char* label;
 };
 const Detail details[] = {
-    {"Text15", "Code", " :کد"},     {"Text3_3", "FName", " :نام"},   {"Text12", "LName", " :نام خانوادگي"},
-    {"Text10", "Jens", " :جنس"},    {"Text6", "Sen", " :سن"},        {"Text11", "Taahol", " :وضعيت تاهل"},
-    {"Text7", "Tahsil", " :ميزان تحصيلات"}, {"Text8", "Date", " :تاريخ"}, {"Text9", "Time", " :ساعت"},
+    {"Text15", "Code", " :کد"},
+    {"Text3_3", "FName", " :نام"},
+    {"Text12", "LName", " :نام خانوادگي"},
+    {"Text10", "Jens", " :جنس"},
+    {"Text6", "Sen", " :سن"},
+    {"Text11", "Taahol", " :وضعيت تاهل"},
+    {"Text7", "Tahsil", " :ميزان تحصيلات"},
+    {"Text8", "Date", " :تاريخ"},
+    {"Text9", "Time", " :ساعت"},
 };
 } // namespace
 
@@ -227,15 +233,16 @@ void FrmkLID::printSelected()
 {
     if (m_selected->text().isEmpty()) {
         shell::showNotice(
-            this, QStringLiteral("ابتدا روي جستجو کليک کرده سپس کد آزمودني را وارد کنيد بعد روي پرينت کليک کنيد "), 2000);
+            this, QStringLiteral("ابتدا روي جستجو کليک کرده سپس کد آزمودني را وارد کنيد بعد روي پرينت کليک کنيد "),
+            2000);
         return;
     }
     auto box = [this](const char* name) { return m_details->findChild<QLineEdit*>(QString::fromLatin1(name))->text(); };
     const SubjectDetails d{box("Text15"), box("Text3_3"), box("Text12"), box("Text10"), box("Text6"),
                            box("Text11"), box("Text7"),   box("Text8"),  box("Text9")};
     m_themeView->refresh();
-    previewReport(resultSheet(d, m_total->text(), m_sentence->text(), m_themeView->text(QStringLiteral("Adress")), logo()),
-                  this);
+    previewReport(
+        resultSheet(d, m_total->text(), m_sentence->text(), m_themeView->text(QStringLiteral("Adress")), logo()), this);
     m_themeView->refresh();
 }
 
@@ -243,11 +250,10 @@ void FrmkLID::printAll()
 {
     m_reportView->refresh();
     m_themeView->refresh();
-    const QVector<QStringList> all =
-        m_reportView->fetch(m_reportView->rowIds(), {QStringLiteral("Code"), QStringLiteral("Group"), QStringLiteral("Sen"),
-                                                     QStringLiteral("Jens"), QStringLiteral("Taahol"),
-                                                     QStringLiteral("Tahsil"), QStringLiteral("Kol"),
-                                                     QStringLiteral("comment")});
+    const QVector<QStringList> all = m_reportView->fetch(
+        m_reportView->rowIds(),
+        {QStringLiteral("Code"), QStringLiteral("Group"), QStringLiteral("Sen"), QStringLiteral("Jens"),
+         QStringLiteral("Taahol"), QStringLiteral("Tahsil"), QStringLiteral("Kol"), QStringLiteral("comment")});
     previewReport(subjectTable(inPrintOrder(all), m_themeView->text(QStringLiteral("Name")),
                                m_themeView->text(QStringLiteral("Adress")), logo()),
                   this);

@@ -61,12 +61,12 @@ QString detailsLine(const SubjectDetails& d)
     return QStringLiteral("کد:") + S + d.code + G + QStringLiteral("نام:") + S + d.first + S + G
            + QStringLiteral("نام خانوادگي:") + S + d.last + S + G + QStringLiteral("جنس:") + S + d.sex + S + G
            + QStringLiteral("سن:") + S + d.age + S + G + QStringLiteral("وضعيت تاهل:") + S + d.marital + S + G
-           + QStringLiteral("ميزان تحصيلات:") + S + d.education + S + G + QStringLiteral("تاريخ:") + S + d.date + S
-           + G + QStringLiteral("ساعت:") + S + d.time;
+           + QStringLiteral("ميزان تحصيلات:") + S + d.education + S + G + QStringLiteral("تاريخ:") + S + d.date + S + G
+           + QStringLiteral("ساعت:") + S + d.time;
 }
 
-Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence,
-                   const QString& address, const QImage& logo)
+Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence, const QString& address,
+                   const QImage& logo)
 {
     Report r;
     r.title = QStringLiteral("DataR1");
@@ -103,8 +103,8 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
         const char* heading;
         int left, width;
     };
-    static const Column columns[] = {{"رديف", 9008, 495},   {"کد", 8441, 480},   {"گروه", 7721, 690},
-                                     {"سن", 7200, 474},     {"جنس", 6528, 570},  {"تاهل", 5760, 675},
+    static const Column columns[] = {{"رديف", 9008, 495},     {"کد", 8441, 480},   {"گروه", 7721, 690},
+                                     {"سن", 7200, 474},       {"جنس", 6528, 570},  {"تاهل", 5760, 675},
                                      {"تحصيلات", 4320, 1446}, {"نمره", 3648, 570}, {"درجات افسردگي", 0, 3615}};
     constexpr int margin = 300, rowHeight = 330, headerHeight = 360, footerHeight = 400;
     Report r;
@@ -121,8 +121,8 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
     if (!logo.isNull())
         page << picture(QRect(x(128), y + 387 - 189, 1253, 999), logo);
     page << text(QRect(x(1386), y + 189, 6105, 500), clinicName, 14, true, Qt::AlignCenter);
-    page << text(QRect(x(1386), y + 800, 6105, 450), QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   "), 12,
-                 true, Qt::AlignCenter);
+    page << text(QRect(x(1386), y + 800, 6105, 450), QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   "),
+                 12, true, Qt::AlignCenter);
     y += 1500 + 120;
 
     int pageNumber = 1;
@@ -183,7 +183,8 @@ void paintReport(const Report& report, QPagedPaintDevice* device)
     QPainter p(device);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double scale = qMin(p.viewport().width() / double(report.width), p.viewport().height() / double(report.height));
+    const double scale =
+        qMin(p.viewport().width() / double(report.width), p.viewport().height() / double(report.height));
     for (int n = 0; n < report.pages.size(); ++n) {
         if (n > 0)
             device->newPage();

@@ -39,8 +39,8 @@ struct SubjectDetails {
 // The details line of the result sheet: "کد:" code, then each field after four spaces.
 QString detailsLine(const SubjectDetails& d);
 // The one-subject result sheet.
-Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence,
-                   const QString& address, const QImage& logo);
+Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence, const QString& address,
+                   const QImage& logo);
 // The table of all subjects: rows of (Code, Group, Sen, Jens, Taahol, Tahsil, Kol, comment),
 // given in print order.
 Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName, const QString& address,

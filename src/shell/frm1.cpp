@@ -242,8 +242,9 @@ void Frm1::buildLinks()
         openAddress(ini.shop);
     });
 
-    auto* channelText = new QLabel(
-        QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد") + ' ' + ini.channelHandle, this);
+    auto* channelText = new QLabel(QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد")
+                                       + ' ' + ini.channelHandle,
+                                   this);
     channelText->setObjectName(QStringLiteral("SkinLabel21_10"));
     channelText->setWordWrap(true);
     channelText->setAlignment(Qt::AlignCenter);
@@ -258,7 +259,8 @@ void Frm1::buildLinks()
     auto* list = new QPushButton(QStringLiteral("دانلود ليست نرم افزار "), this);
     list->setObjectName(QStringLiteral("Command19"));
     setTwipsGeometry(list, 3840, 6840, 1980, 450);
-    connect(list, &QPushButton::clicked, this, [ini] { openAddress(ini.webSite + QStringLiteral("Soft/soft-list2.pdf")); });
+    connect(list, &QPushButton::clicked, this,
+            [ini] { openAddress(ini.webSite + QStringLiteral("Soft/soft-list2.pdf")); });
 }
 
 void Frm1::load()
@@ -321,10 +323,12 @@ void Frm1::startCalculator()
         if (startProgram(path, QDir::currentPath(), nullptr))
             return;
     }
-    message(this,
-            QStringLiteral("ماشین حسابی برای اجرا پیدا نشد. نام برنامه‌ی ماشین حساب را در پرونده‌ی darvel.ini "
-                           "(بخش programs، کلید calculator) بنویسید."),
-            programTitle(), Icon::Warning);
+    message(
+        this,
+        QStringLiteral(
+            "ماشین حسابی برای اجرا پیدا نشد. نام برنامه‌ی ماشین حساب را در پرونده‌ی darvel.ini "
+            "(بخش programs، کلید calculator) بنویسید."),
+        programTitle(), Icon::Warning);
 }
 
 QWidget* Frm1::handOver(int left, int top)

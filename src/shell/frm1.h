@@ -52,7 +52,7 @@ public:
     QFrame* panel(const QString& name) const;
     QPushButton* command(const QString& name) const;
 
-    static QString versionText(); // "2.3"
+    static QString versionText();     // "2.3"
     static QString titleAndVersion(); // "Darvel 2.3"
 
 signals:

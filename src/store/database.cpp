@@ -111,8 +111,10 @@ bool readHeader(const QString& path, quint32* appId, QString* why)
     }
     const QByteArray head = f.read(100);
     if (head.size() < 100 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
-        *why = QStringLiteral("فایل «%1» پایگاه داده‌ی دارول نیست (قالب آن شناخته نشد یا فایل خالی یا ناقص است).")
-                   .arg(describe(path));
+        *why =
+            QStringLiteral(
+                "فایل «%1» پایگاه داده‌ی دارول نیست (قالب آن شناخته نشد یا فایل خالی یا ناقص است).")
+                .arg(describe(path));
         return false;
     }
     *appId = qFromBigEndian<quint32>(head.constData() + 68);
@@ -207,7 +209,10 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
     if (!readHeader(path, &appId, why))
         return false;
     if (appId != applicationId(db)) {
-        *why = QStringLiteral("فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول.").arg(describe(path));
+        *why =
+            QStringLiteral(
+                "فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول.")
+                .arg(describe(path));
         return false;
     }
     const QString conn = QStringLiteral("darvel-check-%1").arg(quintptr(why));
@@ -217,7 +222,8 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
         check.setDatabaseName(path);
         check.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!check.open()) {
-            *why = QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(path), check.lastError().text());
+            *why = QStringLiteral("فایل «%1» باز نمی‌شود: %2")
+                       .arg(describe(path), check.lastError().text());
             ok = false;
         } else {
             QSqlQuery q(check);
@@ -228,7 +234,10 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
                 *why = QStringLiteral("فایل «%1» ناقص است.").arg(describe(path));
                 ok = false;
             } else if (version > migrations(db).size()) {
-                *why = QStringLiteral("فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.").arg(describe(path));
+                *why =
+                    QStringLiteral(
+                        "فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.")
+                        .arg(describe(path));
                 ok = false;
             } else if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()
                        || q.value(0).toString() != QLatin1String("ok")) {
@@ -267,19 +276,23 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
         if (!readHeader(path, &appId, error))
             return false;
         if (appId != applicationId(db)) {
-            *error = QStringLiteral("فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول؛ به آن دست زده نشد.")
-                         .arg(describe(path));
+            *error =
+                QStringLiteral(
+                    "فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول؛ به آن دست زده نشد.")
+                    .arg(describe(path));
             return false;
         }
     } else if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        *error = QStringLiteral("پوشه‌ی «%1» ساخته نمی‌شود.").arg(describe(QFileInfo(path).absolutePath()));
+        *error = QStringLiteral("پوشه‌ی «%1» ساخته نمی‌شود.")
+                     .arg(describe(QFileInfo(path).absolutePath()));
         return false;
     }
 
     QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName(db));
     sql.setDatabaseName(path);
     if (!sql.open()) {
-        *error = QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(path), sql.lastError().text());
+        *error =
+            QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(path), sql.lastError().text());
         closeDatabase(db);
         return false;
     }
@@ -296,7 +309,9 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
     }
     const QVector<Step> steps = migrations(db);
     if (version > steps.size()) {
-        *error = QStringLiteral("فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.").arg(describe(path));
+        *error = QStringLiteral(
+                     "فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.")
+                     .arg(describe(path));
         closeDatabase(db);
         return false;
     }

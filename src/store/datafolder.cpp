@@ -17,9 +17,11 @@ bool dataFolderWritable(const QString& dir, QString* error)
     if (QFileInfo(dir).isDir() && probe.open())
         return true;
     if (error)
-        *error = QStringLiteral("در پوشه‌ی داده‌ها «%1» نمی‌توان نوشت. برنامه را در پوشه‌ای اجرا کنید که اجازه‌ی نوشتن در آن را "
-                                "دارید.")
-                     .arg(QDir::toNativeSeparators(QFileInfo(dir).absoluteFilePath()));
+        *error =
+            QStringLiteral(
+                "در پوشه‌ی داده‌ها «%1» نمی‌توان نوشت. برنامه را در پوشه‌ای اجرا کنید که اجازه‌ی نوشتن در آن را "
+                "دارید.")
+                .arg(QDir::toNativeSeparators(QFileInfo(dir).absoluteFilePath()));
     return false;
 }
 

@@ -39,7 +39,8 @@ FrmUpdate::FrmUpdate(QWidget* parent) : QDialog(parent)
     setTwipsGeometry(title, 120, 120, 4785, 450);
 
     auto* text = new QLabel(
-        QStringLiteral("جهت به روز رساني نرم افزار ابتدا اتصال به اينترنت را چک کرده و سپس روي دکمه بررسي آپديت جديد کليک کنيد"),
+        QStringLiteral(
+            "جهت به روز رساني نرم افزار ابتدا اتصال به اينترنت را چک کرده و سپس روي دکمه بررسي آپديت جديد کليک کنيد"),
         this);
     text->setObjectName(QStringLiteral("SkinLabel1"));
     text->setWordWrap(true);
@@ -101,16 +102,19 @@ void FrmUpdate::check()
             return;
         }
         QApplication::restoreOverrideCursor();
-        shell::message(this, QStringLiteral("نسخه‌ی تازه‌تری از برنامه منتشر شده است، ولی برنامه‌ی به‌روزرسانی اجرا نشد.\n")
-                                 + error,
-                       shell::programTitle(), shell::Icon::Warning);
+        shell::message(
+            this,
+            QStringLiteral(
+                "نسخه‌ی تازه‌تری از برنامه منتشر شده است، ولی برنامه‌ی به‌روزرسانی اجرا نشد.\n")
+                + error,
+            shell::programTitle(), shell::Icon::Warning);
         finish();
         return;
     }
     QApplication::restoreOverrideCursor();
-    shell::message(this,
-                   QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد "),
-                   shell::programTitle(), shell::Icon::Information);
+    shell::message(
+        this, QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد "),
+        shell::programTitle(), shell::Icon::Information);
     finish();
 }
 

@@ -42,7 +42,8 @@ HttpClient::~HttpClient()
     cancel();
 }
 
-void HttpClient::start(const QUrl& url, const QByteArray& extraHeaderLines, const QString& user, const QString& password)
+void HttpClient::start(const QUrl& url, const QByteArray& extraHeaderLines, const QString& user,
+                       const QString& password)
 {
     cancel();
     m_buffer.clear();

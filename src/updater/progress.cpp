@@ -88,14 +88,17 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
 
     m_button = new QPushButton(downloadCaption, this);
     m_button->setObjectName(QStringLiteral("cmdUpdate"));
-    m_button->setStyleSheet(QStringLiteral("QPushButton { background: #b8f0b8; border: 1px solid #5a9a5a; border-radius: 4px; }"));
+    m_button->setStyleSheet(
+        QStringLiteral("QPushButton { background: #b8f0b8; border: 1px solid #5a9a5a; border-radius: 4px; }"));
     setTwipsGeometry(m_button, 4560, 1380, 1800, 480);
     auto* exit = new QPushButton(QStringLiteral("خروج"), this);
     exit->setObjectName(QStringLiteral("Command1"));
-    exit->setStyleSheet(QStringLiteral("QPushButton { background: #ffb8b8; border: 1px solid #a05a5a; border-radius: 4px; }"));
+    exit->setStyleSheet(
+        QStringLiteral("QPushButton { background: #ffb8b8; border: 1px solid #a05a5a; border-radius: 4px; }"));
     setTwipsGeometry(exit, 2040, 1380, 1800, 480);
 
-    const char* const contacts[] = {"گروه نرم‌افزاری دارول — www.darvelsoft.ir", "پشتیبانی: info@darvelsoft.ir"};
+    const char* const contacts[] = {"گروه نرم‌افزاری دارول — www.darvelsoft.ir",
+                                    "پشتیبانی: info@darvelsoft.ir"};
     for (int i = 0; i < 2; ++i) {
         auto* contact = new QLabel(QString::fromUtf8(contacts[i]), this);
         contact->setObjectName(QStringLiteral("Label2_%1").arg(i));

@@ -42,7 +42,8 @@ bool verifyFileSignature(const QString& path, const QByteArray& signature, const
     if (data)
         file.unmap(const_cast<uchar*>(data));
     if (verdict != 0) {
-        *why = QStringLiteral("The downloaded file does not carry the maker's signature; it was deleted and not started.");
+        *why =
+            QStringLiteral("The downloaded file does not carry the maker's signature; it was deleted and not started.");
         return false;
     }
     return true;
@@ -54,7 +55,8 @@ bool makeSigningKeys(QString* publicKeyHex, QByteArray* secretKey)
         return false;
     QByteArray pk(crypto_sign_PUBLICKEYBYTES, 0);
     secretKey->resize(crypto_sign_SECRETKEYBYTES);
-    crypto_sign_keypair(reinterpret_cast<unsigned char*>(pk.data()), reinterpret_cast<unsigned char*>(secretKey->data()));
+    crypto_sign_keypair(reinterpret_cast<unsigned char*>(pk.data()),
+                        reinterpret_cast<unsigned char*>(secretKey->data()));
     *publicKeyHex = QString::fromLatin1(pk.toHex());
     return true;
 }

@@ -75,7 +75,8 @@ private slots:
         QBuffer pdf;
         QVERIFY(pdf.open(QIODevice::WriteOnly));
         QString error;
-        QVERIFY(scoring::writePdf(scoring::resultSheet(d, "9", " افسردگي خفيف وجود دارد ", "", QImage()), &pdf, &error));
+        QVERIFY(
+            scoring::writePdf(scoring::resultSheet(d, "9", " افسردگي خفيف وجود دارد ", "", QImage()), &pdf, &error));
         QVERIFY(pdf.data().startsWith("%PDF-"));
         QVERIFY(pdf.data().trimmed().endsWith("%%EOF"));
     }

@@ -80,7 +80,11 @@ private slots:
             other.close();
         }
         QSqlDatabase::removeDatabase("other");
-        const QByteArray before = [&] { QFile x(f.file("DABSH.skn")); x.open(QIODevice::ReadOnly); return x.readAll(); }();
+        const QByteArray before = [&] {
+            QFile x(f.file("DABSH.skn"));
+            x.open(QIODevice::ReadOnly);
+            return x.readAll();
+        }();
         QString error;
         QVERIFY(!openDatabase(Db::Flags, f.path(), &error));
         QVERIFY(error.contains("DABSH.skn"));

@@ -73,26 +73,43 @@ private slots:
     {
         DataFolderFixture f;
         auto* w = open(f);
-        const QStringList expected{"کد آزمودني را وارد کنيد",        "نام آزمودني را وارد کنيد",
-                                   "نام خانوادگي آزمودني را وارد کنيد", "جنسيت آزمودني را مشخص کنيد",
-                                   "سن آزمودني را وارد کنيد",         "وضعيت تاهل آزمودني را مشخص کنيد",
-                                   "گروه را مشخص کنيد",               "ميزان تحصيلات آزمودني را وارد کنيد"};
+        const QStringList expected{
+            "کد آزمودني را وارد کنيد",    "نام آزمودني را وارد کنيد",          "نام خانوادگي آزمودني را وارد کنيد",
+            "جنسيت آزمودني را مشخص کنيد", "سن آزمودني را وارد کنيد",           "وضعيت تاهل آزمودني را مشخص کنيد",
+            "گروه را مشخص کنيد",          "ميزان تحصيلات آزمودني را وارد کنيد"};
         const char* focus[] = {"Text11", "Text6", "Text4", "Combo2", "Text5", "Combo1", "Combo3", "Text7"};
         box(w, "Text11")->setText("   ");
-        auto save = [&] { w->command("Command8") ? void() : void(); w->findChild<QPushButton*>("Command8")->click(); };
+        auto save = [&] {
+            w->command("Command8") ? void() : void();
+            w->findChild<QPushButton*>("Command8")->click();
+        };
         for (int i = 0; i < 8; ++i) {
             shell::testing::clear();
             save();
             QCOMPARE(shell::testing::shownTexts("notice"), QStringList{expected[i]});
             QCOMPARE(w->focusWidget() ? w->focusWidget()->objectName() : QString(), QString(focus[i]));
             switch (i) {
-            case 0: box(w, "Text11")->setText("5"); break;
-            case 1: box(w, "Text6")->setText("a"); break;
-            case 2: box(w, "Text4")->setText("b"); break;
-            case 3: box<QComboBox>(w, "Combo2")->setCurrentIndex(0); break;
-            case 4: box(w, "Text5")->setText("3"); break;
-            case 5: box<QComboBox>(w, "Combo1")->setCurrentIndex(0); break;
-            case 6: box<QComboBox>(w, "Combo3")->setCurrentIndex(0); break;
+            case 0:
+                box(w, "Text11")->setText("5");
+                break;
+            case 1:
+                box(w, "Text6")->setText("a");
+                break;
+            case 2:
+                box(w, "Text4")->setText("b");
+                break;
+            case 3:
+                box<QComboBox>(w, "Combo2")->setCurrentIndex(0);
+                break;
+            case 4:
+                box(w, "Text5")->setText("3");
+                break;
+            case 5:
+                box<QComboBox>(w, "Combo1")->setCurrentIndex(0);
+                break;
+            case 6:
+                box<QComboBox>(w, "Combo3")->setCurrentIndex(0);
+                break;
             }
         }
         QCOMPARE(f.scalar("SELECT COUNT(*) FROM IDE").toInt(), 0);

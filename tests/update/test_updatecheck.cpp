@@ -23,7 +23,8 @@ void pointAt(const DataFolderFixture& f, const QString& host)
     ini.write("[update]\nhost=" + host.toLatin1() + "\n");
 }
 
-const QString latest = QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد ");
+const QString latest =
+    QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد ");
 
 } // namespace
 
@@ -37,9 +38,11 @@ private slots:
     {
         QTest::addColumn<QString>("theme");
         QTest::addColumn<QString>("skin");
+        // clang-format off
         QTest::newRow("7 is Comander here") << "7" << "Comander.skn";
         QTest::newRow("6") << "6" << "Mac.skn";
         QTest::newRow("none") << "12" << "";
+        // clang-format on
     }
     void windowAndTheme()
     {
@@ -79,7 +82,9 @@ private slots:
         QTest::newRow("blanks before 2.4") << RawServer::ok("  \n2.4") << true;
         QTest::newRow("empty") << RawServer::ok("") << false;
         QTest::newRow("HTML error page") << RawServer::ok("<html><body>404</body></html>", "404 Not Found") << false;
-        QTest::newRow("chunked 2.4") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n2.4\r\n0\r\n\r\n") << true;
+        QTest::newRow("chunked 2.4") << QByteArray(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n2.4\r\n0\r\n\r\n")
+                                     << true;
         QTest::newRow("no connection") << QByteArray("<none>") << false;
     }
     void versionFile()
