@@ -26,6 +26,7 @@ private slots:
         QTest::newRow("table order 1 2 10 3") << QStringList{"1", "2", "10", "3"} << "4";
         QTest::newRow("table order 1 2 4 3") << QStringList{"1", "2", "4", "3"} << "5";
         QTest::newRow("leading blanks") << QStringList{"  8x"} << "9";
+        QTest::newRow("last code smaller than an earlier one") << QStringList{"5", "1"} << "2";
     }
     void proposal()
     {

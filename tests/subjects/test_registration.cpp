@@ -129,7 +129,7 @@ private slots:
         QVERIFY(f.scalar("SELECT \"1\" FROM Answer").isNull());
         QVERIFY(!w->panel("Frame10")->isVisible());
         QVERIFY(w->command("Command1")->isEnabled());
-        QCOMPARE(w->closeMode(), QString("2"));
+        QCOMPARE(w->closeMode(), shell::Frm1::CloseMode::Confirm);
         QVERIFY(shell::testing::shownTexts("notice").isEmpty());
 
         // the same code again, with spaces around it, is refused as taken
