@@ -10,10 +10,10 @@
 #include "frmklid.h"
 #include "frmtest.h"
 #include "frmupdate.h"
-#include "recovery.h"
 #include "itembank.h"
 #include "itemeditor.h"
 #include "logging.h"
+#include "recovery.h"
 #include "registration.h"
 #include "settingspanels.h"
 #include "singleinstance.h"
@@ -84,8 +84,8 @@ cli::Program darvelProgram()
 {
     cli::Program program;
     program.name = QStringLiteral("Darvel");
-    program.summary
-        = QStringLiteral("Administers and scores the 13-item depression questionnaire; keeps subjects and answers.");
+    program.summary =
+        QStringLiteral("Administers and scores the 13-item depression questionnaire; keeps subjects and answers.");
     program.options = cli::commonOptions() + exportOptions();
     return program;
 }
@@ -118,8 +118,11 @@ int runDarvel(int argc, char* argv[])
     case SingleInstance::Outcome::First:
         break;
     case SingleInstance::Outcome::AlreadyRunning:
-        shell::showNotice(nullptr, QStringLiteral("دارول با همین پوشه‌ی داده‌ها هم‌اکنون باز است؛ پنجره‌ی آن جلو آورده شد."),
-                          2000);
+        shell::showNotice(
+            nullptr,
+            QStringLiteral(
+                "دارول با همین پوشه‌ی داده‌ها هم‌اکنون باز است؛ پنجره‌ی آن جلو آورده شد."),
+            2000);
         return 0;
     case SingleInstance::Outcome::Failed:
         shell::message(nullptr, error, QStringLiteral("Darvel"), shell::Icon::Error);

@@ -41,7 +41,8 @@ std::optional<int> runExportCommand(int argc, char* argv[], const cli::Parsed& p
     const QString dir = store::resolveDataFolder(parsed.value(QStringLiteral("data"))).path;
     // An export reads what is there; it never creates a database of its own.
     if (!QFileInfo::exists(store::filePath(store::Db::Main, dir))) {
-        say(stderr, QStringLiteral("پایگاه داده‌ی دارول در پوشه‌ی «%1» نیست.").arg(QDir::toNativeSeparators(dir)));
+        say(stderr, QStringLiteral("پایگاه داده‌ی دارول در پوشه‌ی «%1» نیست.")
+                        .arg(QDir::toNativeSeparators(dir)));
         return 1;
     }
     QString error;

@@ -94,7 +94,8 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     };
     auto [b1, backup] = row("Text1", "b1", "VisualButtonEx2", "BACKUP", 1200, &m_backupPath);
     auto [b2, restore] = row("Text2", "b2", "VisualButtonEx3", "REASTOR", 2400, &m_restorePath);
-    const char* const captions[] = {"نسخه‌ی پشتیبان در این فایل ذخیره می‌شود:", "اطلاعات از این فایل بازیابی می‌شود:"};
+    const char* const captions[] = {"نسخه‌ی پشتیبان در این فایل ذخیره می‌شود:",
+                                    "اطلاعات از این فایل بازیابی می‌شود:"};
     for (int i = 0; i < 2; ++i) {
         auto* caption = shell::label(this, QStringLiteral("Label4_%1").arg(i), QString::fromUtf8(captions[i]),
                                      {240, 840 + i * 1200, 5160, 360});
@@ -165,7 +166,8 @@ void Frmbackup::chooseBackupPath()
 {
     if (m_copying)
         return;
-    const QString path = shell::saveFileName(this, windowTitle(), QDir(startFolder()).filePath(defaultName()), filter());
+    const QString path =
+        shell::saveFileName(this, windowTitle(), QDir(startFolder()).filePath(defaultName()), filter());
     if (!path.isEmpty())
         m_backupPath->setText(QDir::toNativeSeparators(path));
 }
@@ -223,9 +225,9 @@ void Frmbackup::makeBackup()
         return;
     }
     if (QFileInfo::exists(path)
-        && !shell::askYesNo(this,
-                            QStringLiteral("فايل پشتيباني با اين نام قبلا ايجاد شده آيا ميخواهيد اين فايل را جايگزين کنيد؟"),
-                            shell::programTitle())) {
+        && !shell::askYesNo(
+            this, QStringLiteral("فايل پشتيباني با اين نام قبلا ايجاد شده آيا ميخواهيد اين فايل را جايگزين کنيد؟"),
+            shell::programTitle())) {
         shell::message(this, QStringLiteral("عدم موفقيت در تهيه نسخه پشتيبان"), shell::programTitle(),
                        shell::Icon::Information);
         return;
@@ -279,10 +281,12 @@ bool Frmbackup::restoreFrom(const QString& source)
             m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
             return true;
         }
-        shell::message(this,
-                       QStringLiteral("پایگاه داده‌ی برنامه پس از بازیابی ناموفق دوباره باز نشد؛ برنامه بسته می‌شود. ")
-                           + QStringLiteral("برنامه را دوباره اجرا کنید.\r\n") + why,
-                       QStringLiteral("خطا"), shell::Icon::Error);
+        shell::message(
+            this,
+            QStringLiteral(
+                "پایگاه داده‌ی برنامه پس از بازیابی ناموفق دوباره باز نشد؛ برنامه بسته می‌شود. ")
+                + QStringLiteral("برنامه را دوباره اجرا کنید.\r\n") + why,
+            QStringLiteral("خطا"), shell::Icon::Error);
         shell::endProgram();
         return false;
     };

@@ -33,7 +33,8 @@ struct Column {
     Kind kind;
 };
 
-QVector<Column> columnsFor(bool history) {
+QVector<Column> columnsFor(bool history)
+{
     QVector<Column> cols{
         {"Code", QStringLiteral("کد"), Kind::Text},
         {"FName", QStringLiteral("نام"), Kind::Text},
@@ -59,7 +60,8 @@ QVector<Column> columnsFor(bool history) {
     return cols;
 }
 
-QString selectSql(const ExportSelection& s) {
+QString selectSql(const ExportSelection& s)
+{
     QStringList items;
     const QString source = s.history ? QStringLiteral("h") : QStringLiteral("a");
     for (int i = 1; i <= 13; ++i)
@@ -85,7 +87,8 @@ struct Cell {
     QString text;
 };
 
-std::optional<int> wholeNumber(const QString& t, int low, int high) {
+std::optional<int> wholeNumber(const QString& t, int low, int high)
+{
     const QString s = t.trimmed();
     if (s.isEmpty() || s.size() > 9)
         return std::nullopt;
@@ -96,7 +99,8 @@ std::optional<int> wholeNumber(const QString& t, int low, int high) {
     return v >= low && v <= high ? std::optional<int>(v) : std::nullopt;
 }
 
-Cell cellOf(const QVariant& v, Kind kind) {
+Cell cellOf(const QVariant& v, Kind kind)
+{
     Cell c;
     if (v.isNull())
         return c;
@@ -128,13 +132,15 @@ Cell cellOf(const QVariant& v, Kind kind) {
     return c;
 }
 
-QString numberText(double v) {
+QString numberText(double v)
+{
     return QString::number(v, 'g', 15);
 }
 
 // Reads the selected rows one at a time; the callback returns false to stop.
 bool forEachRow(const ExportSelection& s, int columnCount, const std::function<bool(const QVector<QVariant>&)>& row,
-                QString* error) {
+                QString* error)
+{
     QSqlQuery q(store::database(store::Db::Main));
     q.setForwardOnly(true);
     bool ok = q.prepare(selectSql(s));
@@ -158,14 +164,16 @@ bool forEachRow(const ExportSelection& s, int columnCount, const std::function<b
     return true;
 }
 
-bool writeFailed(QIODevice* out, QString* error) {
+bool writeFailed(QIODevice* out, QString* error)
+{
     *error = QStringLiteral("نوشتن خروجی ممکن نشد: %1").arg(out->errorString());
     return false;
 }
 
 // CSV --------------------------------------------------------------------------------------
 
-QString csvField(const QString& t) {
+QString csvField(const QString& t)
+{
     QString s = t;
     // A spreadsheet runs a cell that begins like a formula; the apostrophe keeps it text.
     if (!s.isEmpty() && QStringLiteral("=+-@\t\r").contains(s.at(0)))
@@ -177,7 +185,8 @@ QString csvField(const QString& t) {
     return s;
 }
 
-bool writeCsv(QIODevice* out, const ExportSelection& sel, QString* error) {
+bool writeCsv(QIODevice* out, const ExportSelection& sel, QString* error)
+{
     const QVector<Column> cols = columnsFor(sel.history);
     QByteArray buffer("\xEF\xBB\xBF");
     auto endLine = [&](QStringList& fields) {
@@ -240,7 +249,8 @@ QByteArray excelText(const QString& t)
     return s.toUtf8();
 }
 
-bool copyFile(const QString& path, QIODevice* out, QString* error) {
+bool copyFile(const QString& path, QIODevice* out, QString* error)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("پرونده‌ی موقت اکسل خوانده نشد: %1").arg(f.errorString());
@@ -253,7 +263,8 @@ bool copyFile(const QString& path, QIODevice* out, QString* error) {
     return true;
 }
 
-bool writeXlsx(QIODevice* out, const ExportSelection& sel, QString* error) {
+bool writeXlsx(QIODevice* out, const ExportSelection& sel, QString* error)
+{
     const QVector<Column> cols = columnsFor(sel.history);
     // libxlsxwriter writes to a named file only; the workbook is built in a private folder
     // and then copied to the device.
@@ -291,8 +302,9 @@ bool writeXlsx(QIODevice* out, const ExportSelection& sel, QString* error) {
         sel, cols.size(),
         [&](const QVector<QVariant>& values) {
             if (int(row) + 1 >= ExcelMaxRows) {
-                failure = QStringLiteral("شمار ردیف‌ها از گنجایش یک برگه‌ی اکسل بیشتر است؛ قالب CSV را به کار "
-                                         "ببرید.");
+                failure = QStringLiteral(
+                    "شمار ردیف‌ها از گنجایش یک برگه‌ی اکسل بیشتر است؛ قالب CSV را به کار "
+                    "ببرید.");
                 return false;
             }
             ++row;
@@ -334,7 +346,8 @@ constexpr double Unanswered = 9;
 constexpr int MaxEducationLabels = 250;
 
 // Cuts UTF-8 text to at most n bytes without splitting a letter.
-QByteArray cutUtf8(const QByteArray& s, int n) {
+QByteArray cutUtf8(const QByteArray& s, int n)
+{
     if (s.size() <= n)
         return s;
     int end = n;
@@ -343,7 +356,8 @@ QByteArray cutUtf8(const QByteArray& s, int n) {
     return s.left(end);
 }
 
-ssize_t writeToDevice(const void* data, size_t len, void* ctx) {
+ssize_t writeToDevice(const void* data, size_t len, void* ctx)
+{
     auto* out = static_cast<QIODevice*>(ctx);
     return out->write(static_cast<const char*>(data), qint64(len)) == qint64(len) ? ssize_t(len) : -1;
 }
@@ -353,13 +367,15 @@ struct SavWriter {
     ~SavWriter() { readstat_writer_free(w); }
 };
 
-bool savFailed(readstat_error_t e, QString* error) {
+bool savFailed(readstat_error_t e, QString* error)
+{
     *error = QStringLiteral("نوشتن پرونده‌ی SPSS ممکن نشد: %1")
                  .arg(QString::fromUtf8(readstat_error_message(e)));
     return false;
 }
 
-bool writeSav(QIODevice* out, const ExportSelection& sel, QString* error) {
+bool writeSav(QIODevice* out, const ExportSelection& sel, QString* error)
+{
     const QVector<Column> cols = columnsFor(sel.history);
     const QStringList sexes{QStringLiteral("مرد"), QStringLiteral("زن")};
     const QStringList maritals{QStringLiteral("مجرد"), QStringLiteral("متأهل"), QStringLiteral("مطلقه"),
@@ -518,8 +534,9 @@ bool writeSav(QIODevice* out, const ExportSelection& sel, QString* error) {
     if (!read)
         return false;
     if (written < rows) {
-        *error = QStringLiteral("فهرست آزمودنی‌ها در میانه‌ی کار کوتاه‌تر شد؛ دوباره "
-                                "بکوشید.");
+        *error = QStringLiteral(
+            "فهرست آزمودنی‌ها در میانه‌ی کار کوتاه‌تر شد؛ دوباره "
+            "بکوشید.");
         return false;
     }
     e = readstat_end_writing(sw.w);
@@ -528,11 +545,13 @@ bool writeSav(QIODevice* out, const ExportSelection& sel, QString* error) {
     return true;
 }
 
-QString describe(const QString& path) {
+QString describe(const QString& path)
+{
     return QChar(0x2068) + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) + QChar(0x2069);
 }
 
-QString fileFailure(const QFileDevice& f) {
+QString fileFailure(const QFileDevice& f)
+{
     switch (f.error()) {
     case QFileDevice::PermissionsError:
         return QStringLiteral("اجازه‌ی نوشتن در این پوشه نیست.");
@@ -547,7 +566,8 @@ QString fileFailure(const QFileDevice& f) {
 
 } // namespace
 
-std::optional<ExportFormat> formatForPath(const QString& path) {
+std::optional<ExportFormat> formatForPath(const QString& path)
+{
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("csv"))
         return ExportFormat::Csv;
@@ -558,7 +578,8 @@ std::optional<ExportFormat> formatForPath(const QString& path) {
     return std::nullopt;
 }
 
-bool exportSubjects(QIODevice* out, ExportFormat format, const ExportSelection& selection, QString* error) {
+bool exportSubjects(QIODevice* out, ExportFormat format, const ExportSelection& selection, QString* error)
+{
     QString dummy;
     if (!error)
         error = &dummy;
@@ -577,15 +598,18 @@ bool exportSubjects(QIODevice* out, ExportFormat format, const ExportSelection& 
     return false;
 }
 
-bool exportToFile(const QString& path, const ExportSelection& selection, QString* error) {
+bool exportToFile(const QString& path, const ExportSelection& selection, QString* error)
+{
     QString dummy;
     if (!error)
         error = &dummy;
     const std::optional<ExportFormat> format = formatForPath(path);
     if (!format) {
-        *error = QStringLiteral("قالب پرونده‌ی %1 شناخته نشد؛ نام پرونده باید به ‎.csv، ‎.xlsx یا ‎.sav ختم "
-                                "شود.")
-                     .arg(describe(path));
+        *error =
+            QStringLiteral(
+                "قالب پرونده‌ی %1 شناخته نشد؛ نام پرونده باید به ‎.csv، ‎.xlsx یا ‎.sav ختم "
+                "شود.")
+                .arg(describe(path));
         return false;
     }
     QSaveFile f(path);

@@ -13,26 +13,30 @@ namespace darvel::record {
 using store::Db;
 
 namespace {
-bool fail(const QSqlQuery& q, QString* error) {
+bool fail(const QSqlQuery& q, QString* error)
+{
     if (error)
         *error = q.lastError().text();
     return false;
 }
 
-QString itemColumns() {
+QString itemColumns()
+{
     QStringList cols;
     for (int i = 1; i <= 13; ++i)
         cols << store::quoted(QString::number(i));
     return cols.join(QStringLiteral(", "));
 }
 
-QVariant stored(const std::optional<int>& score) {
+QVariant stored(const std::optional<int>& score)
+{
     return score ? QVariant(*score) : QVariant(QMetaType(QMetaType::Int));
 }
 
 // The bands only ever grow with the total, so a change of band follows the sign of the change
 // in points.
-QString bandChangeText(const QString& from, const QString& to, int direction) {
+QString bandChangeText(const QString& from, const QString& to, int direction)
+{
     if (direction == 0)
         return QStringLiteral("بدون تغییر");
     const QString arrow = QStringLiteral("از «%1» به «%2»").arg(from, to);
@@ -40,7 +44,8 @@ QString bandChangeText(const QString& from, const QString& to, int direction) {
 }
 } // namespace
 
-ItemScores itemScores(const QStringList& answerTexts) {
+ItemScores itemScores(const QStringList& answerTexts)
+{
     ItemScores items;
     for (int i = 0; i < 13 && i < answerTexts.size(); ++i) {
         bool ok = false;
@@ -51,7 +56,8 @@ ItemScores itemScores(const QStringList& answerTexts) {
     return items;
 }
 
-bool needsAttention(const ItemScores& items) {
+bool needsAttention(const ItemScores& items)
+{
     const int item = questionnaire::attentionItem();
     if (item < 1 || item > 13)
         return false;
@@ -59,21 +65,25 @@ bool needsAttention(const ItemScores& items) {
     return s && *s >= questionnaire::attentionScore();
 }
 
-QString attentionHeading() {
+QString attentionHeading()
+{
     const int item = questionnaire::attentionItem();
     return item ? questionnaire::heading(item) : QString();
 }
 
-QString attentionText() {
+QString attentionText()
+{
     // The heading starts with a Latin letter; isolated right to left, it reads as the test
     // window shows it, letter first.
-    return QStringLiteral("توجه: پاسخ آزمودنی به گویه‌ی %1 همین امروز به بررسی درمانگر نیاز "
-                          "دارد.")
+    return QStringLiteral(
+               "توجه: پاسخ آزمودنی به گویه‌ی %1 همین امروز به بررسی درمانگر نیاز "
+               "دارد.")
         .arg(QChar(0x2067) + attentionHeading().trimmed() + QChar(0x2069));
 }
 
 std::optional<bool> appendScoring(const QString& code, const ItemScores& items, int total, const QString& band,
-                                  const QDateTime& moment, QString* error) {
+                                  const QDateTime& moment, QString* error)
+{
     QSqlQuery q(store::database(Db::Main));
     if (!q.prepare(
             QStringLiteral("SELECT %1 FROM History WHERE Code = ? ORDER BY Id DESC LIMIT 1").arg(itemColumns()))) {
@@ -134,7 +144,8 @@ std::optional<bool> appendScoring(const QString& code, const ItemScores& items, 
     return true;
 }
 
-QVector<HistoryEntry> entries(const QString& code, QString* error) {
+QVector<HistoryEntry> entries(const QString& code, QString* error)
+{
     QVector<HistoryEntry> out;
     QSqlQuery q(store::database(Db::Main));
     q.setForwardOnly(true);
@@ -169,7 +180,8 @@ QVector<HistoryEntry> entries(const QString& code, QString* error) {
     return out;
 }
 
-bool deleteHistory(const QString& code, QString* error) {
+bool deleteHistory(const QString& code, QString* error)
+{
     QSqlQuery q(store::database(Db::Main));
     if (!q.prepare(QStringLiteral("DELETE FROM History WHERE Code = ?")))
         return fail(q, error);
@@ -177,11 +189,13 @@ bool deleteHistory(const QString& code, QString* error) {
     return q.exec() || fail(q, error);
 }
 
-QString flaggedCondition() {
+QString flaggedCondition()
+{
     return QStringLiteral("Code IN (SELECT Code FROM History WHERE Latest = 1 AND Flag = ?)");
 }
 
-QSet<QString> flaggedCodes(QString* error) {
+QSet<QString> flaggedCodes(QString* error)
+{
     QSet<QString> out;
     QSqlQuery q(store::database(Db::Main));
     q.setForwardOnly(true);
@@ -194,7 +208,8 @@ QSet<QString> flaggedCodes(QString* error) {
     return out;
 }
 
-QVector<ChangeRow> changeRows(const QVector<HistoryEntry>& all) {
+QVector<ChangeRow> changeRows(const QVector<HistoryEntry>& all)
+{
     QVector<ChangeRow> rows;
     for (int i = 0; i < all.size(); ++i) {
         const HistoryEntry& e = all.at(i);
@@ -219,7 +234,8 @@ QVector<ChangeRow> changeRows(const QVector<HistoryEntry>& all) {
     return rows;
 }
 
-QString pointsText(const std::optional<int>& change) {
+QString pointsText(const std::optional<int>& change)
+{
     if (!change)
         return QStringLiteral("—");
     // Held left to right by marks on both sides, so the sign stays in front of the number in a

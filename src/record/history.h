@@ -51,7 +51,8 @@ bool deleteHistory(const QString& code, QString* error = nullptr);
 // A condition on IDE rows for a view's filter: subjects whose newest entry is flagged. It
 // takes one bound value, flaggedValue().
 QString flaggedCondition();
-inline int flaggedValue() {
+inline int flaggedValue()
+{
     return 1;
 }
 // The codes of all subjects whose newest entry is flagged.

@@ -15,7 +15,8 @@
 
 namespace darvel::scoring {
 
-FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent) {
+FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent)
+{
     setObjectName(QStringLiteral("FrmRavand"));
     setWindowTitle(QStringLiteral("روند تغییرات آزمودنی"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -87,13 +88,11 @@ FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent) {
     m_chart->setChart(progressChart(m_entries, dark));
 }
 
-void FrmRavand::fillTable() {
-    const QStringList headers{QStringLiteral("تاریخ و ساعت"),
-                              QStringLiteral("نمره کل"),
-                              QStringLiteral("درجه افسردگی"),
-                              QStringLiteral("تغییر از نوبت پیش"),
-                              QStringLiteral("تغییر از نخستین نوبت"),
-                              QStringLiteral("تغییر درجه"),
+void FrmRavand::fillTable()
+{
+    const QStringList headers{QStringLiteral("تاریخ و ساعت"),         QStringLiteral("نمره کل"),
+                              QStringLiteral("درجه افسردگی"),         QStringLiteral("تغییر از نوبت پیش"),
+                              QStringLiteral("تغییر از نخستین نوبت"), QStringLiteral("تغییر درجه"),
                               QStringLiteral("نیاز به توجه")};
     const QVector<record::ChangeRow> rows = record::changeRows(m_entries);
     m_table->setColumnCount(headers.size());
@@ -129,7 +128,8 @@ void FrmRavand::fillTable() {
         m_table->scrollToBottom();
 }
 
-void FrmRavand::keyPressEvent(QKeyEvent* event) {
+void FrmRavand::keyPressEvent(QKeyEvent* event)
+{
     if (event->key() == Qt::Key_Escape) {
         reject();
         return;

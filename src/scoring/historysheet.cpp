@@ -8,7 +8,8 @@ namespace darvel::scoring {
 
 namespace {
 ReportItem textItem(const QRect& r, const QString& t, int size, bool bold = false,
-                    Qt::Alignment align = Qt::AlignCenter, QColor color = Qt::black) {
+                    Qt::Alignment align = Qt::AlignCenter, QColor color = Qt::black)
+{
     ReportItem i;
     i.kind = ReportItem::Text;
     i.rect = r;
@@ -21,7 +22,8 @@ ReportItem textItem(const QRect& r, const QString& t, int size, bool bold = fals
     return i;
 }
 
-ReportItem fillItem(const QRect& r, const QColor& c) {
+ReportItem fillItem(const QRect& r, const QColor& c)
+{
     ReportItem i;
     i.kind = ReportItem::Fill;
     i.rect = r;
@@ -29,32 +31,38 @@ ReportItem fillItem(const QRect& r, const QColor& c) {
     return i;
 }
 
-ReportItem lineItem(const QPoint& a, const QPoint& b) {
+ReportItem lineItem(const QPoint& a, const QPoint& b)
+{
     ReportItem i;
     i.kind = ReportItem::Line;
     i.rect = QRect(a, b);
     return i;
 }
 
-void box(QVector<ReportItem>& page, const QRect& r) {
+void box(QVector<ReportItem>& page, const QRect& r)
+{
     page << lineItem(r.topLeft(), r.topRight()) << lineItem(r.topRight(), r.bottomRight())
          << lineItem(r.bottomRight(), r.bottomLeft()) << lineItem(r.bottomLeft(), r.topLeft());
 }
 
-QString directionWord(int direction) {
+QString directionWord(int direction)
+{
     return direction < 0   ? QStringLiteral("بهبود")
            : direction > 0 ? QStringLiteral("وخامت")
                            : QStringLiteral("بدون تغییر");
 }
 } // namespace
 
-QString flaggedRowsNote() {
-    return QStringLiteral("ردیف‌های رنگی: پاسخ آزمودنی به گویه‌ی %1 همین امروز به بررسی درمانگر نیاز "
-                          "دارد.")
+QString flaggedRowsNote()
+{
+    return QStringLiteral(
+               "ردیف‌های رنگی: پاسخ آزمودنی به گویه‌ی %1 همین امروز به بررسی درمانگر نیاز "
+               "دارد.")
         .arg(QChar(0x2067) + record::attentionHeading().trimmed() + QChar(0x2069));
 }
 
-void addAttentionBox(Report& sheet) {
+void addAttentionBox(Report& sheet)
+{
     if (sheet.pages.isEmpty())
         return;
     const QRect r(504, 4620, 5350, 720);
@@ -64,7 +72,8 @@ void addAttentionBox(Report& sheet) {
                                QColor(190, 0, 0));
 }
 
-void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entries, const QImage& chart) {
+void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entries, const QImage& chart)
+{
     if (entries.size() < 2)
         return;
     struct Column {
@@ -147,11 +156,13 @@ void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entri
         y += rowHeight;
     }
     if (y + 400 < bottom && std::any_of(rows.begin(), rows.end(), [](const record::ChangeRow& r) { return r.flag; }))
-        page << textItem(QRect(370, y + 80, right - 370, 320),
-                         QStringLiteral("ردیف‌های رنگی: پاسخ گویه‌ی %1 در آن نوبت نیاز به توجه درمانگر "
-                                        "داشت.")
-                             .arg(QChar(0x2067) + record::attentionHeading().trimmed() + QChar(0x2069)),
-                         5, false, Qt::AlignRight | Qt::AlignVCenter, QColor(190, 0, 0));
+        page << textItem(
+            QRect(370, y + 80, right - 370, 320),
+            QStringLiteral(
+                "ردیف‌های رنگی: پاسخ گویه‌ی %1 در آن نوبت نیاز به توجه درمانگر "
+                "داشت.")
+                .arg(QChar(0x2067) + record::attentionHeading().trimmed() + QChar(0x2069)),
+            5, false, Qt::AlignRight | Qt::AlignVCenter, QColor(190, 0, 0));
     sheet.pages << page;
 }
 

@@ -21,7 +21,8 @@ struct Stripe {
 };
 
 // The bands as runs of totals with the same sentence, lowest first.
-QVector<Stripe> stripes() {
+QVector<Stripe> stripes()
+{
     QVector<Stripe> out;
     for (int t = 0; t <= MaxTotal; ++t) {
         if (!out.isEmpty() && bandSentence(t) == bandSentence(out.last().low))
@@ -32,18 +33,21 @@ QVector<Stripe> stripes() {
     return out;
 }
 
-QColor stripeColor(int index, int count) {
+QColor stripeColor(int index, int count)
+{
     // From green (no depression) through yellow to red (severe).
     const double f = count > 1 ? double(index) / (count - 1) : 0;
     return QColor::fromHsvF(0.33 * (1 - f), 0.55, 0.95, 0.45);
 }
 
-double dayOf(const record::HistoryEntry& e, const record::HistoryEntry& first) {
+double dayOf(const record::HistoryEntry& e, const record::HistoryEntry& first)
+{
     return first.moment.msecsTo(e.moment) / 86400000.0;
 }
 } // namespace
 
-QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark) {
+QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
+{
     auto* chart = new QChart;
     // The chart lays out its axes itself and reverses its time axis; mirrored as a whole by
     // the program's right-to-left direction it would cut the labels of its score axis.

@@ -64,8 +64,8 @@ bool exec(QSqlQuery& q, const QString& sql)
     return q.exec(sql);
 }
 
-// Schema steps, applied in order; the schema version is the number of steps applied.
-QVector<Step> migrations(Db db)
+// The steps each database was first made with.
+QVector<Step> firstSteps(Db db)
 {
     switch (db) {
     case Db::Main:
@@ -93,21 +93,7 @@ QVector<Step> migrations(Db db)
                     return false;
             }
             return true;
-        },
-                // Every scoring kept, oldest first; Latest marks a subject's newest entry so
-                // that its flag is found through an index.
-                [](QSqlQuery& q, const QusRows&) {
-                    QStringList items;
-                    for (int i = 1; i <= 13; ++i)
-                        items << QStringLiteral("\"%1\" INTEGER").arg(i);
-                    return exec(q, "CREATE TABLE History (Id INTEGER PRIMARY KEY, Code TEXT NOT NULL, Moment TEXT NOT "
-                                   "NULL, SolarDate TEXT, SolarTime TEXT, "
-                                       + items.join(", ")
-                                       + ", Total INTEGER, Band TEXT, Flag INTEGER NOT NULL DEFAULT 0, Latest INTEGER "
-                                         "NOT NULL DEFAULT 1)")
-                           && exec(q, "CREATE INDEX History_Code ON History (Code, Id)")
-                           && exec(q, "CREATE INDEX History_Flagged ON History (Flag, Latest, Code)");
-                }};
+        }};
     case Db::Flags:
         return {[](QSqlQuery& q, const QusRows&) {
             return exec(q, "CREATE TABLE Theme (check1 INTEGER)") && exec(q, "INSERT INTO Theme (check1) VALUES (0)");
@@ -116,6 +102,31 @@ QVector<Step> migrations(Db db)
         return {[](QSqlQuery& q, const QusRows&) { return exec(q, "CREATE TABLE test (Establishment_Logo BLOB)"); }};
     }
     return {};
+}
+
+// Every scoring kept, oldest first; Latest marks a subject's newest entry so that its flag is
+// found through an index.
+bool addHistoryTable(QSqlQuery& q, const QusRows&)
+{
+    QStringList items;
+    for (int i = 1; i <= 13; ++i)
+        items << QStringLiteral("\"%1\" INTEGER").arg(i);
+    const QString table =
+        QStringLiteral("CREATE TABLE History (Id INTEGER PRIMARY KEY, Code TEXT NOT NULL, Moment TEXT "
+                       "NOT NULL, SolarDate TEXT, SolarTime TEXT, %1, Total INTEGER, Band TEXT, Flag "
+                       "INTEGER NOT NULL DEFAULT 0, Latest INTEGER NOT NULL DEFAULT 1)")
+            .arg(items.join(", "));
+    return exec(q, table) && exec(q, "CREATE INDEX History_Code ON History (Code, Id)")
+           && exec(q, "CREATE INDEX History_Flagged ON History (Flag, Latest, Code)");
+}
+
+// Schema steps, applied in order; the schema version is the number of steps applied.
+QVector<Step> migrations(Db db)
+{
+    QVector<Step> steps = firstSteps(db);
+    if (db == Db::Main)
+        steps << addHistoryTable;
+    return steps;
 }
 
 QString describe(const QString& path)
@@ -133,8 +144,10 @@ bool readHeader(const QString& path, quint32* appId, QString* why)
     }
     const QByteArray head = f.read(100);
     if (head.size() < 100 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
-        *why = QStringLiteral("فایل «%1» پایگاه داده‌ی دارول نیست (قالب آن شناخته نشد یا فایل خالی یا ناقص است).")
-                   .arg(describe(path));
+        *why =
+            QStringLiteral(
+                "فایل «%1» پایگاه داده‌ی دارول نیست (قالب آن شناخته نشد یا فایل خالی یا ناقص است).")
+                .arg(describe(path));
         return false;
     }
     *appId = qFromBigEndian<quint32>(head.constData() + 68);
@@ -282,7 +295,10 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
     if (!readHeader(path, &appId, why))
         return false;
     if (appId != applicationId(db)) {
-        *why = QStringLiteral("فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول.").arg(describe(path));
+        *why =
+            QStringLiteral(
+                "فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول.")
+                .arg(describe(path));
         return false;
     }
     const QString conn = QStringLiteral("darvel-check-%1").arg(quintptr(why));
@@ -292,7 +308,8 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
         check.setDatabaseName(path);
         check.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!check.open()) {
-            *why = QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(path), check.lastError().text());
+            *why = QStringLiteral("فایل «%1» باز نمی‌شود: %2")
+                       .arg(describe(path), check.lastError().text());
             ok = false;
         } else {
             QSqlQuery q(check);
@@ -303,7 +320,10 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
                 *why = QStringLiteral("فایل «%1» ناقص است.").arg(describe(path));
                 ok = false;
             } else if (version > migrations(db).size()) {
-                *why = QStringLiteral("فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.").arg(describe(path));
+                *why =
+                    QStringLiteral(
+                        "فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.")
+                        .arg(describe(path));
                 ok = false;
             } else if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()
                        || q.value(0).toString() != QLatin1String("ok")) {
@@ -324,8 +344,10 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
                     // that reads it without its data.
                     const QString missing = missingColumn(check, t);
                     if (!missing.isEmpty()) {
-                        *why = QStringLiteral("در جدول %2 فایل «%1» ستون %3 نیست؛ این فایل پایگاه داده‌ی دارول نیست.")
-                                   .arg(describe(path), t.name, missing);
+                        *why =
+                            QStringLiteral(
+                                "در جدول %2 فایل «%1» ستون %3 نیست؛ این فایل پایگاه داده‌ی دارول نیست.")
+                                .arg(describe(path), t.name, missing);
                         ok = false;
                         break;
                     }
@@ -345,7 +367,8 @@ bool openConnection(Db db, const QString& file, QString* error)
     QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName(db));
     sql.setDatabaseName(file);
     if (!sql.open()) {
-        *error = QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(file), sql.lastError().text());
+        *error =
+            QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(file), sql.lastError().text());
         qCWarning(log::store) << "cannot open" << file << sql.lastError().text();
         closeDatabase(db);
         return false;
@@ -379,12 +402,15 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
         }
         if (appId != applicationId(db)) {
             qCWarning(log::store) << "refused (another application's database)" << path;
-            *error = QStringLiteral("فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول؛ به آن دست زده نشد.")
-                         .arg(describe(path));
+            *error =
+                QStringLiteral(
+                    "فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول؛ به آن دست زده نشد.")
+                    .arg(describe(path));
             return false;
         }
     } else if (!makePrivateFolder(QFileInfo(path).absolutePath())) {
-        *error = QStringLiteral("پوشه‌ی «%1» ساخته نمی‌شود.").arg(describe(QFileInfo(path).absolutePath()));
+        *error = QStringLiteral("پوشه‌ی «%1» ساخته نمی‌شود.")
+                     .arg(describe(QFileInfo(path).absolutePath()));
         return false;
     }
 
@@ -417,7 +443,9 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
     }
     const QVector<Step> steps = migrations(db);
     if (version > steps.size()) {
-        *error = QStringLiteral("فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.").arg(describe(path));
+        *error = QStringLiteral(
+                     "فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.")
+                     .arg(describe(path));
         closeDatabase(db);
         return false;
     }

@@ -5,9 +5,9 @@
 #include "theme.h"
 #include "ui.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -168,8 +168,10 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     auto* exportButton = new QPushButton(QStringLiteral("ذخیره‌ی فهرست…"), exportBox);
     exportButton->setObjectName(QStringLiteral("CommandExport"));
     exportButton->setAutoDefault(false);
-    exportButton->setToolTip(QStringLiteral("آنچه فهرست نشان می‌دهد، در قالب CSV، اکسل یا SPSS"));
-    m_flagged->setToolTip(QStringLiteral("آزمودنی‌هایی که پاسخشان در آخرین نمره‌گذاری همین امروز به بررسی درمانگر نیاز دارد"));
+    exportButton->setToolTip(
+        QStringLiteral("آنچه فهرست نشان می‌دهد، در قالب CSV، اکسل یا SPSS"));
+    m_flagged->setToolTip(QStringLiteral(
+        "آزمودنی‌هایی که پاسخشان در آخرین نمره‌گذاری همین امروز به بررسی درمانگر نیاز دارد"));
     el->addWidget(exportButton);
     root->addWidget(exportBox, 2, 1);
     connect(exportButton, &QPushButton::clicked, this, &FrmCode::exportList);
@@ -268,8 +270,9 @@ void FrmCode::exportList()
     if (!record::formatForPath(path))
         path += QStringLiteral(".xlsx");
     if (QFileInfo::exists(path)
-        && !shell::askYesNo(this, QStringLiteral("پرونده‌ی «%1» هست. به جای آن نوشته شود؟")
-                                      .arg(QChar(0x2068) + QFileInfo(path).fileName() + QChar(0x2069)),
+        && !shell::askYesNo(this,
+                            QStringLiteral("پرونده‌ی «%1» هست. به جای آن نوشته شود؟")
+                                .arg(QChar(0x2068) + QFileInfo(path).fileName() + QChar(0x2069)),
                             shell::programTitle(), shell::Icon::Question))
         return;
     record::ExportSelection selection;

@@ -249,7 +249,8 @@ private slots:
         else if (name.endsWith("xlsx"))
             QCOMPARE(readXlsx(path).rows.size(), 1);
         else {
-            QCOMPARE(variable(savMetadata(path, f.path()), "Flag").value("label").toString(), QString("نیاز به توجه امروز"));
+            QCOMPARE(variable(savMetadata(path, f.path()), "Flag").value("label").toString(),
+                     QString("نیاز به توجه امروز"));
             QVERIFY(run("readstat", {path}).contains("Rows: 0"));
         }
     }
@@ -267,8 +268,9 @@ private slots:
         QFETCH(QString, name);
         DataFolderFixture f;
         f.exec("DROP INDEX IDE_Code");
-        f.exec("INSERT INTO IDE (Code, FName, Sen, Jens, comment) VALUES (NULL, 'بی‌کد', 'چهل', 'نامعلوم', ?)",
-               {QString(2 * 1024 * 1024, QChar('x'))});
+        f.exec(
+            "INSERT INTO IDE (Code, FName, Sen, Jens, comment) VALUES (NULL, 'بی‌کد', 'چهل', 'نامعلوم', ?)",
+            {QString(2 * 1024 * 1024, QChar('x'))});
         f.addSubject("5", "a", "b", "A", answers("=1+2"));
         f.exec("UPDATE Answer SET \"2\" = 'بسیار', \"3\" = '7' WHERE Code = '5'");
         const QString path = f.file(name);

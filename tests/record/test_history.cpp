@@ -5,6 +5,7 @@
 #include "frmravand.h"
 #include "history.h"
 #include "report.h"
+#include "reportpreview.h"
 #include "ui.h"
 
 #include <QChart>
@@ -16,8 +17,9 @@
 #include <QLineSeries>
 #include <QProcess>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace darvel;
@@ -106,7 +108,9 @@ private slots:
                  QString("1|11|افسردگي متوسط(كمتر از شديد) وجود دارد|0"));
         const QString moment = f.scalar("SELECT Moment FROM History").toString();
         QVERIFY2(QDateTime::fromString(moment, Qt::ISODate).isValid(), qPrintable(moment));
-        QVERIFY(QRegularExpression("^1[34]\\d\\d/\\d\\d/\\d\\d$").match(f.scalar("SELECT SolarDate FROM History").toString()).hasMatch());
+        QVERIFY(QRegularExpression("^1[34]\\d\\d/\\d\\d/\\d\\d$")
+                    .match(f.scalar("SELECT SolarDate FROM History").toString())
+                    .hasMatch());
 
         setAnswers("8", answers("0", 2));
         score(w, "8");
@@ -159,7 +163,8 @@ private slots:
         QCOMPARE(f.scalar("SELECT Flag FROM History WHERE Code = '4'").toInt(), int(flagged));
 
         scoring::Report sheet, table;
-        scoring::testing::setPreviewHandler([&](const scoring::Report& r) { (r.title == "DataR1" ? sheet : table) = r; });
+        scoring::testing::setPreviewHandler(
+            [&](const scoring::Report& r) { (r.title == "DataR1" ? sheet : table) = r; });
         w.findChild<QPushButton*>("Command6")->click();
         w.findChild<QPushButton*>("Command3")->click();
         QCOMPARE(reportText(sheet).contains(line->text()), flagged);
@@ -215,7 +220,9 @@ private slots:
         QFETCH(QStringList, fromFirst);
         QFETCH(QList<int>, directions);
         // Bands as the scoring window names them: 3 and 4 lie in different bands, 15 and 26 in one.
-        auto band = [](int t) { return t <= 3 ? QString("ناچيز") : t <= 7 ? QString("خفيف") : t <= 14 ? QString("متوسط") : QString("شديد"); };
+        auto band = [](int t) {
+            return t <= 3 ? QString("ناچيز") : t <= 7 ? QString("خفيف") : t <= 14 ? QString("متوسط") : QString("شديد");
+        };
         QVector<record::HistoryEntry> entries;
         for (int t : totals) {
             record::HistoryEntry e;
@@ -303,7 +310,10 @@ private slots:
             chart = chart || (item.kind == scoring::ReportItem::Picture && item.picture.width() > 1000);
         QVERIFY(chart);
         const QString path = f.file("sheet.pdf");
-        QVERIFY(scoring::writePdf(sheet, path));
+        QSaveFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(scoring::writePdf(sheet, &file));
+        QVERIFY(file.commit());
         QProcess p;
         p.start("pdftotext", {"-f", "2", "-l", "2", path, "-"});
         QVERIFY(p.waitForFinished(30000));
