@@ -21,6 +21,7 @@
 #include <QSaveFile>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace darvel;
 
@@ -282,6 +283,23 @@ private slots:
             QCOMPARE(table->item(2, 1)->text(), QString("36"));
             QCOMPARE(table->item(2, 3)->text().remove(QChar(0x200E)), QString("+12"));
             QCOMPARE(table->item(2, 4)->text().remove(QChar(0x200E)), QString("+24"));
+        }
+
+        // The scoring window opens it for the selected subject, and only then.
+        scoring::FrmkLID empty;
+        empty.findChild<QPushButton*>("CommandRavand")->click();
+        QCOMPARE(shell::testing::shownTexts("notice").last(),
+                 QString("ابتدا روی «انتخاب آزمودني» کلیک کنید و کد آزمودنی را وارد کنید."));
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (auto* shown = qobject_cast<scoring::FrmRavand*>(QApplication::activeModalWidget())) {
+                opened = shown->findChild<QLabel*>("LabelSubject")->text();
+                shown->reject();
+            }
+        });
+        if (scorings > 0) {
+            w.findChild<QPushButton*>("CommandRavand")->click();
+            QVERIFY2(opened.contains("(کد"), qPrintable(opened));
         }
 
         // The sheet gains its second section from two entries on.
