@@ -118,11 +118,13 @@ void FrmRavand::fillTable()
             m_table->setItem(r, c, item);
         }
     }
-    m_table->resizeColumnsToContents();
-    // The band change in words is the one long text; it wraps inside its column.
+    // The band change in words is the one long text: it takes the width the others leave and
+    // wraps inside it, so every column stays in view.
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(5, QHeaderView::Stretch);
     m_table->setWordWrap(true);
-    m_table->setColumnWidth(5, qMin(m_table->columnWidth(5), shell::twips(3600)));
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    connect(header, &QHeaderView::sectionResized, m_table, [this] { m_table->resizeRowsToContents(); });
     m_table->resizeRowsToContents();
     if (!rows.isEmpty())
         m_table->scrollToBottom();

@@ -123,8 +123,11 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
         x->append(label, dayOf(e, entries.first()));
     }
     auto* y = new QValueAxis;
-    y->setRange(0, MaxTotal);
-    y->setTickCount(14);
+    // A little room below 0 and above 39, so a point on the edge shows whole.
+    y->setRange(-1.5, MaxTotal + 1.5);
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(3);
     y->setLabelFormat(QStringLiteral("%.0f"));
     y->setLabelsFont(font);
     y->setTitleText(QStringLiteral("نمره کل"));
