@@ -6,6 +6,8 @@
 #include "frm1.h"
 #include "frmcode.h"
 #include "frmklid.h"
+#include "frmlock.h"
+#include "frmpassword.h"
 #include "frmtest.h"
 #include "frmupdate.h"
 #include "itembank.h"
@@ -59,8 +61,16 @@ bool startDarvel(QString* error)
     }
     if (firstStart)
         QDir(dir).mkpath(QStringLiteral("Back"));
+    // With a clinic password set, no window that shows a record opens before it is given.
+    if (!privacy::askAtStart()) {
+        store::closeAll();
+        if (error)
+            error->clear();
+        return false;
+    }
     installHooks();
     shell::showMainWindow();
+    privacy::IdleLock::install();
     return true;
 }
 

@@ -12,6 +12,8 @@ int main(int argc, char* argv[])
     darvel::shell::installFonts();
     QString error;
     if (!darvel::app::startDarvel(&error)) {
+        if (error.isEmpty())
+            return 0;
         darvel::shell::message(nullptr, error, QStringLiteral("Darvel"), darvel::shell::Icon::Error);
         return 1;
     }

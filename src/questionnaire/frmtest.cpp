@@ -1,12 +1,16 @@
 #include "frmtest.h"
 
+#include "clinicpassword.h"
 #include "digitfilter.h"
 #include "frm1.h"
+#include "frmlock.h"
+#include "frmpassword.h"
 #include "itembank.h"
 #include "theme.h"
 #include "ui.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -292,9 +296,58 @@ void FrmTest::prepareForNext()
     m_itemNumber->setText(QStringLiteral("0"));
 }
 
+void FrmTest::enterLockedMode()
+{
+    if (m_locked)
+        return;
+    m_locked = true;
+    // The controls keep their places on a stage of the window's own size, centred on the
+    // screen, so every position given to them still holds.
+    m_stage = new QWidget(this);
+    m_stage->setObjectName(QStringLiteral("lockedStage"));
+    m_stage->setFixedSize(size());
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child == m_stage || child->isWindow())
+            continue;
+        const bool hidden = child->isHidden();
+        child->setParent(m_stage);
+        child->setVisible(!hidden);
+    }
+    m_stage->show();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setWindowState(windowState() | Qt::WindowFullScreen);
+}
+
+void FrmTest::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_stage)
+        m_stage->move(qMax(0, (width() - m_stage->width()) / 2), qMax(0, (height() - m_stage->height()) / 2));
+}
+
+bool FrmTest::mayLeave()
+{
+    if (!m_locked || m_leftWithPassword)
+        return true;
+    m_leftWithPassword = privacy::askToLeave(this);
+    return m_leftWithPassword;
+}
+
+void FrmTest::closeEvent(QCloseEvent* event)
+{
+    if (!mayLeave()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
 void FrmTest::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
+        if (!mayLeave())
+            return;
         if (m_saveExit->isVisible())
             m_saveExit->click();
         else
@@ -323,11 +376,17 @@ void FrmTest::runTest(shell::Frm1* main)
     }
     g_window->m_subjectView->filterByCode(code);
     g_window->showDetails();
+    if (privacy::isPasswordSet())
+        g_window->enterLockedMode();
     g_window->exec();
+    // A subject who finished leaves the program locked for the clinician.
+    const bool lockAfter = g_window->isLocked() && !g_window->leftWithPassword();
     // The window is made again, hidden, ready for the next subject.
     delete g_window;
     g_window = new FrmTest;
     g_window->prepareForNext();
+    if (lockAfter)
+        privacy::FrmLock::lockNow();
 }
 
 } // namespace darvel::questionnaire

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -131,6 +132,28 @@ QString inputBox(QWidget* owner, const QString& prompt, const QString& title, co
     dlg.setOkButtonText(QStringLiteral("تأیید"));
     dlg.setCancelButtonText(QStringLiteral("انصراف"));
     return dlg.exec() == QDialog::Accepted ? dlg.textValue() : QString();
+}
+
+std::optional<QString> passwordBox(QWidget* owner, const QString& prompt, const QString& title)
+{
+    log(QStringLiteral("password"), title, prompt);
+    if (g_scripted) {
+        const QVariant answer = nextAnswer();
+        if (!answer.isValid())
+            return std::nullopt;
+        return answer.toString();
+    }
+    QInputDialog dlg(owner);
+    dlg.setObjectName(QStringLiteral("passwordBox"));
+    dlg.setWindowTitle(title);
+    dlg.setLabelText(prompt);
+    dlg.setTextEchoMode(QLineEdit::Password);
+    dlg.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    dlg.setOkButtonText(QStringLiteral("تأیید"));
+    dlg.setCancelButtonText(QStringLiteral("انصراف"));
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.textValue();
 }
 
 namespace {
