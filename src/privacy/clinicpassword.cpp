@@ -34,6 +34,8 @@ struct Row {
 // The settings database holds at most one row; a missing row is "no password".
 Row readRow() {
     Row row;
+    if (!store::isOpen(store::Db::Flags))
+        return row;
     QSqlQuery q(store::database(store::Db::Flags));
     if (q.exec(QStringLiteral("SELECT Hash, IdleMinutes, FailedTries, WaitUntil FROM Password LIMIT 1")) && q.next()) {
         row.hash = q.value(0).toString();
