@@ -186,8 +186,10 @@ bool decryptDataFile(const QString& source, const QString& destination, const QS
     if (got < qint64(sizeof header))
         return refuse(DecryptFailure::Truncated, QStringLiteral("فایل پشتیبان ناقص است."));
     if (header[8] != encrypted::formatVersion)
-        return refuse(DecryptFailure::OtherVersion, QStringLiteral("این فایل پشتیبان با نسخه‌ی دیگری از دارول ساخته "
-                                                                   "شده و خوانده نمی‌شود."));
+        return refuse(
+            DecryptFailure::OtherVersion,
+            QStringLiteral("این فایل پشتیبان با نسخه‌ی دیگری از دارول ساخته "
+                           "شده و خوانده نمی‌شود."));
     const KeyCost cost{qFromLittleEndian<quint32>(header + 12), qFromLittleEndian<quint32>(header + 16)};
     if (!costAcceptable(cost))
         return refuse(DecryptFailure::Damaged, QStringLiteral("فایل پشتیبان آسیب دیده است."));
@@ -231,9 +233,9 @@ bool decryptDataFile(const QString& source, const QString& destination, const QS
             if (first)
                 return fail(DecryptFailure::WrongPasswordOrDamaged,
                             QStringLiteral("رمز فایل پشتیبان نادرست است یا فایل آسیب دیده است."));
-            return fail(n < sealedChunk ? DecryptFailure::Truncated : DecryptFailure::Damaged,
-                        n < sealedChunk ? QStringLiteral("فایل پشتیبان ناقص یا آسیب دیده است.")
-                                        : QStringLiteral("فایل پشتیبان آسیب دیده است."));
+            // A short last chunk that does not open was cut or changed: the two look alike.
+            return fail(DecryptFailure::Damaged, n < sealedChunk ? QStringLiteral("فایل پشتیبان ناقص یا آسیب دیده است.")
+                                                                 : QStringLiteral("فایل پشتیبان آسیب دیده است."));
         }
         first = false;
         if (out.write(reinterpret_cast<const char*>(plain.data()), qint64(plainLength)) != qint64(plainLength))
