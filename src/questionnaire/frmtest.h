@@ -33,6 +33,8 @@ public:
     // The state of a later opening: instructions, start, details, an empty heading, item "0".
     void prepareForNext();
     QString answerField() const { return m_field; }
+    // The item shown, 1 to 13; 0 when none is. The box Text6 shows it and takes it typed.
+    int item() const { return m_item; }
 
     // While the subject answers with a clinic password set: the window fills the screen,
     // and leaving it other than by save-and-exit asks for the password.
@@ -51,12 +53,13 @@ protected:
 
 private:
     void start();
-    void showItem();
+    void itemTyped(const QString& text);
+    void showItem(int n);
     void showStoredAnswer();
     void pick(int position);
     bool savePoint();
     void saveAndExit();
-    void setItem(int n) ;
+    void setItem(int n);
     bool mayLeave();
 
     std::unique_ptr<store::TableView> m_themeView;
@@ -75,6 +78,7 @@ private:
     QPushButton* m_back = nullptr;
     QPushButton* m_saveExit = nullptr;
     QString m_field;
+    int m_item = 1;
     QWidget* m_stage = nullptr; // the window's controls, centred on the screen in locked mode
     bool m_locked = false;
     bool m_leftWithPassword = false;
