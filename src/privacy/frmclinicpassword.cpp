@@ -50,9 +50,11 @@ FrmClinicPassword::FrmClinicPassword(QWidget* owner) : QDialog(owner) {
 
     auto* intro = new QLabel(
         m_isSet ? QStringLiteral("رمز کلینیک گذاشته شده است. برای تغییر آن یا برداشتنش، نخست رمز فعلی را وارد کنید.")
-                : QStringLiteral("با گذاشتن رمز، دارول هنگام آغاز و پس از بی‌کاری رمز را می‌پرسد و آزمون در حالت "
+                : QStringLiteral("با گذاشتن رمز، دارول هنگام آغاز و پس از بی‌کاری رمز را می‌پرسد و آزمون در "
+                                 "حالت "
                                  "قفل "
-                                 "اجرا می‌شود. رمز فراموش‌شده بازیابی نمی‌شود؛ آن را جای امنی نگه "
+                                 "اجرا می‌شود. رمز فراموش‌شده بازیابی نمی‌شود؛ آن را جای امنی "
+                                 "نگه "
                                  "دارید."),
         this);
     intro->setObjectName(QStringLiteral("introLabel"));
@@ -66,6 +68,7 @@ FrmClinicPassword::FrmClinicPassword(QWidget* owner) : QDialog(owner) {
     m_minutes->setRange(0, 240);
     m_minutes->setValue(idleMinutes());
     m_minutes->setSpecialValueText(QStringLiteral("هرگز"));
+    m_minutes->setLocale(QLocale(QLocale::Persian, QLocale::Iran));
 
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignLeading | Qt::AlignVCenter);
@@ -113,7 +116,8 @@ bool FrmClinicPassword::currentPasswordGiven() {
         return true;
     const int wait = secondsToWait();
     shell::message(this,
-                   wait > 0 ? QStringLiteral("رمز سه بار پشت سر هم نادرست وارد شد. %1 ثانیه‌ی دیگر دوباره امتحان "
+                   wait > 0 ? QStringLiteral("رمز سه بار پشت سر هم نادرست وارد شد. %1 ثانیه‌ی دیگر دوباره "
+                                             "امتحان "
                                              "کنید.")
                                   .arg(QLocale(QLocale::Persian, QLocale::Iran).toString(wait))
                             : QStringLiteral("رمز فعلی نادرست است."),

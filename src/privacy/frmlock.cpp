@@ -32,7 +32,7 @@ bool testRunning() {
 }
 } // namespace
 
-FrmLock::FrmLock() {
+FrmLock::FrmLock(Reason reason) {
     setObjectName(QStringLiteral("FrmLock"));
     setWindowTitle(QStringLiteral("دارول قفل است"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -51,10 +51,11 @@ FrmLock::FrmLock() {
     tf.setPointSize(22);
     tf.setBold(true);
     title->setFont(tf);
-    auto* note = new QLabel(QStringLiteral("برنامه مدتی بی‌کار مانده بود و برای حفظ اطلاعات مراجعان قفل "
-                                           "شد. "
-                                           "کارهای نیمه‌تمام سر جای خود مانده‌اند."),
-                            card);
+    auto* note = new QLabel(
+        reason == Reason::TestFinished
+            ? QStringLiteral("آزمون به پایان رسید. از مراجع بخواهید رایانه را به درمانگر بسپارد.")
+            : QStringLiteral("برنامه مدتی بی‌کار مانده بود و برای حفظ اطلاعات مراجعان قفل شد. کارهای نیمه‌تمام سر جای خود مانده‌اند."),
+        card);
     note->setObjectName(QStringLiteral("lockNote"));
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignCenter);
@@ -83,7 +84,7 @@ bool FrmLock::isLocked() {
     return g_lock && g_lock->isVisible();
 }
 
-void FrmLock::lockNow() {
+void FrmLock::lockNow(Reason reason) {
     if (g_lock && !g_lock->m_unlocking) {
         g_lock->raise();
         g_lock->activateWindow();
@@ -95,7 +96,7 @@ void FrmLock::lockNow() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (QWidget* active = QApplication::activeWindow(); active && active->screen())
         screen = active->screen();
-    g_lock = new FrmLock;
+    g_lock = new FrmLock(reason);
     g_lock->m_focus = focus;
     // The other screens go dark, so no record shows on any of them.
     for (QScreen* other : QGuiApplication::screens()) {

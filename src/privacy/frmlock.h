@@ -14,8 +14,9 @@ class PasswordPanel;
 class FrmLock final : public QWidget {
     Q_OBJECT
 public:
+    enum class Reason { Idle, TestFinished };
     // Shows the lock screen when a password is set (a no-op otherwise, or when it is up).
-    static void lockNow();
+    static void lockNow(Reason reason = Reason::Idle);
     static FrmLock* instance();
     static bool isLocked();
 
@@ -26,7 +27,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    FrmLock();
+    explicit FrmLock(Reason reason);
     void unlock();
 
     PasswordPanel* m_panel = nullptr;

@@ -47,10 +47,12 @@ FrmPassword::FrmPassword(QWidget* owner, const QString& title, const QString& pr
 bool askAtStart() {
     if (!isPasswordSet())
         return true;
-    FrmPassword dialog(nullptr, QStringLiteral("ورود به دارول"),
-                       QStringLiteral("اطلاعات مراجعان با رمز کلینیک محافظت می‌شود. رمز را وارد "
-                                      "کنید:"),
-                       QStringLiteral("خروج از برنامه"));
+    FrmPassword dialog(
+        nullptr, QStringLiteral("ورود به دارول"),
+        QStringLiteral(
+            "اطلاعات مراجعان با رمز کلینیک محافظت می‌شود. رمز را وارد "
+            "کنید:"),
+        QStringLiteral("خروج از برنامه"));
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -58,7 +60,8 @@ bool askToLeave(QWidget* owner) {
     if (!isPasswordSet())
         return true;
     FrmPassword dialog(owner, QStringLiteral("خروج از آزمون"),
-                       QStringLiteral("برای خروج از صفحه‌ی آزمون پیش از پایان آن، رمز کلینیک را وارد "
+                       QStringLiteral("برای خروج از صفحه‌ی آزمون پیش از پایان آن، رمز کلینیک را "
+                                      "وارد "
                                       "کنید:"),
                        QStringLiteral("بازگشت به آزمون"));
     return dialog.exec() == QDialog::Accepted;

@@ -67,7 +67,8 @@ void PasswordPanel::refreshWait() {
     m_box->setEnabled(!waiting);
     m_ok->setEnabled(!waiting);
     if (waiting) {
-        m_status->setText(QStringLiteral("رمز سه بار پشت سر هم نادرست وارد شد. %1 ثانیه‌ی دیگر دوباره امتحان "
+        m_status->setText(QStringLiteral("رمز سه بار پشت سر هم نادرست وارد شد. %1 ثانیه‌ی دیگر دوباره "
+                                         "امتحان "
                                          "کنید.")
                               .arg(persianNumber(left)));
         if (!m_waitTimer->isActive())

@@ -419,7 +419,7 @@ void FrmTest::runTest(shell::Frm1* main)
     const bool lockAfter = window->isLocked() && !window->leftWithPassword();
     owner().renew();
     if (lockAfter)
-        privacy::FrmLock::lockNow();
+        privacy::FrmLock::lockNow(privacy::FrmLock::Reason::TestFinished);
 }
 
 } // namespace darvel::questionnaire
