@@ -21,7 +21,8 @@ static_assert(crypto_secretstream_xchacha20poly1305_HEADERBYTES == 24,
               "the header has room for a 24-byte stream header");
 static_assert(prefixSize + crypto_secretstream_xchacha20poly1305_HEADERBYTES == encrypted::headerSize);
 
-bool sodiumReady(QString* error) {
+bool sodiumReady(QString* error)
+{
     static const bool ready = sodium_init() >= 0;
     if (!ready)
         *error = QStringLiteral("کتابخانه‌ی رمزنگاری آماده نشد.");
@@ -34,7 +35,8 @@ struct Key {
     ~Key() { sodium_memzero(bytes, sizeof bytes); }
 };
 
-bool deriveKey(Key& key, const QString& password, const unsigned char* salt, const KeyCost& cost) {
+bool deriveKey(Key& key, const QString& password, const unsigned char* salt, const KeyCost& cost)
+{
     QByteArray bytes = password.normalized(QString::NormalizationForm_KC).toUtf8();
     const int rc = crypto_pwhash(key.bytes, sizeof key.bytes, bytes.constData(), quint64(bytes.size()), salt,
                                  cost.operations, size_t(cost.memoryKiB) * 1024, crypto_pwhash_ALG_ARGON2ID13);
@@ -42,14 +44,16 @@ bool deriveKey(Key& key, const QString& password, const unsigned char* salt, con
     return rc == 0;
 }
 
-bool costAcceptable(const KeyCost& cost) {
+bool costAcceptable(const KeyCost& cost)
+{
     const quint64 memory = quint64(cost.memoryKiB) * 1024;
-    return cost.operations >= crypto_pwhash_OPSLIMIT_MIN && cost.operations <= crypto_pwhash_OPSLIMIT_SENSITIVE &&
-           memory >= crypto_pwhash_MEMLIMIT_MIN && memory <= crypto_pwhash_MEMLIMIT_SENSITIVE;
+    return cost.operations >= crypto_pwhash_OPSLIMIT_MIN && cost.operations <= crypto_pwhash_OPSLIMIT_SENSITIVE
+           && memory >= crypto_pwhash_MEMLIMIT_MIN && memory <= crypto_pwhash_MEMLIMIT_SENSITIVE;
 }
 
 // Reads exactly n bytes unless the file ends first; returns how many were read, -1 on error.
-qint64 readFully(QFile& file, char* into, qint64 n) {
+qint64 readFully(QFile& file, char* into, qint64 n)
+{
     qint64 got = 0;
     while (got < n) {
         const qint64 r = file.read(into + got, n - got);
@@ -64,25 +68,30 @@ qint64 readFully(QFile& file, char* into, qint64 n) {
 
 } // namespace
 
-QByteArray encrypted::magic() {
+QByteArray encrypted::magic()
+{
     return QByteArrayLiteral("DARVELEB");
 }
 
-KeyCost KeyCost::moderate() {
+KeyCost KeyCost::moderate()
+{
     return {quint32(crypto_pwhash_OPSLIMIT_MODERATE), quint32(crypto_pwhash_MEMLIMIT_MODERATE / 1024)};
 }
 
-KeyCost KeyCost::interactive() {
+KeyCost KeyCost::interactive()
+{
     return {quint32(crypto_pwhash_OPSLIMIT_INTERACTIVE), quint32(crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024)};
 }
 
-bool isEncryptedBackup(const QString& path) {
+bool isEncryptedBackup(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) && f.read(encrypted::magic().size()) == encrypted::magic();
 }
 
 bool encryptDataFile(const QString& source, const QString& destination, const QString& password, const Between& between,
-                     QString* error, const KeyCost& cost) {
+                     QString* error, const KeyCost& cost)
+{
     QString dummy;
     if (!error)
         error = &dummy;
@@ -160,7 +169,8 @@ bool encryptDataFile(const QString& source, const QString& destination, const QS
 }
 
 bool decryptDataFile(const QString& source, const QString& destination, const QString& password, const Between& between,
-                     QString* error, DecryptFailure* failure) {
+                     QString* error, DecryptFailure* failure)
+{
     QString dummy;
     if (!error)
         error = &dummy;
@@ -188,8 +198,8 @@ bool decryptDataFile(const QString& source, const QString& destination, const QS
     if (header[8] != encrypted::formatVersion)
         return refuse(
             DecryptFailure::OtherVersion,
-            QStringLiteral("این فایل پشتیبان با نسخه‌ی دیگری از دارول ساخته "
-                           "شده و خوانده نمی‌شود."));
+            QStringLiteral(
+                "این فایل پشتیبان با نسخه‌ی دیگری از دارول ساخته شده و خوانده نمی‌شود."));
     const KeyCost cost{qFromLittleEndian<quint32>(header + 12), qFromLittleEndian<quint32>(header + 16)};
     if (!costAcceptable(cost))
         return refuse(DecryptFailure::Damaged, QStringLiteral("فایل پشتیبان آسیب دیده است."));
@@ -228,7 +238,8 @@ bool decryptDataFile(const QString& source, const QString& destination, const QS
         unsigned char tag = 0;
         if (crypto_secretstream_xchacha20poly1305_pull(&state, plain.data(), &plainLength, &tag, sealed.data(),
                                                        (unsigned long long)n, first ? header : nullptr,
-                                                       first ? prefixSize : 0) != 0) {
+                                                       first ? prefixSize : 0)
+            != 0) {
             // Before the first chunk opens, a wrong password and a changed byte look alike.
             if (first)
                 return fail(DecryptFailure::WrongPasswordOrDamaged,

@@ -15,11 +15,13 @@ namespace {
 
 std::function<qint64()> g_clock;
 
-qint64 now() {
+qint64 now()
+{
     return g_clock ? g_clock() : QDateTime::currentSecsSinceEpoch();
 }
 
-bool sodiumReady() {
+bool sodiumReady()
+{
     static const bool ready = sodium_init() >= 0;
     return ready;
 }
@@ -32,7 +34,8 @@ struct Row {
 };
 
 // The settings database holds at most one row; a missing row is "no password".
-Row readRow() {
+Row readRow()
+{
     Row row;
     if (!store::isOpen(store::Db::Flags))
         return row;
@@ -46,11 +49,12 @@ Row readRow() {
     return row;
 }
 
-bool writeRow(const Row& row, QString* error) {
+bool writeRow(const Row& row, QString* error)
+{
     store::Transaction t(store::Db::Flags);
     QSqlQuery q(store::database(store::Db::Flags));
-    bool ok = t.isActive() && q.exec(QStringLiteral("DELETE FROM Password")) &&
-              q.prepare(QStringLiteral(
+    bool ok = t.isActive() && q.exec(QStringLiteral("DELETE FROM Password"))
+              && q.prepare(QStringLiteral(
                   "INSERT INTO Password (Hash, IdleMinutes, FailedTries, WaitUntil) VALUES (?, ?, ?, ?)"));
     if (ok) {
         q.bindValue(0, row.hash);
@@ -79,16 +83,19 @@ struct WipedBytes {
 
 } // namespace
 
-QByteArray passwordBytes(const QString& password) {
+QByteArray passwordBytes(const QString& password)
+{
     return password.normalized(QString::NormalizationForm_KC).toUtf8();
 }
 
-std::optional<QString> hashPassword(const QString& password, QString* error) {
+std::optional<QString> hashPassword(const QString& password, QString* error)
+{
     char out[crypto_pwhash_STRBYTES];
     WipedBytes bytes(password);
-    if (!sodiumReady() ||
-        crypto_pwhash_str(out, bytes.bytes.constData(), quint64(bytes.bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    if (!sodiumReady()
+        || crypto_pwhash_str(out, bytes.bytes.constData(), quint64(bytes.bytes.size()),
+                             crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+               != 0) {
         if (error)
             *error = QStringLiteral("رمز ساخته نشد: حافظه‌ی کافی در دسترس نیست.");
         return std::nullopt;
@@ -96,7 +103,8 @@ std::optional<QString> hashPassword(const QString& password, QString* error) {
     return QString::fromLatin1(out);
 }
 
-bool verifyHash(const QString& hash, const QString& password) {
+bool verifyHash(const QString& hash, const QString& password)
+{
     if (hash.isEmpty() || !sodiumReady())
         return false;
     const QByteArray stored = hash.toLatin1();
@@ -104,11 +112,13 @@ bool verifyHash(const QString& hash, const QString& password) {
     return crypto_pwhash_str_verify(stored.constData(), bytes.bytes.constData(), quint64(bytes.bytes.size())) == 0;
 }
 
-bool isPasswordSet() {
+bool isPasswordSet()
+{
     return !readRow().hash.isEmpty();
 }
 
-bool setPassword(const QString& password, QString* error) {
+bool setPassword(const QString& password, QString* error)
+{
     if (password.isEmpty()) {
         if (error)
             *error = QStringLiteral("رمز نمی‌تواند خالی باشد.");
@@ -124,7 +134,8 @@ bool setPassword(const QString& password, QString* error) {
     return writeRow(row, error);
 }
 
-bool removePassword(QString* error) {
+bool removePassword(QString* error)
+{
     Row row = readRow();
     row.hash.clear();
     row.failedTries = 0;
@@ -132,24 +143,28 @@ bool removePassword(QString* error) {
     return writeRow(row, error);
 }
 
-int idleMinutes() {
+int idleMinutes()
+{
     return qMax(0, readRow().idleMinutes);
 }
 
-bool setIdleMinutes(int minutes, QString* error) {
+bool setIdleMinutes(int minutes, QString* error)
+{
     Row row = readRow();
     row.idleMinutes = qMax(0, minutes);
     return writeRow(row, error);
 }
 
-int secondsToWait() {
+int secondsToWait()
+{
     const Row row = readRow();
     const qint64 left = row.waitUntil - now();
     // A clock put back must not make the wait longer than it was meant to be.
     return int(qBound<qint64>(0, left, qint64(waitSeconds)));
 }
 
-Attempt tryPassword(const QString& password) {
+Attempt tryPassword(const QString& password)
+{
     if (secondsToWait() > 0)
         return Attempt::Waiting;
     Row row = readRow();
@@ -171,7 +186,8 @@ Attempt tryPassword(const QString& password) {
 }
 
 namespace testing {
-void setClock(std::function<qint64()> clock) {
+void setClock(std::function<qint64()> clock)
+{
     g_clock = std::move(clock);
 }
 } // namespace testing

@@ -19,7 +19,8 @@
 namespace darvel::privacy {
 
 namespace {
-QLineEdit* passwordLine(QWidget* parent, const char* name) {
+QLineEdit* passwordLine(QWidget* parent, const char* name)
+{
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setEchoMode(QLineEdit::Password);
@@ -27,20 +28,23 @@ QLineEdit* passwordLine(QWidget* parent, const char* name) {
     return box;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
+QPushButton* button(QWidget* parent, const char* name, const QString& caption)
+{
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     return b;
 }
 
-void refreshIdleLock() {
+void refreshIdleLock()
+{
     if (IdleLock* idle = IdleLock::instance())
         idle->reload();
 }
 } // namespace
 
-FrmClinicPassword::FrmClinicPassword(QWidget* owner) : QDialog(owner) {
+FrmClinicPassword::FrmClinicPassword(QWidget* owner) : QDialog(owner)
+{
     setObjectName(QStringLiteral("FrmClinicPassword"));
     setWindowTitle(QStringLiteral("رمز کلینیک"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -49,13 +53,10 @@ FrmClinicPassword::FrmClinicPassword(QWidget* owner) : QDialog(owner) {
     m_isSet = isPasswordSet();
 
     auto* intro = new QLabel(
-        m_isSet ? QStringLiteral("رمز کلینیک گذاشته شده است. برای تغییر آن یا برداشتنش، نخست رمز فعلی را وارد کنید.")
-                : QStringLiteral("با گذاشتن رمز، دارول هنگام آغاز و پس از بی‌کاری رمز را می‌پرسد و آزمون در "
-                                 "حالت "
-                                 "قفل "
-                                 "اجرا می‌شود. رمز فراموش‌شده بازیابی نمی‌شود؛ آن را جای امنی "
-                                 "نگه "
-                                 "دارید."),
+        m_isSet
+            ? QStringLiteral("رمز کلینیک گذاشته شده است. برای تغییر آن یا برداشتنش، نخست رمز فعلی را وارد کنید.")
+            : QStringLiteral(
+                "با گذاشتن رمز، دارول هنگام آغاز و پس از بی‌کاری رمز را می‌پرسد و آزمون در حالت قفل اجرا می‌شود. رمز فراموش‌شده بازیابی نمی‌شود؛ آن را جای امنی نگه دارید."),
         this);
     intro->setObjectName(QStringLiteral("introLabel"));
     intro->setWordWrap(true);
@@ -105,7 +106,8 @@ FrmClinicPassword::FrmClinicPassword(QWidget* owner) : QDialog(owner) {
     setFixedSize(sizeHint().expandedTo(QSize(480, 0)));
 }
 
-bool FrmClinicPassword::currentPasswordGiven() {
+bool FrmClinicPassword::currentPasswordGiven()
+{
     if (!m_isSet)
         return true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -115,18 +117,20 @@ bool FrmClinicPassword::currentPasswordGiven() {
     if (result == Attempt::Right)
         return true;
     const int wait = secondsToWait();
-    shell::message(this,
-                   wait > 0 ? QStringLiteral("رمز سه بار پشت سر هم نادرست وارد شد. %1 ثانیه‌ی دیگر دوباره "
-                                             "امتحان "
-                                             "کنید.")
-                                  .arg(QLocale(QLocale::Persian, QLocale::Iran).toString(wait))
-                            : QStringLiteral("رمز فعلی نادرست است."),
-                   windowTitle(), shell::Icon::Warning);
+    shell::message(
+        this,
+        wait > 0
+            ? QStringLiteral(
+                  "رمز سه بار پشت سر هم نادرست وارد شد. %1 ثانیه‌ی دیگر دوباره امتحان کنید.")
+                  .arg(QLocale(QLocale::Persian, QLocale::Iran).toString(wait))
+            : QStringLiteral("رمز فعلی نادرست است."),
+        windowTitle(), shell::Icon::Warning);
     m_current->setFocus();
     return false;
 }
 
-void FrmClinicPassword::save() {
+void FrmClinicPassword::save()
+{
     const QString password = m_new->text();
     if (password != m_repeat->text()) {
         shell::message(this, QStringLiteral("رمز و تکرار آن یکسان نیستند."), windowTitle(), shell::Icon::Warning);
@@ -154,7 +158,8 @@ void FrmClinicPassword::save() {
     accept();
 }
 
-void FrmClinicPassword::remove() {
+void FrmClinicPassword::remove()
+{
     if (!m_isSet || !currentPasswordGiven())
         return;
     QString error;

@@ -24,7 +24,8 @@ IdleLock* g_idle = nullptr;
 int g_minute = 60 * 1000;
 
 // Whether the subject is answering: the test window guards itself.
-bool testRunning() {
+bool testRunning()
+{
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->objectName() == QLatin1String("FrmTest"))
             return true;
@@ -32,7 +33,8 @@ bool testRunning() {
 }
 } // namespace
 
-FrmLock::FrmLock(Reason reason) {
+FrmLock::FrmLock(Reason reason)
+{
     setObjectName(QStringLiteral("FrmLock"));
     setWindowTitle(QStringLiteral("دارول قفل است"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -54,7 +56,8 @@ FrmLock::FrmLock(Reason reason) {
     auto* note = new QLabel(
         reason == Reason::TestFinished
             ? QStringLiteral("آزمون به پایان رسید. از مراجع بخواهید رایانه را به درمانگر بسپارد.")
-            : QStringLiteral("برنامه مدتی بی‌کار مانده بود و برای حفظ اطلاعات مراجعان قفل شد. کارهای نیمه‌تمام سر جای خود مانده‌اند."),
+            : QStringLiteral(
+                "برنامه مدتی بی‌کار مانده بود و برای حفظ اطلاعات مراجعان قفل شد. کارهای نیمه‌تمام سر جای خود مانده‌اند."),
         card);
     note->setObjectName(QStringLiteral("lockNote"));
     note->setWordWrap(true);
@@ -76,15 +79,18 @@ FrmLock::FrmLock(Reason reason) {
     settings::ApplyTheme(this, storedTheme());
 }
 
-FrmLock* FrmLock::instance() {
+FrmLock* FrmLock::instance()
+{
     return g_lock;
 }
 
-bool FrmLock::isLocked() {
+bool FrmLock::isLocked()
+{
     return g_lock && g_lock->isVisible();
 }
 
-void FrmLock::lockNow(Reason reason) {
+void FrmLock::lockNow(Reason reason)
+{
     if (g_lock && !g_lock->m_unlocking) {
         g_lock->raise();
         g_lock->activateWindow();
@@ -117,7 +123,8 @@ void FrmLock::lockNow(Reason reason) {
     g_lock->m_panel->box()->setFocus();
 }
 
-void FrmLock::unlock() {
+void FrmLock::unlock()
+{
     m_unlocking = true;
     g_lock.clear();
     for (const QPointer<QWidget>& curtain : m_curtains)
@@ -130,7 +137,8 @@ void FrmLock::unlock() {
     }
 }
 
-void FrmLock::closeEvent(QCloseEvent* event) {
+void FrmLock::closeEvent(QCloseEvent* event)
+{
     // Closing (Alt+F4, the window manager) never opens the lock; only the password does.
     if (!m_unlocking) {
         event->ignore();
@@ -139,7 +147,8 @@ void FrmLock::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void FrmLock::keyPressEvent(QKeyEvent* event) {
+void FrmLock::keyPressEvent(QKeyEvent* event)
+{
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
@@ -147,13 +156,15 @@ void FrmLock::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-IdleLock::IdleLock() {
+IdleLock::IdleLock()
+{
     setObjectName(QStringLiteral("idleLock"));
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &IdleLock::idle);
 }
 
-IdleLock* IdleLock::install() {
+IdleLock* IdleLock::install()
+{
     if (!g_idle) {
         g_idle = new IdleLock;
         g_idle->setParent(qApp);
@@ -163,15 +174,18 @@ IdleLock* IdleLock::install() {
     return g_idle;
 }
 
-IdleLock* IdleLock::instance() {
+IdleLock* IdleLock::instance()
+{
     return g_idle;
 }
 
-void IdleLock::setMinuteForTesting(int milliseconds) {
+void IdleLock::setMinuteForTesting(int milliseconds)
+{
     g_minute = milliseconds;
 }
 
-void IdleLock::reload() {
+void IdleLock::reload()
+{
     const int minutes = idleMinutes();
     m_enabled = minutes > 0 && isPasswordSet();
     if (!m_enabled) {
@@ -182,7 +196,8 @@ void IdleLock::reload() {
     m_timer.start();
 }
 
-bool IdleLock::eventFilter(QObject* watched, QEvent* event) {
+bool IdleLock::eventFilter(QObject* watched, QEvent* event)
+{
     // Every key and mouse action restarts the count; nothing here reads a file.
     if (m_enabled) {
         switch (event->type()) {
@@ -202,7 +217,8 @@ bool IdleLock::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void IdleLock::idle() {
+void IdleLock::idle()
+{
     if (!m_enabled)
         return;
     if (testRunning() || FrmLock::isLocked()) {

@@ -12,7 +12,8 @@
 
 namespace darvel::privacy {
 
-QString storedTheme() {
+QString storedTheme()
+{
     if (!store::isOpen(store::Db::Main))
         return QString();
     store::TableView view(store::Db::Main, QStringLiteral("Theme"));
@@ -20,7 +21,8 @@ QString storedTheme() {
 }
 
 FrmPassword::FrmPassword(QWidget* owner, const QString& title, const QString& prompt, const QString& cancelText)
-    : QDialog(owner) {
+    : QDialog(owner)
+{
     setObjectName(QStringLiteral("FrmPassword"));
     setWindowTitle(title);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -44,26 +46,27 @@ FrmPassword::FrmPassword(QWidget* owner, const QString& title, const QString& pr
     m_panel->box()->setFocus();
 }
 
-bool askAtStart() {
+bool askAtStart()
+{
     if (!isPasswordSet())
         return true;
     FrmPassword dialog(
         nullptr, QStringLiteral("ورود به دارول"),
         QStringLiteral(
-            "اطلاعات مراجعان با رمز کلینیک محافظت می‌شود. رمز را وارد "
-            "کنید:"),
+            "اطلاعات مراجعان با رمز کلینیک محافظت می‌شود. رمز را وارد کنید:"),
         QStringLiteral("خروج از برنامه"));
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool askToLeave(QWidget* owner) {
+bool askToLeave(QWidget* owner)
+{
     if (!isPasswordSet())
         return true;
-    FrmPassword dialog(owner, QStringLiteral("خروج از آزمون"),
-                       QStringLiteral("برای خروج از صفحه‌ی آزمون پیش از پایان آن، رمز کلینیک را "
-                                      "وارد "
-                                      "کنید:"),
-                       QStringLiteral("بازگشت به آزمون"));
+    FrmPassword dialog(
+        owner, QStringLiteral("خروج از آزمون"),
+        QStringLiteral(
+            "برای خروج از صفحه‌ی آزمون پیش از پایان آن، رمز کلینیک را وارد کنید:"),
+        QStringLiteral("بازگشت به آزمون"));
     return dialog.exec() == QDialog::Accepted;
 }
 

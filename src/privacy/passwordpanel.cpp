@@ -14,12 +14,14 @@
 namespace darvel::privacy {
 
 namespace {
-QString persianNumber(int n) {
+QString persianNumber(int n)
+{
     return QLocale(QLocale::Persian, QLocale::Iran).toString(n);
 }
 } // namespace
 
-PasswordPanel::PasswordPanel(const QString& prompt, const QString& okText, QWidget* parent) : QWidget(parent) {
+PasswordPanel::PasswordPanel(const QString& prompt, const QString& okText, QWidget* parent) : QWidget(parent)
+{
     setObjectName(QStringLiteral("passwordPanel"));
     setLayoutDirection(Qt::RightToLeft);
     m_prompt = new QLabel(prompt, this);
@@ -61,16 +63,17 @@ PasswordPanel::PasswordPanel(const QString& prompt, const QString& okText, QWidg
     refreshWait();
 }
 
-void PasswordPanel::refreshWait() {
+void PasswordPanel::refreshWait()
+{
     const int left = secondsToWait();
     const bool waiting = left > 0;
     m_box->setEnabled(!waiting);
     m_ok->setEnabled(!waiting);
     if (waiting) {
-        m_status->setText(QStringLiteral("رمز سه بار پشت سر هم نادرست وارد شد. %1 ثانیه‌ی دیگر دوباره "
-                                         "امتحان "
-                                         "کنید.")
-                              .arg(persianNumber(left)));
+        m_status->setText(
+            QStringLiteral(
+                "رمز سه بار پشت سر هم نادرست وارد شد. %1 ثانیه‌ی دیگر دوباره امتحان کنید.")
+                .arg(persianNumber(left)));
         if (!m_waitTimer->isActive())
             m_waitTimer->start();
         return;
@@ -82,7 +85,8 @@ void PasswordPanel::refreshWait() {
     }
 }
 
-void PasswordPanel::submit() {
+void PasswordPanel::submit()
+{
     if (!m_box->isEnabled())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -16,29 +16,35 @@ namespace {
 
 const QString password = QStringLiteral("رمز نسخه‌ی پشتیبان ۲");
 
-QByteArray read(const QString& path) {
+QByteArray read(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void write(const QString& path, const QByteArray& bytes) {
+void write(const QString& path, const QByteArray& bytes)
+{
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-QString databaseFile(const DataFolderFixture& f) {
+QString databaseFile(const DataFolderFixture& f)
+{
     return f.file("DBDarvel/DBDarvel.mdb");
 }
-QLineEdit* box(QWidget* w, const char* name) {
+QLineEdit* box(QWidget* w, const char* name)
+{
     return w->findChild<QLineEdit*>(name);
 }
-void click(QWidget* w, const char* name) {
+void click(QWidget* w, const char* name)
+{
     w->findChild<QPushButton*>(name)->click();
 }
 
 // Makes a backup through the window, with the password typed twice as given.
-void backUp(const QString& path, const QString& first, const QString& repeat) {
+void backUp(const QString& path, const QString& first, const QString& repeat)
+{
     auto* w = new Frmbackup;
     w->show();
     box(w, "Text1")->setText(path);
@@ -48,7 +54,8 @@ void backUp(const QString& path, const QString& first, const QString& repeat) {
     delete w;
 }
 
-QStringList restore(const QString& path, const QVariantList& answers) {
+QStringList restore(const QString& path, const QVariantList& answers)
+{
     shell::testing::clear();
     for (const QVariant& a : answers)
         shell::testing::queueAnswer(a);
@@ -67,7 +74,8 @@ class TestBackupPassword : public QObject {
 private slots:
     void cleanup() { closeAllWindows(); }
 
-    void withoutAPasswordTheBackupIsTheDatabase() {
+    void withoutAPasswordTheBackupIsTheDatabase()
+    {
         DataFolderFixture f;
         f.addSubject("1", "مریم");
         backUp(f.file("plain.mdbB"), QString(), QString());
@@ -75,7 +83,8 @@ private slots:
         QCOMPARE(shell::testing::shownTexts(), QStringList{"نسخه پشتيبان تهيه گرديد"});
     }
 
-    void aBackupWithAPasswordRestores() {
+    void aBackupWithAPasswordRestores()
+    {
         DataFolderFixture f;
         f.addSubject("1", "مریم", "کاظمی");
         backUp(f.file("locked.mdbB"), password, password);
@@ -98,7 +107,8 @@ private slots:
         QVERIFY(!it.hasNext());
     }
 
-    void aRepeatThatDiffersWritesNothing() {
+    void aRepeatThatDiffersWritesNothing()
+    {
         DataFolderFixture f;
         backUp(f.file("b.mdbB"), password, password + " ");
         QVERIFY(!QFile::exists(f.file("b.mdbB")));
@@ -106,7 +116,8 @@ private slots:
         QCOMPARE(shell::testing::endProgramCalls(), 0);
     }
 
-    void refusedEncryptedBackupsLeaveTheDatabase_data() {
+    void refusedEncryptedBackupsLeaveTheDatabase_data()
+    {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QVariant>("given"); // the answer to the password box; invalid = Cancel
         QTest::addColumn<QString>("said");
@@ -118,12 +129,12 @@ private slots:
         QTest::newRow("a flipped byte") << "flip" << QVariant(password) << wrong;
         // A database of one chunk: cut short, it no more opens than under a wrong password.
         QTest::newRow("a truncated file") << "cut" << QVariant(password) << wrong;
-        QTest::newRow("another format version") << "version" << QVariant(password)
-                                                << "این فایل پشتیبان با نسخه‌ی دیگری از دارول ساخته شده و خوانده "
-                                                   "نمی‌شود.\nاطلاعات برنامه تغییری "
-                                                   "نکرد.";
+        QTest::newRow("another format version")
+            << "version" << QVariant(password)
+            << "این فایل پشتیبان با نسخه‌ی دیگری از دارول ساخته شده و خوانده نمی‌شود.\nاطلاعات برنامه تغییری نکرد.";
     }
-    void refusedEncryptedBackupsLeaveTheDatabase() {
+    void refusedEncryptedBackupsLeaveTheDatabase()
+    {
         QFETCH(QString, change);
         QFETCH(QVariant, given);
         QFETCH(QString, said);

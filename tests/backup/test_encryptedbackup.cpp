@@ -11,18 +11,21 @@ using backup::DecryptFailure;
 
 namespace {
 
-QByteArray read(const QString& path) {
+QByteArray read(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void write(const QString& path, const QByteArray& bytes) {
+void write(const QString& path, const QByteArray& bytes)
+{
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
 }
 
-QByteArray randomBytes(int n) {
+QByteArray randomBytes(int n)
+{
     QByteArray b(n, Qt::Uninitialized);
     for (int i = 0; i < n; ++i)
         b[i] = char(QRandomGenerator::global()->bounded(256));
@@ -37,7 +40,8 @@ const backup::KeyCost quick = backup::KeyCost::interactive();
 class TestEncryptedBackup : public QObject {
     Q_OBJECT
 private slots:
-    void roundTrip_data() {
+    void roundTrip_data()
+    {
         QTest::addColumn<int>("size");
         QTest::addColumn<QString>("password");
         QTest::newRow("empty database") << 0 << password;
@@ -46,7 +50,8 @@ private slots:
         QTest::newRow("one chunk and a byte") << int(backup::encrypted::chunkSize) + 1 << password;
         QTest::newRow("several chunks") << 300'000 << QString(500, QChar(0x06A9));
     }
-    void roundTrip() {
+    void roundTrip()
+    {
         QFETCH(int, size);
         QFETCH(QString, password);
         QTemporaryDir dir;
@@ -63,7 +68,8 @@ private slots:
         QCOMPARE(read(dir.filePath("back")), plain);
     }
 
-    void theStandardCostIsRecordedAndRead() {
+    void theStandardCostIsRecordedAndRead()
+    {
         QTemporaryDir dir;
         write(dir.filePath("db"), "SQLite format 3\0 and the records of a clinic");
         QVERIFY(backup::encryptDataFile(dir.filePath("db"), dir.filePath("b"), password, {}, nullptr));
@@ -77,7 +83,8 @@ private slots:
         QCOMPARE(read(dir.filePath("back")), read(dir.filePath("db")));
     }
 
-    void twoBackupsOfOneDatabaseDiffer() {
+    void twoBackupsOfOneDatabaseDiffer()
+    {
         // A fresh salt and stream header every time: equal files do not show as equal.
         QTemporaryDir dir;
         write(dir.filePath("db"), QByteArray(1000, 'x'));
@@ -86,7 +93,8 @@ private slots:
         QVERIFY(read(dir.filePath("1")) != read(dir.filePath("2")));
     }
 
-    void damagedOrForeignFilesAreRefused_data() {
+    void damagedOrForeignFilesAreRefused_data()
+    {
         QTest::addColumn<QString>("change");
         QTest::addColumn<int>("at"); // a byte offset; negative counts from the end
         QTest::addColumn<int>("failure");
@@ -112,7 +120,8 @@ private slots:
         QTest::newRow("a plain database") << "plain" << 0 << int(DecryptFailure::NotEncrypted);
         QTest::newRow("missing file") << "missing" << 0 << int(DecryptFailure::Unreadable);
     }
-    void damagedOrForeignFilesAreRefused() {
+    void damagedOrForeignFilesAreRefused()
+    {
         QFETCH(QString, change);
         QFETCH(int, at);
         QFETCH(int, failure);
@@ -151,7 +160,8 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath("out")) || read(dir.filePath("out")) == "earlier content");
     }
 
-    void aFailedEncryptionLeavesTheDestination() {
+    void aFailedEncryptionLeavesTheDestination()
+    {
         QTemporaryDir dir;
         write(dir.filePath("old.mdbB"), "an older backup");
         QString error;

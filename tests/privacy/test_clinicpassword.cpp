@@ -13,7 +13,8 @@ namespace {
 qint64 g_now = 1'800'000'000;
 
 // Every byte of every file under the folder, with the file each came from.
-QList<QPair<QString, QByteArray>> filesUnder(const QString& dir) {
+QList<QPair<QString, QByteArray>> filesUnder(const QString& dir)
+{
     QList<QPair<QString, QByteArray>> out;
     QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -28,11 +29,13 @@ QList<QPair<QString, QByteArray>> filesUnder(const QString& dir) {
 class TestClinicPassword : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
+    void init()
+    {
         privacy::testing::setClock([] { return g_now; });
     }
 
-    void passwordsOfAnyScriptAndLength_data() {
+    void passwordsOfAnyScriptAndLength_data()
+    {
         QTest::addColumn<QString>("password");
         QTest::newRow("latin") << QStringLiteral("Clinic-2026!");
         QTest::newRow("persian letters") << QStringLiteral("رمز کلینیک ۱۴۰۵");
@@ -41,7 +44,8 @@ private slots:
         QTest::newRow("one letter") << QStringLiteral("ی");
         QTest::newRow("very long") << QString(3000, QChar(0x0645)) + QStringLiteral("x");
     }
-    void passwordsOfAnyScriptAndLength() {
+    void passwordsOfAnyScriptAndLength()
+    {
         QFETCH(QString, password);
         DataFolderFixture f;
         QVERIFY(!privacy::isPasswordSet());
@@ -60,7 +64,8 @@ private slots:
         QCOMPARE(privacy::tryPassword(password), Attempt::Right);
     }
 
-    void emptyPasswordIsNeverSet() {
+    void emptyPasswordIsNeverSet()
+    {
         DataFolderFixture f;
         QString error;
         QVERIFY(!privacy::setPassword(QString(), &error));
@@ -70,13 +75,15 @@ private slots:
         QCOMPARE(privacy::tryPassword(QString()), Attempt::Wrong);
     }
 
-    void sameLettersInAnotherEncodedFormAreTheSamePassword() {
+    void sameLettersInAnotherEncodedFormAreTheSamePassword()
+    {
         DataFolderFixture f;
         QVERIFY(privacy::setPassword(QStringLiteral("لا"), nullptr));
         QCOMPARE(privacy::tryPassword(QString(QChar(0xFEFB))), Attempt::Right); // the lam-alef ligature
     }
 
-    void threeWrongAnswersMakeItWait() {
+    void threeWrongAnswersMakeItWait()
+    {
         DataFolderFixture f;
         QVERIFY(privacy::setPassword(QStringLiteral("درست"), nullptr));
         for (int i = 0; i < 3; ++i) {
@@ -104,7 +111,8 @@ private slots:
         QCOMPARE(privacy::secondsToWait(), 30);
     }
 
-    void onlyTheHashIsStored() {
+    void onlyTheHashIsStored()
+    {
         DataFolderFixture f;
         f.addSubject("1");
         const QString password = QStringLiteral("راز 🔑 secret");
@@ -127,13 +135,15 @@ private slots:
         QVERIFY(!QFile::exists(f.file("darvel.ini")));
     }
 
-    void aForgottenPasswordIsRemovedWithTheRecordsIntact_data() {
+    void aForgottenPasswordIsRemovedWithTheRecordsIntact_data()
+    {
         QTest::addColumn<QString>("how");
         QTest::newRow("row deleted by hand") << "delete";
         QTest::newRow("hash emptied by hand") << "empty";
         QTest::newRow("removed in the program") << "remove";
     }
-    void aForgottenPasswordIsRemovedWithTheRecordsIntact() {
+    void aForgottenPasswordIsRemovedWithTheRecordsIntact()
+    {
         QFETCH(QString, how);
         DataFolderFixture f;
         f.addSubject("7", "مریم", "کاظمی", "B", {"3", "2"});
@@ -151,7 +161,8 @@ private slots:
         QCOMPARE(f.scalar("SELECT \"2\" FROM Answer WHERE Code = ?", {"7"}).toString(), QString("2"));
     }
 
-    void idleMinutesDefaultToTen() {
+    void idleMinutesDefaultToTen()
+    {
         DataFolderFixture f;
         QCOMPARE(privacy::idleMinutes(), 10);
         QVERIFY(privacy::setIdleMinutes(0, nullptr));

@@ -6,6 +6,7 @@
 #include "frmpassword.h"
 #include "frmtest.h"
 #include "passwordpanel.h"
+#include "singleinstance.h"
 #include "ui.h"
 
 #include <QApplication>
@@ -29,7 +30,8 @@ const QString clinicPassword = QStringLiteral("رمز کلینیک 🙂");
 qint64 g_now = 1'900'000'000;
 
 // Runs the script once a modal window of that name is up (inside its own event loop).
-template <typename F> void onModal(const QString& name, F script) {
+template <typename F> void onModal(const QString& name, F script)
+{
     auto* timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, name, script]() mutable {
@@ -43,7 +45,8 @@ template <typename F> void onModal(const QString& name, F script) {
     timer->start();
 }
 
-void answer(QWidget* window, const QString& password) {
+void answer(QWidget* window, const QString& password)
+{
     auto* panel = window->findChild<privacy::PasswordPanel*>();
     QVERIFY(panel);
     panel->box()->setText(password);
@@ -51,18 +54,21 @@ void answer(QWidget* window, const QString& password) {
 }
 
 // Types text as key presses, Persian letters included.
-void type(QWidget* widget, const QString& text) {
+void type(QWidget* widget, const QString& text)
+{
     for (const QChar c : text) {
         QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 }
 
-QString status(QWidget* window) {
+QString status(QWidget* window)
+{
     return window->findChild<QLabel*>("statusLabel")->text();
 }
 
-int mainWindows() {
+int mainWindows()
+{
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     int n = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -75,23 +81,27 @@ int mainWindows() {
 class TestLockWindows : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
+    void init()
+    {
         privacy::testing::setClock([] { return g_now; });
     }
-    void cleanup() {
+    void cleanup()
+    {
         closeAllWindows();
         IdleLock::setMinuteForTesting(60 * 1000);
         if (IdleLock* idle = IdleLock::instance())
             idle->reload(); // the data folder is gone: the idle lock is off
     }
 
-    void startAsksForThePasswordBeforeAnyRecordIsShown_data() {
+    void startAsksForThePasswordBeforeAnyRecordIsShown_data()
+    {
         QTest::addColumn<QString>("then");
         QTest::addColumn<bool>("started");
         QTest::newRow("wrong, then right") << clinicPassword << true;
         QTest::newRow("wrong, then leave") << QString() << false;
     }
-    void startAsksForThePasswordBeforeAnyRecordIsShown() {
+    void startAsksForThePasswordBeforeAnyRecordIsShown()
+    {
         QFETCH(QString, then);
         QFETCH(bool, started);
         DataFolderFixture f;
@@ -118,7 +128,8 @@ private slots:
             QVERIFY(error.isEmpty()); // leaving is not an error
     }
 
-    void withoutAPasswordStartAsksNothing() {
+    void withoutAPasswordStartAsksNothing()
+    {
         DataFolderFixture f;
         QString error;
         QVERIFY(app::startDarvel(&error));
@@ -126,7 +137,8 @@ private slots:
         QVERIFY(!IdleLock::instance()->isArmed());
     }
 
-    void threeWrongAnswersMakeTheDialogWait() {
+    void threeWrongAnswersMakeTheDialogWait()
+    {
         DataFolderFixture f;
         QVERIFY(privacy::setPassword(clinicPassword, nullptr));
         privacy::FrmPassword dialog(nullptr, "t", "p", "c");
@@ -148,7 +160,8 @@ private slots:
         QCOMPARE(accepted.count(), 1);
     }
 
-    void leavingTheLockedTestWindow_data() {
+    void leavingTheLockedTestWindow_data()
+    {
         QTest::addColumn<bool>("passwordSet");
         QTest::addColumn<QString>("how");
         QTest::addColumn<QStringList>("answers"); // to the password window, in turn
@@ -163,7 +176,8 @@ private slots:
         QTest::newRow("save and exit ends the test, program locked")
             << true << "finish" << QStringList() << true << true;
     }
-    void leavingTheLockedTestWindow() {
+    void leavingTheLockedTestWindow()
+    {
         QFETCH(bool, passwordSet);
         QFETCH(QString, how);
         QFETCH(QStringList, answers);
@@ -216,7 +230,8 @@ private slots:
         delete main;
     }
 
-    void idleLock_data() {
+    void idleLock_data()
+    {
         QTest::addColumn<bool>("passwordSet");
         QTest::addColumn<int>("minutes");
         QTest::addColumn<bool>("locks");
@@ -224,7 +239,8 @@ private slots:
         QTest::newRow("no password") << false << 1 << false;
         QTest::newRow("password, minutes 0 = off") << true << 0 << false;
     }
-    void idleLock() {
+    void idleLock()
+    {
         QFETCH(bool, passwordSet);
         QFETCH(int, minutes);
         QFETCH(bool, locks);
@@ -266,7 +282,24 @@ private slots:
         QCOMPARE(first->text(), QStringLiteral("علی رضا"));
     }
 
-    void idleLockSparesARunningTest() {
+    void aSecondStartBringsUpTheLockScreen()
+    {
+        DataFolderFixture f;
+        QVERIFY(privacy::setPassword(clinicPassword, nullptr));
+        app::installHooks();
+        auto* main = shell::showMainWindow();
+        FrmLock::lockNow();
+        QVERIFY(FrmLock::isLocked());
+        main->activateWindow();
+        // What the first Darvel does when another start asks it to come forward.
+        app::bringWindowToFront();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(FrmLock::instance()));
+        QVERIFY(FrmLock::isLocked());
+        delete main;
+    }
+
+    void idleLockSparesARunningTest()
+    {
         DataFolderFixture f;
         f.addSubject("1");
         QVERIFY(privacy::setPassword(clinicPassword, nullptr));
@@ -288,7 +321,8 @@ private slots:
         delete main;
     }
 
-    void passwordIsSetChangedAndRemovedInTheSettings() {
+    void passwordIsSetChangedAndRemovedInTheSettings()
+    {
         DataFolderFixture f;
         app::installHooks();
         auto* main = shell::showMainWindow();
