@@ -102,9 +102,14 @@ private slots:
         QCOMPARE(shell::testing::endProgramCalls(), 1);
         QVERIFY(f.open());
         QCOMPARE(f.column("SELECT FName FROM IDE"), QStringList{"مریم"});
-        // The decrypted copy does not stay behind.
+        // The decrypted copy does not stay behind, and the password is in no file.
         QDirIterator it(f.path(), {"restore-*"}, QDir::Files, QDirIterator::Subdirectories);
         QVERIFY(!it.hasNext());
+        QDirIterator all(f.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (all.hasNext()) {
+            const QString file = all.next();
+            QVERIFY2(!read(file).contains(password.toUtf8()), qPrintable(file));
+        }
     }
 
     void aRepeatThatDiffersWritesNothing()
