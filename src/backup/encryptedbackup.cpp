@@ -8,6 +8,9 @@
 
 #include <sodium.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace darvel::backup {
@@ -42,6 +45,27 @@ bool deriveKey(Key& key, const QString& password, const unsigned char* salt, con
                                  cost.operations, size_t(cost.memoryKiB) * 1024, crypto_pwhash_ALG_ARGON2ID13);
     sodium_memzero(bytes.data(), size_t(bytes.size()));
     return rc == 0;
+}
+
+// The derivation takes about a second at the moderate limits: it runs beside the window,
+// which goes on painting between checks.
+bool deriveKeyBeside(Key& key, const QString& password, const unsigned char* salt, const KeyCost& cost,
+                     const Between& between)
+{
+    if (!between)
+        return deriveKey(key, password, salt, cost);
+    std::atomic<bool> done{false};
+    bool ok = false;
+    std::thread worker([&] {
+        ok = deriveKey(key, password, salt, cost);
+        done = true;
+    });
+    while (!done) {
+        between();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    worker.join();
+    return ok;
 }
 
 bool costAcceptable(const KeyCost& cost)
@@ -114,7 +138,7 @@ bool encryptDataFile(const QString& source, const QString& destination, const QS
     qToLittleEndian<quint32>(cost.memoryKiB, header + 16);
     randombytes_buf(header + 20, crypto_pwhash_SALTBYTES);
     Key key;
-    if (!deriveKey(key, password, header + 20, cost)) {
+    if (!deriveKeyBeside(key, password, header + 20, cost, between)) {
         *error =
             QStringLiteral("کلید رمز ساخته نشد: حافظه‌ی کافی در دسترس نیست.");
         return false;
@@ -204,7 +228,7 @@ bool decryptDataFile(const QString& source, const QString& destination, const QS
     if (!costAcceptable(cost))
         return refuse(DecryptFailure::Damaged, QStringLiteral("فایل پشتیبان آسیب دیده است."));
     Key key;
-    if (!deriveKey(key, password, header + 20, cost))
+    if (!deriveKeyBeside(key, password, header + 20, cost, between))
         return refuse(
             DecryptFailure::Unreadable,
             QStringLiteral("کلید رمز ساخته نشد: حافظه‌ی کافی در دسترس نیست."));
