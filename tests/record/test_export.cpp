@@ -1,3 +1,4 @@
+#include "clinicpassword.h"
 #include "database.h"
 #include "exporter.h"
 #include "fixture.h"
@@ -368,6 +369,23 @@ private slots:
             QString::fromUtf8(run("readstat", {f.file("all.sav"), "-"})).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].contains("\"Moment\""));
+
+        // With a clinic password set, only the password opens the records here too.
+        QVERIFY(privacy::setPassword("رمز۱۲۳", nullptr));
+        for (const char* given : {"wrong", "رمز۱۲۳"}) {
+            QFile::remove(f.file("locked.csv"));
+            QProcess locked;
+            locked.setProcessEnvironment(env);
+            locked.setWorkingDirectory(f.path());
+            locked.start(DARVEL_PROGRAM, {"--export", "locked.csv"});
+            locked.write(QByteArray(given) + "\n");
+            locked.closeWriteChannel();
+            QVERIFY(locked.waitForFinished(30000));
+            const bool right = QByteArray(given) != "wrong";
+            QCOMPARE(locked.exitCode(), right ? 0 : 1);
+            QCOMPARE(QFile::exists(f.file("locked.csv")), right);
+        }
+        QVERIFY(privacy::removePassword(nullptr));
 
         run(DARVEL_PROGRAM, {"--export", "/no/such/folder/x.csv"}, &code, f.path());
         QCOMPARE(code, 1);
