@@ -48,7 +48,6 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     m_themeView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("Theme"));
     m_answersView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("Answer"));
     m_detailsView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("IDE"));
-    m_resultView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("IDE"));
     m_reportView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("IDE"));
     m_flagView = std::make_unique<store::TableView>(Db::Flags, QStringLiteral("Theme"));
     m_logoView = std::make_unique<store::TableView>(Db::Logo, QStringLiteral("Test"));
@@ -191,8 +190,6 @@ void FrmkLID::selectSubject()
     if (!missing.isEmpty())
         shell::message(this, QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + QStringLiteral("\r\n\r\n") + missing,
                        QStringLiteral("خطا"), shell::Icon::Warning);
-    m_detailsView->filterByCode(code);
-    m_resultView->filterByCode(code);
     showDetails();
     m_selected->setText(code);
     double total = 0;
@@ -200,11 +197,11 @@ void FrmkLID::selectSubject()
         total += a->text().toDouble();
     m_total->setText(QString::number(total));
     // Store the result.
-    if (m_resultView->hasCurrent()) {
-        m_resultView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
-        m_resultView->setValue(QStringLiteral("Kol"), m_total->text().trimmed());
+    if (m_detailsView->hasCurrent()) {
+        m_detailsView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
+        m_detailsView->setValue(QStringLiteral("Kol"), m_total->text().trimmed());
         QString error;
-        if (!m_resultView->commit(&error)) {
+        if (!m_detailsView->commit(&error)) {
             shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
             return;
         }

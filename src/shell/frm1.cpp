@@ -294,7 +294,7 @@ void Frm1::ClosePanels()
 {
     for (const char* name : panelNames)
         panel(QString::fromLatin1(name))->hide();
-    if (m_subjectView->rowCount() > 0 || m_subjectView->isAdding())
+    if (!m_subjectView->isEmpty())
         m_subjectView->refresh();
     command(QStringLiteral("Command1"))->setEnabled(true);
     emit panelsClosed();
@@ -302,7 +302,7 @@ void Frm1::ClosePanels()
 
 bool Frm1::guarded() const
 {
-    return m_answerView->rowCount() > 0;
+    return !m_answerView->isEmpty();
 }
 
 void Frm1::startCalculator()

@@ -85,7 +85,14 @@ QVector<Step> migrations(Db db)
                     return false;
             }
             return true;
-        }};
+        },
+                // Every field the windows narrow or sort by is indexed, so a lookup costs the
+                // same with a million subjects as with a thousand.
+                [](QSqlQuery& q, const QusRows&) {
+                    return exec(q, "CREATE INDEX IF NOT EXISTS IDE_Group ON IDE (\"Group\")")
+                           && exec(q, "CREATE INDEX IF NOT EXISTS IDE_FName ON IDE (FName)")
+                           && exec(q, "CREATE INDEX IF NOT EXISTS IDE_LName ON IDE (LName)");
+                }};
     case Db::Flags:
         return {[](QSqlQuery& q, const QusRows&) {
             return exec(q, "CREATE TABLE Theme (check1 INTEGER)") && exec(q, "INSERT INTO Theme (check1) VALUES (0)");

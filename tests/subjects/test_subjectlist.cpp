@@ -43,8 +43,10 @@ private slots:
         QCOMPARE(grid->model()->index(1, 3).data().toString(), QString("A"));
         auto* names = w.findChild<QComboBox*>("DataCombo1");
         names->showPopup();
-        QCOMPARE(names->count(), 4);
-        QCOMPARE(names->itemText(1), QString("کریمی"));
+        // each name once, in the order of its first appearance
+        QCOMPARE(names->count(), 3);
+        QCOMPARE(names->itemText(0), QString("کریمی"));
+        QCOMPARE(names->itemText(1), QString("Smith"));
         names->hidePopup();
     }
 
