@@ -1,6 +1,7 @@
 #include "ui.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -70,6 +73,26 @@ void placeAt(QWidget* window, int left, int top)
 void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height)
 {
     widget->setGeometry(twipsRect(left, top, width, height));
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const Twips& at) {
+    return placed(new QPushButton(caption, parent), name, at);
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, const Twips& at) {
+    return placed(new QLabel(text, parent), name, at);
+}
+
+QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& text, const Twips& at) {
+    return placed(new QLineEdit(text, parent), name, at);
+}
+
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption, const Twips& at) {
+    return placed(new QCheckBox(caption, parent), name, at);
+}
+
+QFrame* frame(QWidget* parent, const QString& name, const Twips& at) {
+    return placed(new QFrame(parent), name, at);
 }
 
 QString programTitle()
