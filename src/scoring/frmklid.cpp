@@ -3,6 +3,7 @@
 #include "bands.h"
 #include "frm1.h"
 #include "report.h"
+#include "reportpreview.h"
 #include "theme.h"
 #include "ui.h"
 
@@ -48,7 +49,6 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     m_themeView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("Theme"));
     m_answersView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("Answer"));
     m_detailsView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("IDE"));
-    m_reportView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("IDE"));
     m_flagView = std::make_unique<store::TableView>(Db::Flags, QStringLiteral("Theme"));
     m_logoView = std::make_unique<store::TableView>(Db::Logo, QStringLiteral("Test"));
 
@@ -228,19 +228,12 @@ void FrmkLID::printSelected()
 
 void FrmkLID::printAll()
 {
-    m_reportView->refresh();
+    // The table is laid out and written on a thread of its own; this window stays free.
     m_themeView->refresh();
-    const QVector<QStringList> all =
-        m_reportView->fetch(m_reportView->rowIds(), {QStringLiteral("Code"), QStringLiteral("Group"), QStringLiteral("Sen"),
-                                                     QStringLiteral("Jens"), QStringLiteral("Taahol"),
-                                                     QStringLiteral("Tahsil"), QStringLiteral("Kol"),
-                                                     QStringLiteral("comment")});
-    QVector<QStringList> sorted = all;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const QStringList& a, const QStringList& b) { return a.value(1) < b.value(1); });
-    previewReport(subjectTable(sorted, m_themeView->text(QStringLiteral("Name")),
-                               m_themeView->text(QStringLiteral("Adress")), logo()),
-                  this);
+    TableJob job;
+    job.databasePath = store::database(store::Db::Main).databaseName();
+    job.heading = {m_themeView->text(QStringLiteral("Name")), m_themeView->text(QStringLiteral("Adress")), logo()};
+    previewSubjectTable(job, this);
 }
 
 void FrmkLID::closeEvent(QCloseEvent* event)
