@@ -314,22 +314,29 @@ void ReportPainter::paintText(const ReportItem& item)
     if (!shaped) {
         shaped = std::make_shared<Shaped>();
         const QFont f = font();
-        const QString t = QFontMetrics(f).elidedText(item.text, Qt::ElideLeft, item.rect.width());
-        QTextLayout layout(t, f);
-        layout.setTextOption(o);
-        layout.beginLayout();
-        QTextLine l = layout.createLine();
-        if (l.isValid())
-            l.setLineWidth(item.rect.width());
-        layout.endLayout();
-        if (l.isValid()) {
+        // Shaped once; only a text too wide for its box is shaped again, cut short.
+        auto shape = [&](const QString& t) {
+            auto layout = std::make_unique<QTextLayout>(t, f);
+            layout->setTextOption(o);
+            layout->beginLayout();
+            QTextLine l = layout->createLine();
+            if (l.isValid())
+                l.setLineWidth(item.rect.width());
+            layout->endLayout();
+            return layout;
+        };
+        std::unique_ptr<QTextLayout> layout = shape(item.text);
+        if (layout->lineCount() == 1 && layout->lineAt(0).naturalTextWidth() > item.rect.width())
+            layout = shape(QFontMetrics(f).elidedText(item.text, Qt::ElideLeft, item.rect.width()));
+        if (layout->lineCount() == 1) {
+            QTextLine l = layout->lineAt(0);
             double y = 0;
             if (item.align & Qt::AlignVCenter)
                 y = (item.rect.height() - l.height()) / 2;
             else if (item.align & Qt::AlignBottom)
                 y = item.rect.height() - l.height();
             l.setPosition(QPointF(0, y));
-            shaped->runs = layout.glyphRuns();
+            shaped->runs = layout->glyphRuns();
         }
     }
     const std::shared_ptr<Shaped> keep = shaped;
