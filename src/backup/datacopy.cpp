@@ -90,10 +90,16 @@ bool openSource(QFile& source, QString* error)
 // Writes the source into a temporary file beside target, on disk but not yet renamed.
 bool writeBeside(QFile& source, QSaveFile& target, const Between& between, QString* error)
 {
+    const bool isNew = !QFileInfo::exists(target.fileName());
     if (!target.open(QIODevice::WriteOnly)) {
         *error = target.errorString();
         return false;
     }
+    // A new copy of a health record is private whatever the umask; a file that is
+    // replaced keeps the mode its owner gave it (QSaveFile carries it over).
+    if (isNew)
+        target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                              | QFileDevice::WriteUser);
     if (!copyChunks(source, target, between, error) || !syncToDisk(target, error)) {
         target.cancelWriting();
         return false;

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "datacopy.h"
 #include "datafolder.h"
+#include "logging.h"
 #include "solar.h"
 #include "theme.h"
 #include "ui.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -180,7 +182,13 @@ bool Frmbackup::runCopy(const std::function<bool(const Between&, QString*)>& cop
 {
     m_copying = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QElapsedTimer timer;
+    timer.start();
     const bool ok = copy(windowEvents(), error);
+    if (ok)
+        qCInfo(log::backup) << "copy finished in" << timer.elapsed() << "ms";
+    else
+        qCWarning(log::backup) << "copy failed:" << *error;
     QApplication::restoreOverrideCursor();
     m_copying = false;
     return ok;

@@ -1,5 +1,8 @@
 #include "database.h"
 
+#include "datafolder.h"
+#include "logging.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -271,23 +274,38 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
     const bool existed = QFileInfo::exists(path);
     if (existed) {
         quint32 appId = 0;
-        if (!readHeader(path, &appId, error))
+        if (!readHeader(path, &appId, error)) {
+            qCWarning(log::store) << "refused (not a database of ours)" << path;
             return false;
+        }
         if (appId != applicationId(db)) {
+            qCWarning(log::store) << "refused (another application's database)" << path;
             *error = QStringLiteral("فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول؛ به آن دست زده نشد.")
                          .arg(describe(path));
             return false;
         }
-    } else if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    } else if (!makePrivateFolder(QFileInfo(path).absolutePath())) {
         *error = QStringLiteral("پوشه‌ی «%1» ساخته نمی‌شود.").arg(describe(QFileInfo(path).absolutePath()));
         return false;
+    } else {
+        // SQLite gives its journal the main file's mode, so a private empty file made
+        // here keeps the database and every journal private whatever the umask.
+        QString why;
+        if (!createPrivateFile(path, &why)) {
+            qCWarning(log::store) << "cannot create" << path << why;
+            *error = QStringLiteral("فایل «%1» ساخته نشد: %2").arg(describe(path), why);
+            return false;
+        }
     }
 
     QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName(db));
     sql.setDatabaseName(path);
     if (!sql.open()) {
         *error = QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(path), sql.lastError().text());
+        qCWarning(log::store) << "cannot open" << path << sql.lastError().text();
         closeDatabase(db);
+        if (!existed)
+            QFile::remove(path);
         return false;
     }
     QSqlQuery q(sql);
@@ -317,12 +335,14 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
         if (!ok || !t.commit(&why)) {
             t.rollback();
             *error = QStringLiteral("فایل «%1» ساخته نشد: %2").arg(describe(path), why);
+            qCWarning(log::store) << "schema step" << v + 1 << "failed on" << path << why;
             closeDatabase(db);
             if (!existed)
                 QFile::remove(path);
             return false;
         }
     }
+    qCInfo(log::store) << (existed ? "opened" : "created") << path << "schema version" << steps.size();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "frm1.h"
 #include "httpclient.h"
 #include "inifile.h"
+#include "logging.h"
 #include "tableview.h"
 #include "theme.h"
 #include "ui.h"
@@ -83,6 +84,8 @@ void FrmUpdate::check()
         updater::HttpClient::get(QUrl(versionFileAddress(ini.updateHost)), 64 * 1024, 15000);
     // An error page is read like any other text; no answer reads as nothing.
     const QString fetched = QString::fromUtf8(answer.body);
+    qCInfo(log::update) << "version check: status" << answer.status << answer.error << "published"
+                        << fetched.left(16).trimmed() << "own" << shell::Frm1::versionText();
 
     if (isNewer(fetched, shell::Frm1::versionText())) {
         QString error;
