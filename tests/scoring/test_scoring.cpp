@@ -217,8 +217,11 @@ private slots:
         DataFolderFixture f;
         {
             store::Transaction t(store::Db::Main);
-            for (int i = 1; i <= 150; ++i)
+            for (int i = 1; i <= 149; ++i)
                 f.addSubject(QString::number(i), "a", "b", QString(QChar('A' + i % 7)));
+            // odd values: no code, no group, a comment of two megabytes
+            QVERIFY(f.exec("INSERT INTO IDE (Code, \"Group\", comment) VALUES (NULL, NULL, ?)",
+                           {QString(2 * 1024 * 1024, QChar(0x0627))}));
             QVERIFY(t.commit());
         }
         QTemporaryDir out;
@@ -252,6 +255,7 @@ private slots:
             QCOMPARE(left, QStringList{"table.pdf"});
             const QString text = pdfFileText(path);
             QVERIFY2(text.contains("150") && text.contains("صفحه 4"), qPrintable(text.right(400)));
+            QVERIFY(QFileInfo(path).size() < 1024 * 1024); // the long comment is cut to its cell
         }
     }
 
