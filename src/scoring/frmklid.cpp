@@ -51,6 +51,8 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     m_detailsView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("IDE"));
     m_flagView = std::make_unique<store::TableView>(Db::Flags, QStringLiteral("Theme"));
     m_logoView = std::make_unique<store::TableView>(Db::Logo, QStringLiteral("Test"));
+    // The theme goes on before the controls exist, so each is styled once as it is first shown.
+    settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
 
     m_details = shell::frame(this, QStringLiteral("Frame5"), {120, 120, 9960, 2400});
     m_details->setProperty("panel", true);

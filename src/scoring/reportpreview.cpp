@@ -4,6 +4,8 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -44,7 +46,9 @@ ReportPreview::ReportPreview(const TableJob& job, QWidget* parent) : QDialog(par
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     setLayoutDirection(Qt::RightToLeft);
-    resize(900, 1000);
+    // An A4 page fills the window's width; the window keeps within the screen.
+    const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    resize(qMin(900, screen.width() * 9 / 10), qMin(1000, screen.height() * 9 / 10));
     m_pdfPath = m_dir.filePath(QStringLiteral("DataRPrint.pdf"));
 
     auto* root = new QVBoxLayout(this);
@@ -149,7 +153,7 @@ void ReportPreview::start(std::function<JobResult(QString*)> work, const QString
     m_progress->setRange(0, 0);
     m_progress->show();
     m_status->setText(status);
-    m_cancelButton->setEnabled(true);
+    m_cancelButton->show();
     m_printButton->setEnabled(false);
     m_saveButton->setEnabled(false);
     const bool printing = m_printer != nullptr;
@@ -212,7 +216,7 @@ void ReportPreview::finished(JobResult result, const QString& error, bool printi
         m_firstPage->clear();
         emit written();
     }
-    m_cancelButton->setEnabled(false);
+    m_cancelButton->hide();
     m_printButton->setEnabled(true);
     m_saveButton->setEnabled(true);
 }

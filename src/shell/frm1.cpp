@@ -82,6 +82,9 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
     m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
     m_subjectView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
     m_answerView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Answer"));
+    // The theme goes on before the controls exist, so each is styled once as it is first
+    // shown; the load step applies it again, which changes nothing then.
+    settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
 
     m_header = label(this, QStringLiteral("SkinLabel1"), QString(), {1800, 60, 7065, 540});
     m_header->setAlignment(Qt::AlignCenter);

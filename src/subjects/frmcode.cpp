@@ -131,6 +131,9 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     m_listView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
     m_lookupView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
     m_answerView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Answer"));
+    // The theme goes on before the controls exist, so each is styled once as it is first
+    // shown instead of again when the window's style sheet changes.
+    settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
 
     auto* root = new QGridLayout(this);
     auto* gridBox = new QGroupBox(QStringLiteral("مشخصات آزمودني"), this);
@@ -195,7 +198,6 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
 
     shell::placeAt(this, 2340, 765);
-    settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
     m_listView->refresh();
     for (QComboBox* list : {m_first, m_last})
         static_cast<NameList*>(list)->fill = [this] { fillNameLists(); };
