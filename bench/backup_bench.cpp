@@ -11,14 +11,14 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <vector>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 long peakKilobytes()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -72,19 +72,20 @@ int main(int argc, char* argv[])
     std::vector<double> oursRuns, cpRuns;
     for (int round = 0; round < 5; ++round) {
         QProcess::execute("sync", {});
-        const double c = seconds([&] {
-            return QProcess::execute("cp", {source, dir.filePath("b.mdbB")}) == 0
-                   && QProcess::execute("sync", {dir.filePath("b.mdbB")}) == 0;
-        }, &ok);
+        const double c = seconds(
+            [&] {
+                return QProcess::execute("cp", {source, dir.filePath("b.mdbB")}) == 0
+                       && QProcess::execute("sync", {dir.filePath("b.mdbB")}) == 0;
+            },
+            &ok);
         if (!ok) {
             std::fprintf(stderr, "cp failed\n");
             return 1;
         }
         cpRuns.push_back(c);
         QProcess::execute("sync", {});
-        const double o = seconds([&] {
-            return darvel::backup::copyDataFile(source, dir.filePath("a.mdbB"), between, &error);
-        }, &ok);
+        const double o =
+            seconds([&] { return darvel::backup::copyDataFile(source, dir.filePath("a.mdbB"), between, &error); }, &ok);
         if (!ok) {
             std::fprintf(stderr, "copy failed: %s\n", qPrintable(error));
             return 1;
@@ -99,7 +100,9 @@ int main(int argc, char* argv[])
     const long afterLarge = peakKilobytes();
     const double mb = double(megabytes);
     std::printf("file: %lld MB in %s\n", megabytes, qPrintable(dir.path()));
-    std::printf("backup copy (4048-byte steps in 1 MB reads and writes, events paced between, flushed to disk): %.2f s, %.0f MB/s\n", ours, mb / ours);
+    std::printf(
+        "backup copy (4048-byte steps in 1 MB reads and writes, events paced between, flushed to disk): %.2f s, %.0f MB/s\n",
+        ours, mb / ours);
     std::printf("cp + sync of the same file: %.2f s, %.0f MB/s\n", cp, mb / cp);
     std::printf("throughput ratio to cp + sync (median of 5, alternating): %.2f (goal at least 0.9)\n", cp / ours);
     std::printf("peak memory: %ld KB after a 20 MB copy, %ld KB after the %lld MB copy\n", afterSmall, afterLarge,

@@ -10,7 +10,7 @@
 #include "database.h"
 #include "frmklid.h"
 #include "paintwatch.h"
-#include "reportpreview.h"
+#include "tablepreview.h"
 #include "ui.h"
 
 #include <QApplication>
@@ -81,8 +81,9 @@ int main(int argc, char* argv[])
         scoring::ReportPreview* preview = nullptr;
         QElapsedTimer clock;
         clock.start();
-        const double shown = watch.measure(PaintWatch::inWindow("ReportPreview"),
-                                           [&] { QTest::mouseClick(scoring->findChild<QPushButton*>("Command3"), Qt::LeftButton); });
+        const double shown = watch.measure(PaintWatch::inWindow("ReportPreview"), [&] {
+            QTest::mouseClick(scoring->findChild<QPushButton*>("Command3"), Qt::LeftButton);
+        });
         preview = scoring->findChild<scoring::ReportPreview*>();
         auto* first = preview->findChild<QLabel*>("FirstPage");
         double firstPage = -1;
@@ -101,10 +102,12 @@ int main(int argc, char* argv[])
         }
         const double whole = clock.nsecsElapsed() / 1e6;
         auto* view = preview->findChild<QWidget*>("PdfView");
-        const double viewPaint = watch.measure([view](QWidget* w) { return w->window() == view->window(); }, [view] { view->update(); });
+        const double viewPaint =
+            watch.measure([view](QWidget* w) { return w->window() == view->window(); }, [view] { view->update(); });
         pages = preview->pageCount();
-        const double floor = bench::floorQuery(floorDb, "SELECT Code, \"Group\", Sen, Jens, Taahol, Tahsil, Kol, comment "
-                                                        "FROM IDE ORDER BY \"Group\", rowid");
+        const double floor =
+            bench::floorQuery(floorDb, "SELECT Code, \"Group\", Sen, Jens, Taahol, Tahsil, Kol, comment "
+                                       "FROM IDE ORDER BY \"Group\", rowid");
         pairs[0].ours << shown;
         pairs[1].ours << (firstPage < 0 ? whole : firstPage);
         pairs[2].ours << whole + viewPaint;

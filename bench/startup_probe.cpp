@@ -30,7 +30,7 @@ protected:
             m_seen = true;
             // The time is taken once the whole window has been painted and handed over.
             QTimer::singleShot(0, [] {
-                timespec now {};
+                timespec now{};
                 clock_gettime(CLOCK_MONOTONIC, &now);
                 std::printf("painted %lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
                 std::fflush(stdout);

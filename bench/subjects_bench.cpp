@@ -33,8 +33,7 @@ QWidget* shownWindow(const QString& name)
     return nullptr;
 }
 
-template <typename T>
-T* child(QWidget* w, const char* name)
+template <typename T> T* child(QWidget* w, const char* name)
 {
     return w->findChild<T*>(QString::fromLatin1(name));
 }
@@ -76,7 +75,8 @@ int main(int argc, char* argv[])
         subjects = q.next() ? q.value(0).toInt() : 0;
     }
     const QString someCode = QString::number(qMax(1, subjects / 2));
-    const QString gridFloor = QStringLiteral("SELECT rowid, Code, FName, LName, \"Group\" FROM IDE%1 ORDER BY rowid LIMIT 257");
+    const QString gridFloor =
+        QStringLiteral("SELECT rowid, Code, FName, LName, \"Group\" FROM IDE%1 ORDER BY rowid LIMIT 257");
 
     QVector<bench::Pair> pairs{
         {"open the registration panel", "last code + lookup of the next"},
@@ -129,28 +129,32 @@ int main(int argc, char* argv[])
                        {"bench-floor"}));
 
         // The subject list, modal: everything in it runs inside its own loop.
-        const double open = watch.measure(PaintWatch::inWindow("FrmCode"), [&] { click(main->command("Command4")); }, [&] {
-            QWidget* list = shownWindow(QStringLiteral("FrmCode"));
-            auto* group = child<QComboBox>(list, "Combo3");
-            add(3, watch.measure(PaintWatch::inWindow("FrmCode"), [&] { QTest::keyClick(group->lineEdit(), 'C'); }),
-                bench::floorQuery(floorDb, gridFloor.arg(" WHERE \"Group\" = 'C'")));
-            for (const auto& [index, name, field] :
-                 {std::tuple{4, "DataCombo1", "LName"}, std::tuple{5, "DataCombo6", "FName"}}) {
-                auto* names = child<QComboBox>(list, name);
-                add(index,
-                    watch.measure(PaintWatch::inWindowOf(names->view()), [&] { QTest::keyClick(names, Qt::Key_F4); }),
-                    bench::floorQuery(floorDb, QStringLiteral("SELECT DISTINCT %1 FROM IDE").arg(field)));
-                names->hidePopup();
-                QCoreApplication::processEvents();
-            }
-            child<QLineEdit>(list, "Text5")->setText(code);
-            shell::testing::queueAnswer(true);
-            const double ours =
-                watch.measure(PaintWatch::inWindow("FrmCode"), [&] { click(child<QPushButton>(list, "Command2")); });
-            add(6, ours,
-                floorWrite({"DELETE FROM IDE WHERE Code = ?", "DELETE FROM Answer WHERE Code = ?"}, {"bench-floor"}));
-            click(child<QPushButton>(list, "Command6"));
-        });
+        const double open = watch.measure(
+            PaintWatch::inWindow("FrmCode"), [&] { click(main->command("Command4")); },
+            [&] {
+                QWidget* list = shownWindow(QStringLiteral("FrmCode"));
+                auto* group = child<QComboBox>(list, "Combo3");
+                add(3, watch.measure(PaintWatch::inWindow("FrmCode"), [&] { QTest::keyClick(group->lineEdit(), 'C'); }),
+                    bench::floorQuery(floorDb, gridFloor.arg(" WHERE \"Group\" = 'C'")));
+                for (const auto& [index, name, field] :
+                     {std::tuple{4, "DataCombo1", "LName"}, std::tuple{5, "DataCombo6", "FName"}}) {
+                    auto* names = child<QComboBox>(list, name);
+                    add(index,
+                        watch.measure(PaintWatch::inWindowOf(names->view()),
+                                      [&] { QTest::keyClick(names, Qt::Key_F4); }),
+                        bench::floorQuery(floorDb, QStringLiteral("SELECT DISTINCT %1 FROM IDE").arg(field)));
+                    names->hidePopup();
+                    QCoreApplication::processEvents();
+                }
+                child<QLineEdit>(list, "Text5")->setText(code);
+                shell::testing::queueAnswer(true);
+                const double ours = watch.measure(PaintWatch::inWindow("FrmCode"),
+                                                  [&] { click(child<QPushButton>(list, "Command2")); });
+                add(6, ours,
+                    floorWrite({"DELETE FROM IDE WHERE Code = ?", "DELETE FROM Answer WHERE Code = ?"},
+                               {"bench-floor"}));
+                click(child<QPushButton>(list, "Command6"));
+            });
         pairs[2].ours << open;
         pairs[2].floor << bench::floorQuery(floorDb, gridFloor.arg(QString()));
 

@@ -12,6 +12,7 @@
 #include "itembank.h"
 #include "itemeditor.h"
 #include "logging.h"
+#include "recovery.h"
 #include "registration.h"
 #include "settingspanels.h"
 #include "singleinstance.h"
@@ -54,6 +55,14 @@ bool startDarvel(QString* error)
     const QString dir = store::dataFolder();
     if (!store::dataFolderWritable(dir, error))
         return false;
+    // A restore that was cut off is never taken for a first start.
+    QString notice;
+    QString why;
+    if (!store::putBackKeptCopy(dir, &notice, &why) && !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     const bool firstStart = !QFileInfo::exists(store::filePath(store::Db::Main, dir));
     for (store::Db db : {store::Db::Main, store::Db::Flags, store::Db::Logo}) {
         if (!store::openDatabase(db, dir, error, questionnaire::qusRows())) {
@@ -65,6 +74,8 @@ bool startDarvel(QString* error)
         store::makePrivateFolder(QDir(dir).filePath(QStringLiteral("Back")));
     installHooks();
     shell::showMainWindow();
+    if (!notice.isEmpty())
+        shell::message(nullptr, notice, shell::programTitle(), shell::Icon::Warning);
     return true;
 }
 
@@ -72,8 +83,8 @@ cli::Program darvelProgram()
 {
     cli::Program program;
     program.name = QStringLiteral("Darvel");
-    program.summary
-        = QStringLiteral("Administers and scores the 13-item depression questionnaire; keeps subjects and answers.");
+    program.summary =
+        QStringLiteral("Administers and scores the 13-item depression questionnaire; keeps subjects and answers.");
     program.options = cli::commonOptions();
     return program;
 }
@@ -104,8 +115,11 @@ int runDarvel(int argc, char* argv[])
     case SingleInstance::Outcome::First:
         break;
     case SingleInstance::Outcome::AlreadyRunning:
-        shell::showNotice(nullptr, QStringLiteral("دارول با همین پوشه‌ی داده‌ها هم‌اکنون باز است؛ پنجره‌ی آن جلو آورده شد."),
-                          2000);
+        shell::showNotice(
+            nullptr,
+            QStringLiteral(
+                "دارول با همین پوشه‌ی داده‌ها هم‌اکنون باز است؛ پنجره‌ی آن جلو آورده شد."),
+            2000);
         return 0;
     case SingleInstance::Outcome::Failed:
         shell::message(nullptr, error, QStringLiteral("Darvel"), shell::Icon::Error);

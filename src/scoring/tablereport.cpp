@@ -1,6 +1,5 @@
 #include "tablereport.h"
 
-#include "database.h"
 #include "report.h"
 
 #include <QAtomicInteger>
@@ -121,7 +120,18 @@ JobResult paintSubjectTable(const TableJob& job, QPagedPaintDevice* device, QStr
     return JobResult::Done;
 }
 
-JobResult writeSubjectTablePdf(const TableJob& job, const QString& path, QString* error)
+JobResult writeSubjectTablePdf(const TableJob& job, QIODevice* device, QString* error)
+{
+    QPdfWriter writer(device);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
+    writer.setResolution(300);
+    writer.setTitle(QStringLiteral("DataRPrint"));
+    writer.setCreator(QStringLiteral("Darvel"));
+    return paintSubjectTable(job, &writer, error);
+}
+
+JobResult saveSubjectTablePdf(const TableJob& job, const QString& path, QString* error)
 {
     QString dummy;
     if (!error)
@@ -131,16 +141,7 @@ JobResult writeSubjectTablePdf(const TableJob& job, const QString& path, QString
         *error = file.errorString();
         return JobResult::Failed;
     }
-    JobResult result;
-    {
-        QPdfWriter writer(&file);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
-        writer.setResolution(300);
-        writer.setTitle(QStringLiteral("DataRPrint"));
-        writer.setCreator(QStringLiteral("Darvel"));
-        result = paintSubjectTable(job, &writer, error);
-    }
+    const JobResult result = writeSubjectTablePdf(job, &file, error);
     if (result != JobResult::Done) {
         file.cancelWriting();
         return result;

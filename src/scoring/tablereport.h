@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QIODevice;
 class QPagedPaintDevice;
 
 namespace darvel::scoring {
@@ -38,9 +39,11 @@ enum class JobResult { Done, Cancelled, Failed };
 // whatever the number of subjects.
 JobResult paintSubjectTable(const TableJob& job, QPagedPaintDevice* device, QString* error);
 
+// Writes the table as an A4 PDF to a device open for writing.
+JobResult writeSubjectTablePdf(const TableJob& job, QIODevice* device, QString* error);
 // Writes the table as a PDF file. The file appears at the path only when it is complete:
 // a cancelled or failed job (a full disk) leaves nothing there, and an earlier file of that
 // name as it was.
-JobResult writeSubjectTablePdf(const TableJob& job, const QString& path, QString* error);
+JobResult saveSubjectTablePdf(const TableJob& job, const QString& path, QString* error);
 
 } // namespace darvel::scoring

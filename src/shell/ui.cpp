@@ -75,23 +75,28 @@ void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height)
     widget->setGeometry(twipsRect(left, top, width, height));
 }
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const Twips& at) {
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const Twips& at)
+{
     return placed(new QPushButton(caption, parent), name, at);
 }
 
-QLabel* label(QWidget* parent, const QString& name, const QString& text, const Twips& at) {
+QLabel* label(QWidget* parent, const QString& name, const QString& text, const Twips& at)
+{
     return placed(new QLabel(text, parent), name, at);
 }
 
-QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& text, const Twips& at) {
+QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& text, const Twips& at)
+{
     return placed(new QLineEdit(text, parent), name, at);
 }
 
-QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption, const Twips& at) {
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption, const Twips& at)
+{
     return placed(new QCheckBox(caption, parent), name, at);
 }
 
-QFrame* frame(QWidget* parent, const QString& name, const Twips& at) {
+QFrame* frame(QWidget* parent, const QString& name, const Twips& at)
+{
     return placed(new QFrame(parent), name, at);
 }
 

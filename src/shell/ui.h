@@ -17,7 +17,10 @@ class QWidget;
 namespace darvel::shell {
 
 // Window positions and sizes are given in twips: 15 twips to one logical pixel.
-constexpr int twips(int value) { return (value + 7) / 15; }
+constexpr int twips(int value)
+{
+    return (value + 7) / 15;
+}
 QRect twipsRect(int left, int top, int width, int height);
 void placeAt(QWidget* window, int left, int top);
 void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height);

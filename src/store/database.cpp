@@ -12,6 +12,11 @@
 
 #include <functional>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace darvel::store {
 
 namespace {
@@ -63,8 +68,8 @@ bool exec(QSqlQuery& q, const QString& sql)
 QVector<Step> migrations(Db db)
 {
     switch (db) {
-    case Db::Main:
-        return {[](QSqlQuery& q, const QusRows& seed) {
+    case Db::Main: {
+        QVector<Step> steps{[](QSqlQuery& q, const QusRows& seed) {
             QStringList answerCols;
             for (int i = 1; i <= 13; ++i)
                 answerCols << QStringLiteral("\"%1\" TEXT").arg(i);
@@ -88,14 +93,16 @@ QVector<Step> migrations(Db db)
                     return false;
             }
             return true;
-        },
-                // Every field the windows narrow or sort by is indexed, so a lookup costs the
-                // same with a million subjects as with a thousand.
-                [](QSqlQuery& q, const QusRows&) {
-                    return exec(q, "CREATE INDEX IF NOT EXISTS IDE_Group ON IDE (\"Group\")")
-                           && exec(q, "CREATE INDEX IF NOT EXISTS IDE_FName ON IDE (FName)")
-                           && exec(q, "CREATE INDEX IF NOT EXISTS IDE_LName ON IDE (LName)");
-                }};
+        }};
+        // Every field the windows narrow or sort by is indexed, so a lookup costs the same with a
+        // million subjects as with a thousand.
+        steps << [](QSqlQuery& q, const QusRows&) {
+            return exec(q, "CREATE INDEX IF NOT EXISTS IDE_Group ON IDE (\"Group\")")
+                   && exec(q, "CREATE INDEX IF NOT EXISTS IDE_FName ON IDE (FName)")
+                   && exec(q, "CREATE INDEX IF NOT EXISTS IDE_LName ON IDE (LName)");
+        };
+        return steps;
+    }
     case Db::Flags:
         return {[](QSqlQuery& q, const QusRows&) {
             return exec(q, "CREATE TABLE Theme (check1 INTEGER)") && exec(q, "INSERT INTO Theme (check1) VALUES (0)");
@@ -121,12 +128,63 @@ bool readHeader(const QString& path, quint32* appId, QString* why)
     }
     const QByteArray head = f.read(100);
     if (head.size() < 100 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
-        *why = QStringLiteral("فایل «%1» پایگاه داده‌ی دارول نیست (قالب آن شناخته نشد یا فایل خالی یا ناقص است).")
-                   .arg(describe(path));
+        *why =
+            QStringLiteral(
+                "فایل «%1» پایگاه داده‌ی دارول نیست (قالب آن شناخته نشد یا فایل خالی یا ناقص است).")
+                .arg(describe(path));
         return false;
     }
     *appId = qFromBigEndian<quint32>(head.constData() + 68);
     return true;
+}
+
+// The first column of the table's schema that the file's table lacks, or empty.
+QString missingColumn(const QSqlDatabase& file, const Table& table)
+{
+    QSqlQuery q(file);
+    QStringList present;
+    if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table.name))))
+        while (q.next())
+            present << q.value(1).toString();
+    for (const QString& column : table.columns)
+        if (!present.contains(column, Qt::CaseInsensitive))
+            return column;
+    return QString();
+}
+
+// A file of 0 bytes beside its journal is what a creation cut off before its first page
+// was written leaves: the journal then records a database of 0 pages (or is no journal
+// at all, because its head never reached the disk). Such a file holds nothing to keep.
+// A 0-byte file without a journal is not ours to judge and stays refused.
+bool interruptedCreation(const QString& path)
+{
+    if (QFileInfo(path).size() != 0)
+        return false;
+    QFile journal(path + QStringLiteral("-journal"));
+    if (!journal.exists() || !journal.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = journal.read(20);
+    static const char magic[] = {char(0xd9), char(0xd5), char(0x05), char(0xf9),
+                                 char(0x20), char(0xa1), char(0x63), char(0xd7)};
+    if (head.size() < 20 || !head.startsWith(QByteArray(magic, 8)))
+        return true;
+    return qFromBigEndian<quint32>(head.constData() + 16) == 0;
+}
+
+// Pushes a file and then its folder's entries to the disk.
+void syncFileAndFolder(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    for (const QString& p : {path, QFileInfo(path).absolutePath()}) {
+        const int fd = ::open(QFile::encodeName(p).constData(), O_RDONLY);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 } // namespace
@@ -209,6 +267,10 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
     QString dummy;
     if (!why)
         why = &dummy;
+    if (QFileInfo(path).isDir()) {
+        *why = QStringLiteral("«%1» یک پوشه است، نه فایل پشتیبان.").arg(describe(path));
+        return false;
+    }
     if (!QFileInfo(path).isFile()) {
         *why = QStringLiteral("فایل «%1» پیدا نشد.").arg(describe(path));
         return false;
@@ -217,7 +279,10 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
     if (!readHeader(path, &appId, why))
         return false;
     if (appId != applicationId(db)) {
-        *why = QStringLiteral("فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول.").arg(describe(path));
+        *why =
+            QStringLiteral(
+                "فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول.")
+                .arg(describe(path));
         return false;
     }
     const QString conn = QStringLiteral("darvel-check-%1").arg(quintptr(why));
@@ -227,7 +292,8 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
         check.setDatabaseName(path);
         check.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!check.open()) {
-            *why = QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(path), check.lastError().text());
+            *why = QStringLiteral("فایل «%1» باز نمی‌شود: %2")
+                       .arg(describe(path), check.lastError().text());
             ok = false;
         } else {
             QSqlQuery q(check);
@@ -238,7 +304,10 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
                 *why = QStringLiteral("فایل «%1» ناقص است.").arg(describe(path));
                 ok = false;
             } else if (version > migrations(db).size()) {
-                *why = QStringLiteral("فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.").arg(describe(path));
+                *why =
+                    QStringLiteral(
+                        "فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.")
+                        .arg(describe(path));
                 ok = false;
             } else if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()
                        || q.value(0).toString() != QLatin1String("ok")) {
@@ -255,6 +324,17 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
                         ok = false;
                         break;
                     }
+                    // A table of the right name with other columns would leave every window
+                    // that reads it without its data.
+                    const QString missing = missingColumn(check, t);
+                    if (!missing.isEmpty()) {
+                        *why =
+                            QStringLiteral(
+                                "در جدول %2 فایل «%1» ستون %3 نیست؛ این فایل پایگاه داده‌ی دارول نیست.")
+                                .arg(describe(path), t.name, missing);
+                        ok = false;
+                        break;
+                    }
                 }
             }
         }
@@ -264,6 +344,28 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
     return ok;
 }
 
+namespace {
+
+bool openConnection(Db db, const QString& file, QString* error)
+{
+    QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName(db));
+    sql.setDatabaseName(file);
+    if (!sql.open()) {
+        *error =
+            QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(file), sql.lastError().text());
+        qCWarning(log::store) << "cannot open" << file << sql.lastError().text();
+        closeDatabase(db);
+        return false;
+    }
+    // The rollback journal keeps the main file a whole database whenever no write runs,
+    // which is what the backup copies.
+    QSqlQuery q(sql);
+    q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    return true;
+}
+
+} // namespace
+
 bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& qusSeed)
 {
     QString dummy;
@@ -271,6 +373,10 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
         error = &dummy;
     closeDatabase(db);
     const QString path = filePath(db, dataDir);
+    if (QFileInfo::exists(path) && interruptedCreation(path)) {
+        QFile::remove(path + QStringLiteral("-journal"));
+        QFile::remove(path);
+    }
     const bool existed = QFileInfo::exists(path);
     if (existed) {
         quint32 appId = 0;
@@ -280,40 +386,40 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
         }
         if (appId != applicationId(db)) {
             qCWarning(log::store) << "refused (another application's database)" << path;
-            *error = QStringLiteral("فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول؛ به آن دست زده نشد.")
-                         .arg(describe(path));
+            *error =
+                QStringLiteral(
+                    "فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول؛ به آن دست زده نشد.")
+                    .arg(describe(path));
             return false;
         }
     } else if (!makePrivateFolder(QFileInfo(path).absolutePath())) {
-        *error = QStringLiteral("پوشه‌ی «%1» ساخته نمی‌شود.").arg(describe(QFileInfo(path).absolutePath()));
+        *error = QStringLiteral("پوشه‌ی «%1» ساخته نمی‌شود.")
+                     .arg(describe(QFileInfo(path).absolutePath()));
         return false;
-    } else {
+    }
+
+    // A new database is built under another name and gets its own name only when it is
+    // whole, so that a start cut off half-way never leaves a file that blocks the next.
+    const QString building = existed ? path : path + QStringLiteral(".creating");
+    if (!existed) {
+        QFile::remove(building + QStringLiteral("-journal"));
+        QFile::remove(building);
         // SQLite gives its journal the main file's mode, so a private empty file made
         // here keeps the database and every journal private whatever the umask.
         QString why;
-        if (!createPrivateFile(path, &why)) {
-            qCWarning(log::store) << "cannot create" << path << why;
+        if (!createPrivateFile(building, &why)) {
+            qCWarning(log::store) << "cannot create" << building << why;
             *error = QStringLiteral("فایل «%1» ساخته نشد: %2").arg(describe(path), why);
             return false;
         }
     }
-
-    QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName(db));
-    sql.setDatabaseName(path);
-    if (!sql.open()) {
-        *error = QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(path), sql.lastError().text());
-        qCWarning(log::store) << "cannot open" << path << sql.lastError().text();
-        closeDatabase(db);
-        if (!existed)
-            QFile::remove(path);
+    if (!openConnection(db, building, error))
         return false;
-    }
+    QSqlDatabase sql = database(db);
     QSqlQuery q(sql);
-    // The rollback journal keeps the main file a whole database whenever no write runs,
-    // which is what the backup copies.
-    q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     q.exec(QStringLiteral("PRAGMA user_version"));
     const int version = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
     if (existed && version == 0) {
         *error = QStringLiteral("فایل «%1» ناقص است.").arg(describe(path));
         closeDatabase(db);
@@ -321,7 +427,9 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
     }
     const QVector<Step> steps = migrations(db);
     if (version > steps.size()) {
-        *error = QStringLiteral("فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.").arg(describe(path));
+        *error = QStringLiteral(
+                     "فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.")
+                     .arg(describe(path));
         closeDatabase(db);
         return false;
     }
@@ -338,12 +446,23 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
             qCWarning(log::store) << "schema step" << v + 1 << "failed on" << path << why;
             closeDatabase(db);
             if (!existed)
-                QFile::remove(path);
+                QFile::remove(building);
             return false;
         }
     }
     qCInfo(log::store) << (existed ? "opened" : "created") << path << "schema version" << steps.size();
-    return true;
+    if (existed)
+        return true;
+    sql = QSqlDatabase();
+    closeDatabase(db);
+    syncFileAndFolder(building);
+    if (!QFile::rename(building, path)) {
+        *error = QStringLiteral("فایل «%1» ساخته نشد: نام آن گذاشته نشد.").arg(describe(path));
+        QFile::remove(building);
+        return false;
+    }
+    syncFileAndFolder(path);
+    return openConnection(db, path, error);
 }
 
 bool isOpen(Db db)

@@ -69,8 +69,9 @@ int TableView::currentIndex() const
 {
     if (m_current == -2) {
         QSqlQuery q(database(m_db));
-        q.prepare(QStringLiteral("SELECT count(*) FROM %1%2%3 rowid < ?")
-                      .arg(quoted(m_table), m_where, m_where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND")));
+        q.prepare(
+            QStringLiteral("SELECT count(*) FROM %1%2%3 rowid < ?")
+                .arg(quoted(m_table), m_where, m_where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND")));
         if (!m_where.isEmpty())
             q.addBindValue(m_whereValue);
         q.addBindValue(m_currentId);

@@ -10,7 +10,8 @@ int main(int argc, char* argv[])
 {
     using namespace darvel;
     cli::Program program{QStringLiteral("Darvelshupdate"),
-                         QStringLiteral("Downloads Darvel's signed setup program and starts it."), cli::commonOptions()};
+                         QStringLiteral("Downloads Darvel's signed setup program and starts it."),
+                         cli::commonOptions()};
     const cli::Parsed parsed = cli::parse(cli::arguments(argc, argv), program.options);
     if (const auto code = cli::answerWithoutStarting(parsed, program))
         return *code;

@@ -71,6 +71,62 @@ private slots:
         QCOMPARE(file.readAll(), content);
     }
 
+    // A kill during the very first start leaves a 0-byte database beside its journal: the
+    // next start builds it anew, for each of the three files.
+    void interruptedCreationStartsCleanly_data()
+    {
+        QTest::addColumn<int>("db");
+        QTest::addColumn<QByteArray>("journal");
+        QByteArray head(512, '\0');
+        const char magic[] = {char(0xd9), char(0xd5), char(0x05), char(0xf9),
+                              char(0x20), char(0xa1), char(0x63), char(0xd7)};
+        head.replace(0, 8, QByteArray(magic, 8));
+        QTest::newRow("main, journal of a 0-page database") << int(Db::Main) << head;
+        QTest::newRow("settings, journal never written") << int(Db::Flags) << QByteArray();
+        QTest::newRow("logo, journal of zeros") << int(Db::Logo) << QByteArray(1024, '\0');
+    }
+    void interruptedCreationStartsCleanly()
+    {
+        QFETCH(int, db);
+        QFETCH(QByteArray, journal);
+        DataFolderFixture f(false);
+        const QString path = filePath(Db(db), f.path());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile(path).open(QIODevice::WriteOnly);
+        QFile j(path + "-journal");
+        QVERIFY(j.open(QIODevice::WriteOnly));
+        j.write(journal);
+        j.close();
+        QString error;
+        QVERIFY2(openDatabase(Db(db), f.path(), &error), qPrintable(error));
+        QVERIFY(QFileInfo(path).size() > 0);
+        QVERIFY(!QFile::exists(path + "-journal"));
+        QVERIFY(!QFile::exists(path + ".creating"));
+        QVERIFY2(checkDatabaseFile(Db(db), path, &error), qPrintable(error));
+    }
+
+    // A journal that records a database of some pages belongs to a file that held data.
+    void emptyFileWithTheJournalOfRealDataIsLeftAlone()
+    {
+        DataFolderFixture f(false);
+        const QString path = filePath(Db::Main, f.path());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile(path).open(QIODevice::WriteOnly);
+        QByteArray head(512, '\0');
+        const char magic[] = {char(0xd9), char(0xd5), char(0x05), char(0xf9),
+                              char(0x20), char(0xa1), char(0x63), char(0xd7)};
+        head.replace(0, 8, QByteArray(magic, 8));
+        head[19] = 7; // 7 pages before the transaction
+        QFile j(path + "-journal");
+        QVERIFY(j.open(QIODevice::WriteOnly));
+        j.write(head);
+        j.close();
+        QString error;
+        QVERIFY(!openDatabase(Db::Main, f.path(), &error));
+        QCOMPARE(QFileInfo(path).size(), qint64(0));
+        QCOMPARE(QFileInfo(path + "-journal").size(), qint64(512));
+    }
+
     void anotherProgramsSqliteFileIsRefused()
     {
         DataFolderFixture f(false);
@@ -82,7 +138,11 @@ private slots:
             other.close();
         }
         QSqlDatabase::removeDatabase("other");
-        const QByteArray before = [&] { QFile x(f.file("DABSH.skn")); x.open(QIODevice::ReadOnly); return x.readAll(); }();
+        const QByteArray before = [&] {
+            QFile x(f.file("DABSH.skn"));
+            x.open(QIODevice::ReadOnly);
+            return x.readAll();
+        }();
         QString error;
         QVERIFY(!openDatabase(Db::Flags, f.path(), &error));
         QVERIFY(error.contains("DABSH.skn"));
@@ -215,7 +275,8 @@ private slots:
         QCOMPARE(f.column("SELECT Code || \"1\" || \"2\" FROM Answer ORDER BY rowid"), answersBefore);
         // the narrowing lookups use them
         QSqlQuery q(database(Db::Main));
-        QVERIFY(q.exec("EXPLAIN QUERY PLAN SELECT rowid FROM IDE WHERE LName = 'x' AND rowid > 0 ORDER BY rowid LIMIT 5"));
+        QVERIFY(
+            q.exec("EXPLAIN QUERY PLAN SELECT rowid FROM IDE WHERE LName = 'x' AND rowid > 0 ORDER BY rowid LIMIT 5"));
         QString plan;
         while (q.next())
             plan += q.value(3).toString();
@@ -307,13 +368,13 @@ private slots:
         QTest::addColumn<QVariantList>("names");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("none") << QVariantList() << QStringList();
-        QTest::newRow("duplicates")
-            << QVariantList({"مریم", "علی", "مریم", "Zed", "علی", "amir"}) << QStringList({"مریم", "علی", "Zed", "amir"});
+        QTest::newRow("duplicates") << QVariantList({"مریم", "علی", "مریم", "Zed", "علی", "amir"})
+                                    << QStringList({"مریم", "علی", "Zed", "amir"});
         QTest::newRow("null and empty read alike")
             << QVariantList({"b", QVariant(), "a", "", QVariant()}) << QStringList({"b", "", "a"});
         QTest::newRow("empty before null") << QVariantList({"", "x", QVariant()}) << QStringList({"", "x"});
-        QTest::newRow("case and spaces differ") << QVariantList({"Ali", "ali", "ali ", "Ali"})
-                                                << QStringList({"Ali", "ali", "ali "});
+        QTest::newRow("case and spaces differ")
+            << QVariantList({"Ali", "ali", "ali ", "Ali"}) << QStringList({"Ali", "ali", "ali "});
         QVariantList many;
         QStringList manyExpected;
         for (int i = 0; i < 4500; ++i) { // more than the jumps allowed: the single pass answers
