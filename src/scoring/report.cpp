@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -287,6 +288,62 @@ void ReportPainter::paintPage(const QVector<ReportItem>& items)
     p.restore();
 }
 
+// Row numbers and codes are mostly different on every row, so shaping each would cost a
+// text layout a cell. A centred number of plain digits is set from the digits' own glyphs,
+// shaped once per size: digits neither join nor kern.
+bool ReportPainter::paintNumber(const ReportItem& item, const std::function<QFont()>& font)
+{
+    constexpr auto centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    if ((item.align & centred) != centred || item.text.size() > 24)
+        return false;
+    for (QChar c : item.text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    Digits& d = m_digits[(item.pointSize << 17) | (int(item.bold) << 16) | item.rect.height()];
+    if (!d.known) {
+        d.known = true;
+        QTextLayout layout(QStringLiteral("0123456789"), font());
+        layout.beginLayout();
+        QTextLine l = layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (!l.isValid() || runs.size() != 1 || runs.first().glyphIndexes().size() != 10)
+            return false;
+        const QGlyphRun& run = runs.first();
+        d.font = run.rawFont();
+        const QVector<quint32> glyphs = run.glyphIndexes();
+        const QVector<QPointF> advances = d.font.advancesForGlyphIndexes(glyphs);
+        for (int i = 0; i < 10; ++i) {
+            d.glyph[i] = glyphs.at(i);
+            d.advance[i] = advances.at(i).x();
+        }
+        d.baseline = (item.rect.height() - l.height()) / 2 + l.ascent();
+        d.usable = true;
+    }
+    if (!d.usable)
+        return false;
+    qreal width = 0;
+    for (QChar c : item.text)
+        width += d.advance[c.unicode() - '0'];
+    if (width > item.rect.width())
+        return false;
+    QVector<quint32> glyphs;
+    QVector<QPointF> positions;
+    qreal x = item.rect.left() + (item.rect.width() - width) / 2;
+    for (QChar c : item.text) {
+        const int digit = c.unicode() - '0';
+        glyphs << d.glyph[digit];
+        positions << QPointF(x, item.rect.top() + d.baseline);
+        x += d.advance[digit];
+    }
+    QGlyphRun run;
+    run.setRawFont(d.font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    m_painter->drawGlyphRun(QPointF(0, 0), run);
+    return true;
+}
+
 void ReportPainter::paintText(const ReportItem& item)
 {
     if (item.text.isEmpty())
@@ -309,6 +366,8 @@ void ReportPainter::paintText(const ReportItem& item)
         p.drawText(QRectF(item.rect), item.text, o);
         return;
     }
+    if (paintNumber(item, font))
+        return;
     QString key;
     key.reserve(item.text.size() + 6);
     key.append(QChar(item.pointSize)).append(QChar(item.bold)).append(QChar(item.rect.width()));

@@ -8,9 +8,12 @@
 #include <QVector>
 
 #include <QHash>
+#include <QRawFont>
 
+#include <functional>
 #include <memory>
 
+class QFont;
 class QGlyphRun;
 class QIODevice;
 class QPagedPaintDevice;
@@ -94,10 +97,19 @@ public:
 
 private:
     struct Shaped;
+    struct Digits {
+        bool known = false, usable = false;
+        QRawFont font;
+        quint32 glyph[10] = {};
+        qreal advance[10] = {};
+        qreal baseline = 0;
+    };
     void paintText(const ReportItem& item);
+    bool paintNumber(const ReportItem& item, const std::function<QFont()>& font);
     std::unique_ptr<QPainter> m_painter;
     QPaintDevice* m_device;
     QHash<QString, std::shared_ptr<Shaped>> m_shaped;
+    QHash<int, Digits> m_digits;
     double m_scale = 1;
     int m_pages = 0;
 };
