@@ -65,12 +65,28 @@ bool exec(QSqlQuery& q, const QString& sql)
     return q.exec(sql);
 }
 
-// The steps each database was first made with.
-QVector<Step> firstSteps(Db db)
+// Every scoring kept, oldest first; Latest marks a subject's newest entry so that its flag is
+// found through an index.
+bool addHistoryTable(QSqlQuery& q, const QusRows&)
+{
+    QStringList items;
+    for (int i = 1; i <= 13; ++i)
+        items << QStringLiteral("\"%1\" INTEGER").arg(i);
+    const QString table =
+        QStringLiteral("CREATE TABLE IF NOT EXISTS History (Id INTEGER PRIMARY KEY, Code TEXT NOT NULL, Moment TEXT "
+                       "NOT NULL, SolarDate TEXT, SolarTime TEXT, %1, Total INTEGER, Band TEXT, Flag "
+                       "INTEGER NOT NULL DEFAULT 0, Latest INTEGER NOT NULL DEFAULT 1)")
+            .arg(items.join(", "));
+    return exec(q, table) && exec(q, "CREATE INDEX IF NOT EXISTS History_Code ON History (Code, Id)")
+           && exec(q, "CREATE INDEX IF NOT EXISTS History_Flagged ON History (Flag, Latest, Code)");
+}
+
+// Schema steps, applied in order; the schema version is the number of steps applied.
+QVector<Step> migrations(Db db)
 {
     switch (db) {
-    case Db::Main:
-        return {[](QSqlQuery& q, const QusRows& seed) {
+    case Db::Main: {
+        QVector<Step> steps{[](QSqlQuery& q, const QusRows& seed) {
             QStringList answerCols;
             for (int i = 1; i <= 13; ++i)
                 answerCols << QStringLiteral("\"%1\" TEXT").arg(i);
@@ -95,6 +111,16 @@ QVector<Step> firstSteps(Db db)
             }
             return true;
         }};
+        // Every field the windows narrow or sort by is indexed, so a lookup costs the same with a
+        // million subjects as with a thousand.
+        steps << [](QSqlQuery& q, const QusRows&) {
+            return exec(q, "CREATE INDEX IF NOT EXISTS IDE_Group ON IDE (\"Group\")")
+                   && exec(q, "CREATE INDEX IF NOT EXISTS IDE_FName ON IDE (FName)")
+                   && exec(q, "CREATE INDEX IF NOT EXISTS IDE_LName ON IDE (LName)");
+        };
+        steps << addHistoryTable;
+        return steps;
+    }
     case Db::Flags:
         return {[](QSqlQuery& q, const QusRows&) {
                     return exec(q, "CREATE TABLE Theme (check1 INTEGER)")
@@ -111,31 +137,6 @@ QVector<Step> firstSteps(Db db)
         return {[](QSqlQuery& q, const QusRows&) { return exec(q, "CREATE TABLE test (Establishment_Logo BLOB)"); }};
     }
     return {};
-}
-
-// Every scoring kept, oldest first; Latest marks a subject's newest entry so that its flag is
-// found through an index.
-bool addHistoryTable(QSqlQuery& q, const QusRows&)
-{
-    QStringList items;
-    for (int i = 1; i <= 13; ++i)
-        items << QStringLiteral("\"%1\" INTEGER").arg(i);
-    const QString table =
-        QStringLiteral("CREATE TABLE History (Id INTEGER PRIMARY KEY, Code TEXT NOT NULL, Moment TEXT "
-                       "NOT NULL, SolarDate TEXT, SolarTime TEXT, %1, Total INTEGER, Band TEXT, Flag "
-                       "INTEGER NOT NULL DEFAULT 0, Latest INTEGER NOT NULL DEFAULT 1)")
-            .arg(items.join(", "));
-    return exec(q, table) && exec(q, "CREATE INDEX History_Code ON History (Code, Id)")
-           && exec(q, "CREATE INDEX History_Flagged ON History (Flag, Latest, Code)");
-}
-
-// Schema steps, applied in order; the schema version is the number of steps applied.
-QVector<Step> migrations(Db db)
-{
-    QVector<Step> steps = firstSteps(db);
-    if (db == Db::Main)
-        steps << addHistoryTable;
-    return steps;
 }
 
 QString describe(const QString& path)

@@ -6,8 +6,10 @@
 #include "history.h"
 #include "report.h"
 #include "reportpreview.h"
+#include "tablereport.h"
 #include "ui.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -53,6 +55,18 @@ int historyRows(const QString& code = QString())
                           : DataFolderFixture::scalar("SELECT count(*) FROM History WHERE Code = ?", {code}).toInt();
 }
 
+QString pdfText(const QByteArray& pdf, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return QString();
+    file.close();
+    QProcess p;
+    p.start("pdftotext", {path, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
 QString reportText(const scoring::Report& r)
 {
     QStringList all;
@@ -79,14 +93,14 @@ private slots:
     {
         DataFolderFixture f;
         f.exec("DROP TABLE History");
-        f.exec("PRAGMA user_version = 1");
+        f.exec("PRAGMA user_version = 2");
         f.addSubject("5", "مینا", "کاظمی", "B", answers("2"));
         f.exec("UPDATE IDE SET Kol = '14', comment = 'افسردگي متوسط(كمتر از شديد) وجود دارد'");
         store::closeAll();
         QString why;
         QVERIFY2(store::checkDatabaseFile(store::Db::Main, f.file("DBDarvel/DBDarvel.mdb"), &why), qPrintable(why));
         QVERIFY(f.open(&why));
-        QCOMPARE(f.scalar("PRAGMA user_version").toInt(), 2);
+        QCOMPARE(f.scalar("PRAGMA user_version").toInt(), 3);
         QCOMPARE(historyRows(), 0);
         QCOMPARE(f.scalar("SELECT Code || Kol || \"7\" FROM IDE JOIN Answer USING (Code)").toString(), QString("5142"));
         QCOMPARE(f.column("SELECT name FROM sqlite_master WHERE tbl_name = 'History' AND type = 'index' ORDER BY name"),
@@ -163,17 +177,27 @@ private slots:
         QVERIFY(line->text().contains("G (خود آزاررساني)"));
         QCOMPARE(f.scalar("SELECT Flag FROM History WHERE Code = '4'").toInt(), int(flagged));
 
-        scoring::Report sheet, table;
-        scoring::testing::setPreviewHandler(
-            [&](const scoring::Report& r) { (r.title == "DataR1" ? sheet : table) = r; });
+        scoring::Report sheet;
+        scoring::testing::setPreviewHandler([&](const scoring::Report& r) { sheet = r; });
         w.findChild<QPushButton*>("Command6")->click();
-        w.findChild<QPushButton*>("Command3")->click();
         QCOMPARE(reportText(sheet).contains(line->text()), flagged);
+
+        // The table of all subjects reads the flag itself and colours the row.
+        scoring::TableJob job;
+        job.databasePath = store::database(store::Db::Main).databaseName();
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        QString error;
+        QCOMPARE(scoring::writeSubjectTablePdf(job, &pdf, &error), scoring::JobResult::Done);
+        QCOMPARE(pdfText(pdf.data(), f.file("table.pdf")).contains("رنگی"), flagged);
+        scoring::SubjectTableLayout layout("", "", QImage());
+        QVector<scoring::ReportItem> unused;
+        layout.addRow({"4", "A", "30", "زن", "مجرد", "", "12", "", flagged ? "1" : ""}, &unused);
         bool marked = false;
-        for (const auto& item : table.pages.at(0))
-            marked = marked || (item.kind == scoring::ReportItem::Fill && item.color == QColor(255, 222, 222));
+        for (const auto& page : layout.finish())
+            for (const auto& item : page)
+                marked = marked || (item.kind == scoring::ReportItem::Fill && item.color == QColor(255, 222, 222));
         QCOMPARE(marked, flagged);
-        QCOMPARE(reportText(table).contains("ردیف‌های رنگی"), flagged);
 
         // Another subject scored without the flag hides the line again.
         score(w, "9");
