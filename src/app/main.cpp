@@ -1,4 +1,5 @@
 #include "darvelapp.h"
+#include "persian.h"
 #include "ui.h"
 
 #include <QApplication>
@@ -6,10 +7,11 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Darvel"));
+    darvel::shell::setProgramTitle(QStringLiteral("Darvel"));
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setQuitOnLastWindowClosed(false);
     darvel::shell::installFonts();
+    darvel::shell::installConventions(&app);
     QString error;
     if (!darvel::app::startDarvel(&error)) {
         darvel::shell::message(nullptr, error, QStringLiteral("Darvel"), darvel::shell::Icon::Error);

@@ -5,6 +5,7 @@
 #include "datafolder.h"
 #include "solar.h"
 #include "theme.h"
+#include "persian.h"
 #include "ui.h"
 
 #include <QApplication>
@@ -105,7 +106,7 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < 2; ++i) {
         auto* caption = new QLabel(QString::fromUtf8(captions[i]), this);
         caption->setObjectName(QStringLiteral("Label4_%1").arg(i));
-        caption->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        caption->setAlignment(shell::rightEdge | Qt::AlignVCenter);
         setTwipsGeometry(caption, 240, 840 + i * 1200, 5160, 360);
     }
 
@@ -128,7 +129,7 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text->setPlainText(helpText());
     text->selectAll();
-    text->setAlignment(Qt::AlignRight);
+    text->setAlignment(shell::rightEdge);
     text->moveCursor(QTextCursor::Start);
     setTwipsGeometry(text, 120, 120, 6840, 3240);
     auto* hideHelp = new QPushButton(QStringLiteral("خروج"), m_help);
@@ -156,8 +157,8 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     shell::placeAt(this, 2340, 765);
     settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
     tick();
-    m_date->setText(calendar::SolarDate(QDateTime::currentDateTime(), 4));
-    m_dateCopy->setText(m_date->text());
+    m_dateCopy->setText(calendar::SolarDate(QDateTime::currentDateTime(), 4));
+    m_date->setText(shell::displayDigits(m_dateCopy->text()));
     m_timer->start();
 }
 
@@ -165,12 +166,13 @@ Frmbackup::~Frmbackup() = default;
 
 void Frmbackup::tick()
 {
-    m_clock->setText(clockText(QTime::currentTime()));
+    m_clock->setText(shell::displayDigits(clockText(QTime::currentTime())));
 }
 
 QString Frmbackup::defaultName() const
 {
-    return defaultBackupName(m_dateCopy->text(), m_clock->text());
+    // A file name built from what is shown keeps ASCII digits.
+    return defaultBackupName(shell::asciiDigits(m_dateCopy->text()), shell::asciiDigits(m_clock->text()));
 }
 
 QString Frmbackup::startFolder() const

@@ -1,4 +1,5 @@
 #include "frmpicture.h"
+#include "persian.h"
 #include "ui.h"
 
 #include <QApplication>
@@ -6,9 +7,10 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("logostore"));
+    darvel::shell::setProgramTitle(QStringLiteral("logostore"));
     QApplication::setLayoutDirection(Qt::RightToLeft);
     darvel::shell::installFonts();
+    darvel::shell::installConventions(&app);
     QString error;
     if (!darvel::logotool::startLogoTool(&error)) {
         darvel::shell::message(nullptr, error, darvel::shell::programTitle(), darvel::shell::Icon::Error);

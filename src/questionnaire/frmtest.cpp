@@ -3,6 +3,7 @@
 #include "digitfilter.h"
 #include "frm1.h"
 #include "itembank.h"
+#include "persian.h"
 #include "theme.h"
 #include "ui.h"
 
@@ -71,7 +72,7 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
         this);
     m_instructions->setObjectName(QStringLiteral("SkinLabel4"));
     m_instructions->setWordWrap(true);
-    m_instructions->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_instructions->setAlignment(shell::rightEdge | Qt::AlignTop);
     QFont inf = m_instructions->font();
     inf.setPointSize(13);
     m_instructions->setFont(inf);
@@ -91,21 +92,25 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     grid->setVerticalSpacing(2);
     int i = 0;
     for (const Detail& d : details) {
-        auto* label = new QLabel(QString::fromUtf8(d.label), m_details);
+        auto* label = new QLabel(m_details);
+        shell::setPersianText(label, QString::fromUtf8(d.label));
         auto* box = new QLineEdit(m_details);
         box->setObjectName(QString::fromLatin1(d.name));
         box->setProperty("field", QString::fromLatin1(d.field));
+        box->setAccessibleName(QString::fromUtf8(d.label).remove(u':').trimmed());
+        label->setBuddy(box);
         grid->addWidget(label, i / 2, (i % 2) * 2);
         grid->addWidget(box, i / 2, (i % 2) * 2 + 1);
         connect(box, &QLineEdit::textEdited, this, [this, box](const QString& text) {
-            m_subjectView->setValue(box->property("field").toString(), text);
+            const QString field = box->property("field").toString();
+            m_subjectView->setValue(field, shownAsDigits(field) ? shell::asciiDigits(text) : text);
         });
         ++i;
     }
     m_details->findChild<QLineEdit*>(QStringLiteral("Text1"))->setReadOnly(true);
     auto* age = m_details->findChild<QLineEdit*>(QStringLiteral("Text5"));
     age->setMaxLength(3);
-    new shell::DigitFilter(age, this);
+    new shell::DigitFilter(age, this, true);
     m_details->hide();
 
     m_heading = new QLabel(this);
@@ -139,6 +144,7 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     m_itemNumber->setObjectName(QStringLiteral("Text6"));
     m_itemNumber->setAlignment(Qt::AlignCenter);
     setTwipsGeometry(m_itemNumber, 4500, 7560, 1200, 480);
+    m_itemNumber->setAccessibleName(QStringLiteral("شماره‌ی سؤال"));
     new shell::DigitFilter(m_itemNumber, this);
     connect(m_itemNumber, &QLineEdit::textChanged, this, &FrmTest::showItem);
     m_itemNumber->hide();
@@ -177,10 +183,20 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     m_back->hide();
 }
 
+bool FrmTest::shownAsDigits(const QString& field)
+{
+    return field == QLatin1String("Sen") || field == QLatin1String("Date") || field == QLatin1String("Time");
+}
+
 void FrmTest::showDetails()
 {
-    for (QLineEdit* box : m_details->findChildren<QLineEdit*>())
-        box->setText(m_subjectView->text(box->property("field").toString()));
+    // Age, date and time are shown as the user reads digits and stored in ASCII digits;
+    // the code is shown as it was typed.
+    for (QLineEdit* box : m_details->findChildren<QLineEdit*>()) {
+        const QString field = box->property("field").toString();
+        const QString value = m_subjectView->text(field);
+        box->setText(shownAsDigits(field) ? shell::displayDigits(value) : value);
+    }
 }
 
 void FrmTest::start()
@@ -229,9 +245,9 @@ void FrmTest::showItem()
         return;
     }
     m_field = QString::number(n);
-    m_itemFrame->setTitle(m_field);
+    m_itemFrame->setTitle(shell::displayDigits(m_field));
     showStoredAnswer();
-    m_heading->setText(heading(n));
+    m_heading->setText(shell::persianOrder(heading(n)));
     for (int p = 1; p <= 4; ++p)
         m_options[p - 1]->setText(statement(n, p));
 }
@@ -286,6 +302,8 @@ void FrmTest::prepareForNext()
     m_title->hide();
     m_next->hide();
     m_details->show();
+    // The details frame now stands above the instructions: they move below it, whole.
+    setTwipsGeometry(m_instructions, 600, 3360, 9075, 4035);
     setTwipsGeometry(m_heading, 480, 3360, 8535, 1455);
     m_heading->clear();
     m_heading->show();
@@ -311,7 +329,8 @@ void FrmTest::runTest(shell::Frm1* main)
         g_window = new FrmTest;
     g_window->m_answerView->refresh();
     g_window->m_subjectView->refresh();
-    const QString code = shell::inputBox(main, QStringLiteral(" Plese Insert Code "), QStringLiteral("Enter Code "));
+    const QString code =
+        shell::asciiDigits(shell::inputBox(main, QStringLiteral(" Plese Insert Code "), QStringLiteral("Enter Code ")));
     if (code.isEmpty()) {
         shell::showNotice(main, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"), 1000);
         return;

@@ -1,6 +1,7 @@
 #include "itemeditor.h"
 
 #include "frm1.h"
+#include "persian.h"
 #include "tableview.h"
 #include "ui.h"
 
@@ -8,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextOption>
 
 #include <memory>
 
@@ -24,13 +27,16 @@ public:
     {
         setObjectName(QStringLiteral("itemEditor"));
         QFrame* frame = main->panel(QStringLiteral("Frame1"));
-        auto* label = new QLabel(QStringLiteral(": شماره سوال  "), frame);
+        auto* label = new QLabel(frame);
+        shell::setPersianText(label, QStringLiteral(": شماره سوال  "));
         label->setObjectName(QStringLiteral("SkinLabel7"));
         setTwipsGeometry(label, 7800, 120, 1800, 400);
         m_number = new QLineEdit(frame);
         m_number->setObjectName(QStringLiteral("Text21"));
         m_number->setAlignment(Qt::AlignCenter);
         m_number->setFrame(false);
+        m_number->setAccessibleName(QStringLiteral("شماره سوال"));
+        label->setBuddy(m_number);
         setTwipsGeometry(m_number, 6900, 120, 900, 400);
         auto* previous = new QPushButton(QStringLiteral("<<<قبلي"), frame);
         previous->setObjectName(QStringLiteral("Command18"));
@@ -44,8 +50,13 @@ public:
             auto* box = new QTextEdit(frame);
             box->setObjectName(QStringLiteral("Text18_%1").arg(i));
             box->setProperty("field", QString::fromLatin1(fields[i]));
-            box->setAlignment(Qt::AlignRight);
             box->setLayoutDirection(Qt::RightToLeft);
+            box->setAccessibleName(i == 0 ? QStringLiteral("عنوان سؤال") : QStringLiteral("جمله‌ی %1").arg(shell::displayNumber(i)));
+            // Every paragraph right to left at the right edge, even one that starts with a Latin letter.
+            QTextOption paragraph = box->document()->defaultTextOption();
+            paragraph.setTextDirection(Qt::RightToLeft);
+            paragraph.setAlignment(shell::rightEdge);
+            box->document()->setDefaultTextOption(paragraph);
             box->setFrameShape(QFrame::NoFrame);
             box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             box->setAcceptRichText(false);
@@ -80,7 +91,7 @@ public:
 private:
     void select()
     {
-        const QString text = m_number->text();
+        const QString text = shell::asciiDigits(m_number->text());
         if (text.isEmpty()) {
             m_number->setText(QStringLiteral("1"));
             return;
@@ -88,7 +99,6 @@ private:
         m_view.filterByField(QStringLiteral("ID"), text);
         for (QTextEdit* box : m_boxes) {
             box->setPlainText(m_view.text(box->property("field").toString()));
-            box->setAlignment(Qt::AlignRight);
         }
         bool ok = false;
         const double n = text.toDouble(&ok);

@@ -4,6 +4,7 @@
 #include "frm1.h"
 #include "report.h"
 #include "theme.h"
+#include "persian.h"
 #include "ui.h"
 
 #include <QCloseEvent>
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -63,7 +66,11 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
         auto* box = new QLineEdit(m_details);
         box->setObjectName(QString::fromLatin1(d.name));
         box->setProperty("field", QString::fromLatin1(d.field));
-        grid->addWidget(new QLabel(QString::fromUtf8(d.label), m_details), i / 3, (i % 3) * 2);
+        auto* caption = new QLabel(m_details);
+        shell::setPersianText(caption, QString::fromUtf8(d.label));
+        caption->setBuddy(box);
+        box->setAccessibleName(QString::fromUtf8(d.label).remove(u':').trimmed());
+        grid->addWidget(caption, i / 3, (i % 3) * 2);
         grid->addWidget(box, i / 3, (i % 3) * 2 + 1);
         ++i;
     }
@@ -75,7 +82,8 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
         m_answers[n]->setGeometry(-200, -200, 10, 10); // outside the visible area
     }
 
-    auto* scoreLabel = new QLabel(QStringLiteral("نمره کل"), this);
+    auto* scoreLabel = new QLabel(this);
+    shell::setPersianText(scoreLabel, QStringLiteral("نمره کل"));
     setTwipsGeometry(scoreLabel, 8000, 2800, 1800, 500);
     m_total = new QLineEdit(this);
     m_total->setObjectName(QStringLiteral("Text2"));
@@ -86,7 +94,8 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     big.setBold(true);
     m_total->setFont(big);
     setTwipsGeometry(m_total, 6300, 2700, 1600, 750);
-    auto* degree = new QLabel(QStringLiteral("درجه افسردگي"), this);
+    auto* degree = new QLabel(this);
+    shell::setPersianText(degree, QStringLiteral("درجه افسردگي"));
     degree->setObjectName(QStringLiteral("SkinLabel1_1"));
     setTwipsGeometry(degree, 8000, 3650, 1800, 500);
     m_sentence = new QLabel(this);
@@ -95,10 +104,11 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     sf.setPointSize(14);
     sf.setBold(true);
     m_sentence->setFont(sf);
+    m_sentence->setAlignment(shell::rightEdge | Qt::AlignVCenter);
     setTwipsGeometry(m_sentence, 600, 3600, 7300, 600);
     connect(m_total, &QLineEdit::textChanged, this, [this](const QString& t) {
         bool ok = false;
-        const double v = t.toDouble(&ok);
+        const double v = shell::asciiDigits(t).toDouble(&ok);
         const QString s = ok ? bandSentence(v) : QString();
         if (!s.isEmpty())
             m_sentence->setText(s);
@@ -138,6 +148,11 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
                                           "پرينت بگيريد روي دکمه پرينت آزمودني انتخاب شده \r\n"
                                           "کليک کنيد و در صورتيکه تمايل به پرينت نتيجه آزمون \r\n"
                                           "کل آزمودنيها را داريد روي دکمه پرينت کل آزمودنيها کليک کنيد\r\n"));
+    QTextOption paragraph = helpText->document()->defaultTextOption();
+    paragraph.setTextDirection(Qt::RightToLeft);
+    paragraph.setAlignment(shell::rightEdge);
+    helpText->document()->setDefaultTextOption(paragraph);
+    helpText->setPlainText(helpText->toPlainText());
     hl->addWidget(helpText);
     auto* closeHelp = new QPushButton(QStringLiteral("خروج"), m_help);
     closeHelp->setObjectName(QStringLiteral("Command7"));
@@ -157,8 +172,13 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
 
 void FrmkLID::showDetails()
 {
-    for (QLineEdit* box : m_details->findChildren<QLineEdit*>())
-        box->setText(m_detailsView->text(box->property("field").toString()));
+    // Age, date and time read in the user's digits; the code as it was typed.
+    for (QLineEdit* box : m_details->findChildren<QLineEdit*>()) {
+        const QString field = box->property("field").toString();
+        const QString value = m_detailsView->text(field);
+        const bool digits = field == QLatin1String("Sen") || field == QLatin1String("Date") || field == QLatin1String("Time");
+        box->setText(digits ? shell::displayDigits(value) : value);
+    }
 }
 
 void FrmkLID::showAnswers()
@@ -169,8 +189,8 @@ void FrmkLID::showAnswers()
 
 void FrmkLID::selectSubject()
 {
-    const QString code =
-        shell::inputBox(this, QStringLiteral(" Enter Number "), QStringLiteral(" کد آزمودني را وارد کنيد"));
+    const QString code = shell::asciiDigits(
+        shell::inputBox(this, QStringLiteral(" Enter Number "), QStringLiteral(" کد آزمودني را وارد کنيد")));
     if (code.isEmpty()) {
         shell::showNotice(this, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"), 1000);
         return;
@@ -187,7 +207,7 @@ void FrmkLID::selectSubject()
     QString missing;
     for (int n = 0; n < 13; ++n)
         if (m_answers[n]->text().isEmpty())
-            missing += QStringLiteral(" %1  ").arg(n + 1);
+            missing += QStringLiteral(" %1  ").arg(shell::displayNumber(n + 1));
     if (!missing.isEmpty())
         shell::message(this, QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + QStringLiteral("\r\n\r\n") + missing,
                        QStringLiteral("خطا"), shell::Icon::Warning);
@@ -198,11 +218,11 @@ void FrmkLID::selectSubject()
     double total = 0;
     for (QLineEdit* a : m_answers)
         total += a->text().toDouble();
-    m_total->setText(QString::number(total));
+    m_total->setText(shell::displayDigits(QString::number(total)));
     // Store the result.
     if (m_resultView->hasCurrent()) {
         m_resultView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
-        m_resultView->setValue(QStringLiteral("Kol"), m_total->text().trimmed());
+        m_resultView->setValue(QStringLiteral("Kol"), shell::asciiDigits(m_total->text()).trimmed());
         QString error;
         if (!m_resultView->commit(&error)) {
             shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);

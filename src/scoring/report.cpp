@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "artwork.h"
+#include "persian.h"
 #include "ui.h"
 
 #include <QFileInfo>
@@ -62,11 +63,14 @@ ReportItem picture(const QRect& r, const QImage& img)
 QString detailsLine(const SubjectDetails& d)
 {
     const QString S = QStringLiteral(" "), G = QStringLiteral("    ");
+    // Age, date and time in the reader's digits; the code as it was typed.
+    const QString age = shell::displayDigits(d.age), date = shell::displayDigits(d.date),
+                  time = shell::displayDigits(d.time);
     return QStringLiteral("کد:") + S + d.code + G + QStringLiteral("نام:") + S + d.first + S + G
            + QStringLiteral("نام خانوادگي:") + S + d.last + S + G + QStringLiteral("جنس:") + S + d.sex + S + G
-           + QStringLiteral("سن:") + S + d.age + S + G + QStringLiteral("وضعيت تاهل:") + S + d.marital + S + G
-           + QStringLiteral("ميزان تحصيلات:") + S + d.education + S + G + QStringLiteral("تاريخ:") + S + d.date + S
-           + G + QStringLiteral("ساعت:") + S + d.time;
+           + QStringLiteral("سن:") + S + age + S + G + QStringLiteral("وضعيت تاهل:") + S + d.marital + S + G
+           + QStringLiteral("ميزان تحصيلات:") + S + d.education + S + G + QStringLiteral("تاريخ:") + S + date + S
+           + G + QStringLiteral("ساعت:") + S + time;
 }
 
 Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence,
@@ -84,7 +88,7 @@ Report resultSheet(const SubjectDetails& details, const QString& total, const QS
                  Qt::AlignCenter, true);
     page << text(QRect(480, 1440, 5485, 1105), detailsLine(details), 6, false, Qt::AlignRight | Qt::AlignTop, true);
     page << text(QRect(4913, 2898, 942, 435), QStringLiteral("سطح نمره"), 7, true);
-    page << text(QRect(3843, 2880, 1032, 465), total, 11, true, Qt::AlignCenter);
+    page << text(QRect(3843, 2880, 1032, 465), shell::displayDigits(total), 11, true, Qt::AlignCenter);
     page << text(QRect(4536, 3807, 1296, 435), QStringLiteral("درجه افسردگي"), 7, true);
     page << text(QRect(504, 3780, 4056, 717), sentence, 8, true, Qt::AlignRight | Qt::AlignVCenter, true);
     page << text(QRect(5291, 5480, 642, 465), QStringLiteral("آدرس"), 7, true);
@@ -118,7 +122,7 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
     if (!logo.isNull())
         page << picture(QRect(x(128), y + 387 - 189, 1253, 999), logo);
     page << text(QRect(x(1386), y + 189, 6105, 500), clinicName, 14, true, Qt::AlignCenter);
-    page << text(QRect(x(1386), y + 800, 6105, 450), QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   "), 12,
+    page << text(QRect(x(1386), y + 800, 6105, 450), shell::displayDigits(QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   ")), 12,
                  true, Qt::AlignCenter);
     y += 1500 + 120;
 
@@ -135,7 +139,7 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
     };
     auto pageFooter = [&] {
         page << text(QRect(margin, r.height - margin - footerHeight + 100, 9503, 300),
-                     QStringLiteral("صفحه %1").arg(pageNumber), 9, false, Qt::AlignCenter);
+                     QStringLiteral("صفحه %1").arg(shell::displayNumber(pageNumber)), 9, false, Qt::AlignCenter);
     };
     pageHeader();
     int number = 0;
@@ -148,7 +152,12 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
             y = margin;
             pageHeader();
         }
-        const QStringList cells = QStringList{QString::number(++number)} + row;
+        QStringList cells = QStringList{QString::number(++number)} + row;
+        while (cells.size() < 9)
+            cells << QString();
+        // Row number, age and total in the reader's digits; the code as it was typed.
+        for (int c : {0, 3, 7})
+            cells[c] = shell::displayDigits(cells.value(c));
         for (int c = 0; c < 9; ++c) {
             const Column& col = columns[c];
             page << text(QRect(x(col.left) + 30, y, col.width - 60, rowHeight), cells.value(c), 8, false,
@@ -248,7 +257,6 @@ void previewReport(const Report& report, QWidget* parent)
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     QPrintPreviewDialog preview(&printer, parent);
-    preview.setLayoutDirection(Qt::LeftToRight);
     preview.setWindowTitle(report.title);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&report](QPrinter* p) { paintReport(report, p); });

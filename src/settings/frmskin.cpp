@@ -22,6 +22,8 @@ Frmskin::Frmskin(QWidget* parent) : QWidget(parent), m_themeView(store::Db::Main
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::Tool);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_StyledBackground);
+    // Dressed by the theme like every themed window: it shows the theme just chosen.
+    setProperty("themed", true);
     setFocusPolicy(Qt::StrongFocus);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(shell::twips(4185), shell::twips(3240));
@@ -58,9 +60,9 @@ Frmskin::Frmskin(QWidget* parent) : QWidget(parent), m_themeView(store::Db::Main
 
     shell::placeAt(this, 5000, 3500);
     ApplyTheme(this, m_theme->text());
-    // The window keeps its own colour whatever the theme.
-    setStyleSheet(styleSheet() + QStringLiteral("\n#Frmskin { background: rgb(0, 192, 192); }"
-                                                "\n#Frmskin QLabel { background: transparent; color: #003040; }"));
+    if (styleSheet().isEmpty())
+        setStyleSheet(QStringLiteral("#Frmskin { background: rgb(0, 192, 192); }"
+                                     "#Frmskin QLabel { background: transparent; color: #003040; }"));
     m_confirm->reset();
 }
 

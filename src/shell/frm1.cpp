@@ -4,6 +4,7 @@
 #include "artwork.h"
 #include "frmravansanji.h"
 #include "inifile.h"
+#include "persian.h"
 #include "theme.h"
 #include "ui.h"
 
@@ -110,7 +111,7 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("SkinLabel2"));
     m_hint->setWordWrap(true);
-    m_hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_hint->setAlignment(rightEdge | Qt::AlignVCenter);
     setTwipsGeometry(m_hint, 0, 7740, 10665, 750);
     m_hint->hide();
 
@@ -223,6 +224,7 @@ void Frm1::buildLinks()
     help->setLayoutDirection(Qt::LeftToRight);
     help->setIcon(QIcon(artwork::helpIcon()));
     help->setToolTip(QStringLiteral("براي مشاهده اين قسمت بايد به اينترنت کانکت شويد"));
+    help->setAccessibleName(QStringLiteral("راهنما"));
     setTwipsGeometry(help, 120, 120, 1200, 450);
     connect(help, &QPushButton::clicked, this, [ini] {
         openAddress(ini.webSite + QStringLiteral("software/psychological-2/darvel-inventory-short-form.html"));
@@ -233,6 +235,7 @@ void Frm1::buildLinks()
     banner->setFlat(true);
     banner->setCursor(Qt::PointingHandCursor);
     banner->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
+    banner->setAccessibleName(ini.webSite);
     banner->setIcon(QIcon(artwork::banner(QSize(twips(3600), twips(600)), ini.webSite)));
     banner->setIconSize(QSize(twips(3600), twips(600)));
     banner->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
@@ -243,7 +246,8 @@ void Frm1::buildLinks()
     });
 
     auto* channelText = new QLabel(
-        QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد") + ' ' + ini.channelHandle, this);
+        QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد") + ' ' + isolate(ini.channelHandle),
+        this);
     channelText->setObjectName(QStringLiteral("SkinLabel21_10"));
     channelText->setWordWrap(true);
     channelText->setAlignment(Qt::AlignCenter);

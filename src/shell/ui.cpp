@@ -1,5 +1,7 @@
 #include "ui.h"
 
+#include "persian.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -72,17 +74,27 @@ void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height)
     widget->setGeometry(twipsRect(left, top, width, height));
 }
 
+namespace {
+QString g_programTitle = QStringLiteral("Darvel");
+}
+
+// Kept apart from Qt's application display name, which the desktop would add to every
+// window's caption (" — Darvel").
+void setProgramTitle(const QString& title)
+{
+    g_programTitle = title;
+}
+
 QString programTitle()
 {
-    const QString name = QGuiApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("Darvel") : name;
+    return g_programTitle;
 }
 
 void showNotice(QWidget* owner, const QString& text, int milliseconds)
 {
     const QString caption = QStringLiteral("پيام");
     log(QStringLiteral("notice"), caption, text, Icon::None, milliseconds);
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::NoIcon, caption, isolatePaths(text), QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("notice"));
     box.setLayoutDirection(Qt::RightToLeft);
     // The timer closes exactly the box it was armed for, so a late timer never
@@ -102,7 +114,7 @@ void message(QWidget* owner, const QString& text, const QString& title, Icon ico
         nextAnswer();
         return;
     }
-    QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, owner);
+    QMessageBox box(boxIcon(icon), title, isolatePaths(text), QMessageBox::Ok, owner);
     box.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     box.exec();
 }
@@ -112,7 +124,7 @@ bool askYesNo(QWidget* owner, const QString& text, const QString& title, Icon ic
     log(QStringLiteral("question"), title, text, icon);
     if (g_scripted)
         return nextAnswer().toBool();
-    QMessageBox box(boxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, owner);
+    QMessageBox box(boxIcon(icon), title, isolatePaths(text), QMessageBox::Yes | QMessageBox::No, owner);
     box.setLayoutDirection(Qt::RightToLeft);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("بله"));
     box.button(QMessageBox::No)->setText(QStringLiteral("خیر"));
@@ -166,8 +178,6 @@ QString fileDialog(QWidget* owner, const QString& caption, const QString& start,
             dialog.setDirectory(info.path());
         dialog.selectFile(info.fileName());
     }
-    // Paths read left to right, and the dialog's own words are not Persian.
-    dialog.setLayoutDirection(Qt::LeftToRight);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save)
@@ -260,8 +270,10 @@ void installFonts()
         if (id >= 0 && family.isEmpty())
             family = QFontDatabase::applicationFontFamilies(id).value(0);
     }
+    // The size stays the desktop's, so the program reads like the rest of the desktop.
     if (!family.isEmpty()) {
-        QFont f(family, 10);
+        QFont f = QApplication::font();
+        f.setFamily(family);
         QApplication::setFont(f);
     }
 }

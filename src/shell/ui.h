@@ -19,6 +19,7 @@ void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height)
 
 // The program's title, used as the caption of boxes that name no title of their own.
 QString programTitle();
+void setProgramTitle(const QString& title);
 
 enum class Icon { None, Information, Warning, Error, Question };
 

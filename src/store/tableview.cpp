@@ -33,7 +33,7 @@ bool TableView::select(const QString& where, const QVariant& value)
     QSqlQuery q(database(m_db));
     bool ok = q.prepare(QStringLiteral("SELECT count(*) FROM %1%2").arg(quoted(m_table), where));
     if (ok && !where.isEmpty())
-        q.addBindValue(value);
+        bindWhere(q, value);
     ok = ok && q.exec() && q.next();
     if (!ok) {
         m_lastError = q.lastError().text();
@@ -52,7 +52,7 @@ const QVector<qint64>& TableView::rowIds() const
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid").arg(quoted(m_table), m_where));
         if (!m_where.isEmpty())
-            q.addBindValue(m_whereValue);
+            bindWhere(q, m_whereValue);
         if (q.exec())
             while (q.next())
                 m_rowIds.append(q.value(0).toLongLong());
@@ -70,7 +70,7 @@ qint64 TableView::rowIdAt(int index) const
     q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid %3 LIMIT 1 OFFSET ?")
                   .arg(quoted(m_table), m_where, last ? QStringLiteral("DESC") : QString()));
     if (!m_where.isEmpty())
-        q.addBindValue(m_whereValue);
+        bindWhere(q, m_whereValue);
     q.addBindValue(last ? 0 : index);
     return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
 }
@@ -86,7 +86,7 @@ QVector<QStringList> TableView::fetchBlock(int offset, int count, const QStringL
     q.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid LIMIT ? OFFSET ?")
                   .arg(cols.join(", "), quoted(m_table), m_where));
     if (!m_where.isEmpty())
-        q.addBindValue(m_whereValue);
+        bindWhere(q, m_whereValue);
     q.addBindValue(count);
     q.addBindValue(offset);
     if (q.exec())
@@ -97,6 +97,33 @@ QVector<QStringList> TableView::fetchBlock(int offset, int count, const QStringL
             out << row;
         }
     return out;
+}
+
+// A filter on one of several values binds each of them.
+void TableView::bindWhere(QSqlQuery& q, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& v : value.toList())
+            q.addBindValue(v);
+    } else {
+        q.addBindValue(value);
+    }
+}
+
+bool TableView::filterByAnyOf(const QString& name, const QStringList& values)
+{
+    const QString f = field(name);
+    if (f.isEmpty() || values.isEmpty()) {
+        m_lastError = QStringLiteral("unknown field %1").arg(name);
+        return false;
+    }
+    QVariantList bound;
+    for (const QString& v : values)
+        bound << v;
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), values.size());
+    m_filtered = true;
+    return select(QStringLiteral(" WHERE %1 IN (%2)").arg(quoted(f), marks.join(QStringLiteral(", "))), bound);
 }
 
 bool TableView::refresh()

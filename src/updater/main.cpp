@@ -1,4 +1,5 @@
 #include "progress.h"
+#include "persian.h"
 #include "ui.h"
 
 #include <QApplication>
@@ -6,9 +7,10 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Darvelshupdate"));
+    darvel::shell::setProgramTitle(QStringLiteral("Darvelshupdate"));
     QApplication::setLayoutDirection(Qt::RightToLeft);
     darvel::shell::installFonts();
+    darvel::shell::installConventions(&app);
     auto* window = new darvel::updater::Progress;
     window->show();
     return app.exec();

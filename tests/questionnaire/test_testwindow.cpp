@@ -3,6 +3,7 @@
 #include "frm1.h"
 #include "frmtest.h"
 #include "itembank.h"
+#include "persian.h"
 #include "ui.h"
 
 #include <QGroupBox>
@@ -36,7 +37,11 @@ private:
         delete main;
     }
     static QLineEdit* number(FrmTest* w) { return w->findChild<QLineEdit*>("Text6"); }
-    static QString headingText(FrmTest* w) { return w->findChild<QLabel*>("SkinLbl5")->text(); }
+    // The heading as written, without the mark that makes it read right to left.
+    static QString headingText(FrmTest* w)
+    {
+        return shell::withoutDirectionMarks(w->findChild<QLabel*>("SkinLbl5")->text());
+    }
     static QRadioButton* option(FrmTest* w, int p) { return w->findChild<QRadioButton*>(QString("Option%1").arg(p)); }
     static void click(FrmTest* w, const char* name) { w->findChild<QPushButton*>(name)->click(); }
 

@@ -1,6 +1,7 @@
 #include "bands.h"
 #include "darvelapp.h"
 #include "fixture.h"
+#include "persian.h"
 #include "frmklid.h"
 #include "report.h"
 #include "ui.h"
@@ -78,7 +79,7 @@ private slots:
         QCOMPARE(shown.at(1).title, QString("خطا"));
         QString list;
         for (int i = 1; i <= 13; ++i)
-            list += QString(" %1  ").arg(i);
+            list += QString(" %1  ").arg(shell::displayNumber(i));
         QCOMPARE(shown.at(1).text, QString("شما به سوالات زير پاسخ نداده ايد\r\n\r\n") + list);
         QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"اطلاعات با موفقيت محاسبه و ذخيره شد"});
         QCOMPARE(f.scalar("SELECT Kol FROM IDE").toString(), QString("0"));
@@ -150,7 +151,7 @@ private slots:
         const QString text = pdfText(report, f.file("sheet.pdf"));
         QVERIFY2(text.contains("کاظمی"), qPrintable(text));
         QVERIFY(text.contains("درجه افسردگي"));
-        QVERIFY(text.contains("9"));
+        QVERIFY(text.contains(shell::displayDigits("9")));
         QVERIFY(text.contains("آزادی"));
     }
 
@@ -170,7 +171,8 @@ private slots:
             for (const auto& item : report.pages[0])
                 if (item.kind == scoring::ReportItem::Text && (item.text.startsWith("70") || item.text.size() == 1))
                     cells << item.text;
-            QCOMPARE(cells.join(' '), QString("1 702 A 2 703 A 3 701 B"));
+            QCOMPARE(cells.join(' '), shell::displayDigits("1") + " 702 A " + shell::displayDigits("2") + " 703 A "
+                                          + shell::displayDigits("3") + " 701 B");
         }
         const QString text = pdfText(report, f.file("table.pdf"));
         const QStringList lines = text.split('\n');

@@ -1,5 +1,6 @@
 #include "darvelapp.h"
 #include "fixture.h"
+#include "persian.h"
 #include "frm1.h"
 #include "proposecode.h"
 #include "solar.h"
@@ -71,7 +72,7 @@ private slots:
         auto* w = open(f);
         QVERIFY(w->panel("Frame10")->isVisible());
         QCOMPARE(w->panel("Frame10")->geometry(), QRect(100, 52, 445, 193));
-        QCOMPARE(box(w, "Text8")->text(), calendar::SolarDate(QDateTime::currentDateTime(), 0));
+        QCOMPARE(box(w, "Text8")->text(), shell::displayDigits(calendar::SolarDate(QDateTime::currentDateTime(), 0)));
         QVERIFY(!box(w, "Text9")->text().isEmpty());
         QVERIFY(box(w, "Text9")->isReadOnly());
         QVERIFY(!w->command("Command1")->isEnabled());
@@ -176,10 +177,10 @@ private slots:
         QLineEdit* age = box(w, "Text5");
         age->setFocus();
         QTest::keyClicks(age, "4x");
-        QCOMPARE(age->text(), QString("4"));
+        QCOMPARE(age->text(), shell::displayDigits("4"));
         QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"شما بايد عدد وارد كنيد"});
         QTest::keyClicks(age, "99");
-        QCOMPARE(age->text(), QString("49")); // at most two characters
+        QCOMPARE(age->text(), shell::displayDigits("49")); // at most two characters
     }
 };
 
