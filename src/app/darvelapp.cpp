@@ -8,6 +8,8 @@
 #include "frmklid.h"
 #include "frmtest.h"
 #include "frmupdate.h"
+#include "inifile.h"
+#include "persian.h"
 #include "itembank.h"
 #include "itemeditor.h"
 #include "registration.h"
@@ -59,6 +61,7 @@ bool startDarvel(QString* error)
     }
     if (firstStart)
         QDir(dir).mkpath(QStringLiteral("Back"));
+    shell::setLatinDigits(store::IniSettings::load(dir).latinDigits);
     installHooks();
     shell::showMainWindow();
     return true;

@@ -51,10 +51,12 @@ Frmskin::Frmskin(QWidget* parent) : QWidget(parent), m_themeView(store::Db::Main
     m_confirm = new shell::HoverButton(this, QStringLiteral("k1"), QStringLiteral("k2"), artwork::confirmButton(false),
                                        artwork::confirmButton(true));
     m_confirm->setTwipsGeometry(1372, 2340, 1440, 525);
+    m_confirm->setAccessibleName(QStringLiteral("تأیید"));
     connect(m_confirm, &shell::HoverButton::clicked, this, &Frmskin::acknowledge);
 
     auto* escape = new QPushButton(this);
     escape->setObjectName(QStringLiteral("Command1"));
+    escape->setFocusPolicy(Qt::NoFocus);
     escape->setGeometry(-200, -200, 10, 10);
     connect(escape, &QPushButton::clicked, this, &Frmskin::acknowledge);
 

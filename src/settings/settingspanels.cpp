@@ -1,11 +1,16 @@
 #include "settingspanels.h"
 
+#include "inifile.h"
+
+#include "persian.h"
+
 #include "frm1.h"
 #include "frmskin.h"
 #include "tableview.h"
 #include "ui.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +81,19 @@ private:
         m_flag->setLayoutDirection(Qt::RightToLeft);
         setTwipsGeometry(m_flag, 240, 1020, 2460, 420);
 
+        // The one display setting kept in darvel.ini: digits as 0-9 for a user who prefers them.
+        m_digits = new QCheckBox(QStringLiteral("نمایش اعداد با رقم‌های لاتین"), frame);
+        m_digits->setObjectName(QStringLiteral("CheckDigits"));
+        m_digits->setLayoutDirection(Qt::RightToLeft);
+        m_digits->setChecked(shell::latinDigits());
+        setTwipsGeometry(m_digits, 240, 1560, 2460, 420);
+        connect(m_digits, &QCheckBox::toggled, this, [this](bool latin) {
+            shell::setLatinDigits(latin);
+            if (!store::IniSettings::saveLatinDigits(QDir::currentPath(), latin))
+                shell::message(m_main, QStringLiteral("این انتخاب در پرونده‌ی darvel.ini ذخیره نشد."),
+                               shell::programTitle(), shell::Icon::Warning);
+        });
+
         auto* exit = button(frame, "Command69", QStringLiteral("خروج"), 240, 2640, 5070);
 
         connect(themes, &QPushButton::clicked, this, [this] { openSubPanel("Frame6", 3420, 780, 2595, 7575); });
@@ -101,16 +119,17 @@ private:
         const char* const names[] = {"Text2", "Text14"};
         QLineEdit* boxes[2] = {};
         for (int i = 0; i < 2; ++i) {
-            auto* label = new QLabel(QString::fromUtf8(labels[i]), frame);
+            auto* label = new QLabel(frame);
             label->setObjectName(QStringLiteral("SkinLabel21_%1").arg(i));
-            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            label->setLayoutDirection(Qt::LeftToRight);
+            shell::setPersianText(label, QString::fromUtf8(labels[i]));
             setTwipsGeometry(label, 4860, 240 + i * 660, 1000, 450);
             auto* box = new QLineEdit(frame);
             box->setObjectName(QString::fromLatin1(names[i]));
             box->setFrame(false);
             box->setAlignment(Qt::AlignCenter);
             box->setLayoutDirection(Qt::RightToLeft);
+            box->setAccessibleName(QString::fromUtf8(labels[i]).remove(u':').trimmed());
+            label->setBuddy(box);
             setTwipsGeometry(box, 240, 240 + i * 660, 4560, 450);
             boxes[i] = box;
         }
@@ -210,6 +229,7 @@ private:
     shell::Frm1* m_main;
     store::TableView m_flagView;
     QCheckBox* m_flag = nullptr;
+    QCheckBox* m_digits = nullptr;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_address = nullptr;
 };

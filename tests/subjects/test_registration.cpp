@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace darvel;
@@ -168,6 +169,32 @@ private slots:
         w->findChild<QPushButton*>("Command8")->click(); // the operator tries again
         QCOMPARE(f.scalar("SELECT COUNT(*) FROM IDE").toInt(), 1);
         QCOMPARE(f.scalar("SELECT COUNT(*) FROM Answer").toInt(), 1);
+    }
+
+    void codeInPersianDigitsIsTheSameCode()
+    {
+        DataFolderFixture f;
+        auto* w = open(f);
+        fill(w, "۱۲");
+        box(w, "Text5")->setText("۳۴");
+        w->findChild<QPushButton*>("Command8")->click();
+        // stored in ASCII digits, shown values too
+        QCOMPARE(f.column("SELECT Code FROM IDE"), QStringList{"12"});
+        QCOMPARE(f.column("SELECT Code FROM Answer"), QStringList{"12"});
+        QCOMPARE(f.scalar("SELECT Sen FROM IDE").toString(), QString("34"));
+        QVERIFY(QRegularExpression("^[0-9]{4}/[0-9]{2}/[0-9]{2}$").match(f.scalar("SELECT Date FROM IDE").toString()).hasMatch());
+        QVERIFY(QRegularExpression("^[0-9:]+$").match(f.scalar("SELECT Time FROM IDE").toString()).hasMatch());
+
+        // "12" exists now: "۱۲" and the Arabic-Indic "١٢" are refused as the same code
+        for (const QString& again : {QString("۱۲"), QString("١٢"), QString("12")}) {
+            shell::testing::clear();
+            w->command("Command1")->click();
+            fill(w, again);
+            w->findChild<QPushButton*>("Command8")->click();
+            QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"فردديگري با اين کد ثبت شده"});
+            QCOMPARE(f.scalar("SELECT COUNT(*) FROM IDE").toInt(), 1);
+            w->findChild<QPushButton*>("Command10")->click();
+        }
     }
 
     void ageBoxTakesDigitsOnly()
