@@ -28,7 +28,6 @@ void installHooks()
         questionnaire::buildItemEditor(w);
         settings::buildSettings(w, questionnaire::openItemEditor);
     };
-    hooks.registerSubject = subjects::openRegistration;
     hooks.runTest = questionnaire::FrmTest::runTest;
     hooks.scoring = [](shell::Frm1*) -> QWidget* {
         auto* w = new scoring::FrmkLID;

@@ -15,8 +15,6 @@
 
 namespace darvel::backup {
 
-using shell::setTwipsGeometry;
-
 namespace {
 QPointer<exitpro> g_current;
 }
@@ -45,8 +43,8 @@ exitpro::exitpro(QWidget* parent) : QWidget(parent)
                                  "#exitpro QCheckBox::indicator:checked { background: #004848; background-clip: content;"
                                  " padding: 2px; }"));
 
-    auto* question = new QLabel(QStringLiteral("آيا براي خروج از برنامه اطمينان داريد"), this);
-    question->setObjectName(QStringLiteral("Label1"));
+    auto* question = shell::label(this, QStringLiteral("Label1"),
+                                  QStringLiteral("آيا براي خروج از برنامه اطمينان داريد"), {120, 300, 4560, 600});
     question->setAlignment(Qt::AlignCenter);
     question->setWordWrap(true);
     QFont bold = question->font();
@@ -54,12 +52,9 @@ exitpro::exitpro(QWidget* parent) : QWidget(parent)
     bold.setPointSizeF(bold.pointSizeF() * 1.15);
     question->setFont(bold);
     question->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setTwipsGeometry(question, 120, 300, 4560, 600);
 
-    m_check = new QCheckBox(windowTitle(), this);
-    m_check->setObjectName(QStringLiteral("Check1"));
+    m_check = shell::checkBox(this, QStringLiteral("Check1"), windowTitle(), {1200, 1080, 2400, 420});
     m_check->setLayoutDirection(Qt::RightToLeft);
-    setTwipsGeometry(m_check, 1200, 1080, 2400, 420);
 
     m_confirm = new shell::HoverButton(this, QStringLiteral("k1"), QStringLiteral("k2"), artwork::confirmButton(false),
                                        artwork::confirmButton(true));

@@ -22,8 +22,6 @@
 
 namespace darvel::backup {
 
-using shell::setTwipsGeometry;
-
 namespace {
 
 const QString copyFailed = QStringLiteral("اشکال در ايجاد نسخه پشتيباني");
@@ -73,57 +71,40 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
 
     m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
 
-    m_date = new QLabel(this);
-    m_date->setObjectName(QStringLiteral("Label1"));
+    m_date = shell::label(this, QStringLiteral("Label1"), QString(), {4200, 240, 3360, 420});
     m_date->setAlignment(Qt::AlignCenter);
-    setTwipsGeometry(m_date, 4200, 240, 3360, 420);
-    m_clock = new QLabel(this);
-    m_clock->setObjectName(QStringLiteral("Label2"));
+    m_clock = shell::label(this, QStringLiteral("Label2"), QString(), {240, 240, 3360, 420});
     m_clock->setAlignment(Qt::AlignCenter);
-    setTwipsGeometry(m_clock, 240, 240, 3360, 420);
     m_dateCopy = new QLabel(this);
     m_dateCopy->setObjectName(QStringLiteral("Label3"));
     m_dateCopy->hide();
 
     auto row = [this](const char* boxName, const char* chooseName, const char* commandName, const char* command,
                       int top, QLineEdit** box) {
-        *box = new QLineEdit(this);
-        (*box)->setObjectName(QString::fromLatin1(boxName));
+        *box = shell::lineEdit(this, QString::fromLatin1(boxName), QString(), {240, top, 5160, 450});
         (*box)->setLayoutDirection(Qt::LeftToRight);
-        setTwipsGeometry(*box, 240, top, 5160, 450);
-        auto* choose = new QPushButton(QStringLiteral("---"), this);
-        choose->setObjectName(QString::fromLatin1(chooseName));
-        setTwipsGeometry(choose, 5460, top, 600, 450);
-        auto* go = new QPushButton(QString::fromLatin1(command), this);
-        go->setObjectName(QString::fromLatin1(commandName));
+        auto* choose =
+            shell::button(this, QString::fromLatin1(chooseName), QStringLiteral("---"), {5460, top, 600, 450});
+        auto* go =
+            shell::button(this, QString::fromLatin1(commandName), QString::fromLatin1(command), {6180, top, 1380, 450});
         go->setLayoutDirection(Qt::LeftToRight);
-        setTwipsGeometry(go, 6180, top, 1380, 450);
         return std::pair{choose, go};
     };
     auto [b1, backup] = row("Text1", "b1", "VisualButtonEx2", "BACKUP", 1200, &m_backupPath);
     auto [b2, restore] = row("Text2", "b2", "VisualButtonEx3", "REASTOR", 2400, &m_restorePath);
     const char* const captions[] = {"نسخه‌ی پشتیبان در این فایل ذخیره می‌شود:", "اطلاعات از این فایل بازیابی می‌شود:"};
     for (int i = 0; i < 2; ++i) {
-        auto* caption = new QLabel(QString::fromUtf8(captions[i]), this);
-        caption->setObjectName(QStringLiteral("Label4_%1").arg(i));
-        caption->setAlignment(shell::rightEdge | Qt::AlignVCenter);
-        setTwipsGeometry(caption, 240, 840 + i * 1200, 5160, 360);
+        auto* caption = shell::label(this, QStringLiteral("Label4_%1").arg(i), QString::fromUtf8(captions[i]),
+                                     {240, 840 + i * 1200, 5160, 360});
     }
 
-    auto* help = new QPushButton(QStringLiteral("راهنما"), this);
-    help->setObjectName(QStringLiteral("Command3"));
-    setTwipsGeometry(help, 4080, 3840, 1500, 450);
-    auto* exit = new QPushButton(QStringLiteral("خروج"), this);
-    exit->setObjectName(QStringLiteral("Command1"));
-    setTwipsGeometry(exit, 2220, 3840, 1500, 450);
+    auto* help = shell::button(this, QStringLiteral("Command3"), QStringLiteral("راهنما"), {4080, 3840, 1500, 450});
+    auto* exit = shell::button(this, QStringLiteral("Command1"), QStringLiteral("خروج"), {2220, 3840, 1500, 450});
 
-    m_help = new QFrame(this);
-    m_help->setObjectName(QStringLiteral("Frame1"));
+    m_help = shell::frame(this, QStringLiteral("Frame1"), {360, 360, 7080, 4080});
     m_help->setProperty("panel", true);
     m_help->setFrameShape(QFrame::StyledPanel);
-    setTwipsGeometry(m_help, 360, 360, 7080, 4080);
-    auto* text = new QTextEdit(m_help);
-    text->setObjectName(QStringLiteral("Text4"));
+    auto* text = shell::placed(new QTextEdit(m_help), QStringLiteral("Text4"), {120, 120, 6840, 3240});
     text->setReadOnly(true);
     text->setLayoutDirection(Qt::RightToLeft);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -131,10 +112,7 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     text->selectAll();
     text->setAlignment(shell::rightEdge);
     text->moveCursor(QTextCursor::Start);
-    setTwipsGeometry(text, 120, 120, 6840, 3240);
-    auto* hideHelp = new QPushButton(QStringLiteral("خروج"), m_help);
-    hideHelp->setObjectName(QStringLiteral("Command2"));
-    setTwipsGeometry(hideHelp, 2790, 3480, 1500, 450);
+    auto* hideHelp = shell::button(m_help, QStringLiteral("Command2"), QStringLiteral("خروج"), {2790, 3480, 1500, 450});
     m_help->hide();
 
     m_timer = new QTimer(this);

@@ -16,8 +16,6 @@
 
 namespace darvel::logotool {
 
-using shell::setTwipsGeometry;
-
 Frmpicture::Frmpicture(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Frmpicture"));
@@ -32,22 +30,15 @@ Frmpicture::Frmpicture(QWidget* parent) : QWidget(parent)
     pal.setColor(QPalette::Window, QColor(0xe0, 0xe0, 0xe0));
     setPalette(pal);
 
-    m_image = new QLabel(this);
-    m_image->setObjectName(QStringLiteral("Image1"));
+    m_image = shell::label(this, QStringLiteral("Image1"), QString(), {1800, 360, 2805, 2205});
     m_image->setScaledContents(true);
     m_image->setFrameShape(QFrame::Box);
     m_image->setAlignment(Qt::AlignCenter);
-    setTwipsGeometry(m_image, 1800, 360, 2805, 2205);
 
-    auto* choose = new QPushButton(QStringLiteral("انتخاب آرم"), this);
-    choose->setObjectName(QStringLiteral("cmdselectlogo"));
-    setTwipsGeometry(choose, 180, 360, 1440, 480);
-    auto* save = new QPushButton(QStringLiteral("ذخيره"), this);
-    save->setObjectName(QStringLiteral("cmdstore"));
-    setTwipsGeometry(save, 180, 1080, 1440, 480);
-    auto* exit = new QPushButton(QStringLiteral("خروج"), this);
-    exit->setObjectName(QStringLiteral("cmdexit"));
-    setTwipsGeometry(exit, 180, 1800, 1440, 480);
+    auto* choose =
+        shell::button(this, QStringLiteral("cmdselectlogo"), QStringLiteral("انتخاب آرم"), {180, 360, 1440, 480});
+    auto* save = shell::button(this, QStringLiteral("cmdstore"), QStringLiteral("ذخيره"), {180, 1080, 1440, 480});
+    auto* exit = shell::button(this, QStringLiteral("cmdexit"), QStringLiteral("خروج"), {180, 1800, 1440, 480});
 
     connect(choose, &QPushButton::clicked, this, &Frmpicture::choose);
     connect(save, &QPushButton::clicked, this, &Frmpicture::store);

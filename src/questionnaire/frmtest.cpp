@@ -14,9 +14,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace darvel::questionnaire {
@@ -24,7 +24,49 @@ namespace darvel::questionnaire {
 using shell::setTwipsGeometry;
 
 namespace {
-QPointer<FrmTest> g_window;
+// The run's one test window. Main windows come and go; this one outlives them, hidden and
+// prepared for the next subject, and a fresh one takes its place after each subject.
+class TestWindowOwner {
+public:
+    ~TestWindowOwner()
+    {
+        // Reached after the application object is gone, when no widget may be deleted any
+        // more; the process is ending anyway.
+        (void)m_window.release();
+    }
+    FrmTest* window() const { return m_window.get(); }
+    FrmTest* windowForUse()
+    {
+        if (!m_window)
+            take(new FrmTest);
+        return m_window.get();
+    }
+    void renew()
+    {
+        take(new FrmTest);
+        m_window->prepareForNext();
+    }
+
+private:
+    void take(FrmTest* window)
+    {
+        m_window.reset(window);
+        // Whoever else deletes the window (closing every window at the end of a session)
+        // leaves this owner empty rather than dangling.
+        QObject::connect(window, &QObject::destroyed, [this, window] {
+            if (m_window.get() == window)
+                (void)m_window.release();
+        });
+    }
+
+    std::unique_ptr<FrmTest> m_window;
+};
+
+TestWindowOwner& owner()
+{
+    static TestWindowOwner theOwner;
+    return theOwner;
+}
 
 struct Detail {
     const char* name;
@@ -40,7 +82,7 @@ const Detail details[] = {
 
 FrmTest* FrmTest::instance()
 {
-    return g_window;
+    return owner().window();
 }
 
 FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
@@ -77,16 +119,12 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     inf.setPointSize(13);
     m_instructions->setFont(inf);
 
-    m_start = new QPushButton(QStringLiteral("شروع"), this);
-    m_start->setObjectName(QStringLiteral("Command1"));
+    m_start = shell::button(this, QStringLiteral("Command1"), QStringLiteral("شروع"), {4200, 7500, 1800, 600});
     m_start->setAutoDefault(false);
-    setTwipsGeometry(m_start, 4200, 7500, 1800, 600);
     connect(m_start, &QPushButton::clicked, this, &FrmTest::start);
 
-    m_details = new QFrame(this);
-    m_details->setObjectName(QStringLiteral("Frame1"));
+    m_details = shell::frame(this, QStringLiteral("Frame1"), {120, 120, 9960, 3120});
     m_details->setProperty("panel", true);
-    setTwipsGeometry(m_details, 120, 120, 9960, 3120);
     auto* grid = new QGridLayout(m_details);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(2);
@@ -122,9 +160,7 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     m_heading->setFont(hf);
     m_heading->hide();
 
-    m_itemFrame = new QGroupBox(this);
-    m_itemFrame->setObjectName(QStringLiteral("Frame2"));
-    setTwipsGeometry(m_itemFrame, 480, 4815, 9240, 2565);
+    m_itemFrame = shell::placed(new QGroupBox(this), QStringLiteral("Frame2"), {480, 4815, 9240, 2565});
     auto* options = new QVBoxLayout(m_itemFrame);
     m_group = new QButtonGroup(this);
     for (int p = 1; p <= 4; ++p) {
@@ -140,35 +176,28 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     }
     m_itemFrame->hide();
 
-    m_itemNumber = new QLineEdit(QStringLiteral("1"), this);
-    m_itemNumber->setObjectName(QStringLiteral("Text6"));
+    m_itemNumber = shell::lineEdit(this, QStringLiteral("Text6"), QStringLiteral("1"), {4500, 7560, 1200, 480});
     m_itemNumber->setAlignment(Qt::AlignCenter);
-    setTwipsGeometry(m_itemNumber, 4500, 7560, 1200, 480);
     m_itemNumber->setAccessibleName(QStringLiteral("شماره‌ی سؤال"));
     new shell::DigitFilter(m_itemNumber, this);
-    connect(m_itemNumber, &QLineEdit::textChanged, this, &FrmTest::showItem);
+    connect(m_itemNumber, &QLineEdit::textChanged, this, &FrmTest::itemTyped);
     m_itemNumber->hide();
 
-    m_next = new QPushButton(QStringLiteral("بعدي"), this);
-    m_next->setObjectName(QStringLiteral("CmdNext"));
+    m_next = shell::button(this, QStringLiteral("CmdNext"), QStringLiteral("بعدي"), {6000, 7500, 1800, 600});
     m_next->setDefault(true);
-    setTwipsGeometry(m_next, 6000, 7500, 1800, 600);
     connect(m_next, &QPushButton::clicked, this, [this] {
         savePoint();
-        setItem(m_itemNumber->text().toInt() + 1);
+        setItem(m_item + 1);
     });
-    m_back = new QPushButton(QStringLiteral("قبلي"), this);
-    m_back->setObjectName(QStringLiteral("CmdBack"));
+    m_back = shell::button(this, QStringLiteral("CmdBack"), QStringLiteral("قبلي"), {2400, 7500, 1800, 600});
     m_back->setAutoDefault(false);
-    setTwipsGeometry(m_back, 2400, 7500, 1800, 600);
     connect(m_back, &QPushButton::clicked, this, [this] {
         savePoint();
-        setItem(m_itemNumber->text().toInt() - 1);
+        setItem(m_item - 1);
     });
-    m_saveExit = new QPushButton(QStringLiteral("ذخيره و خروج"), this);
-    m_saveExit->setObjectName(QStringLiteral("Command5"));
+    m_saveExit =
+        shell::button(this, QStringLiteral("Command5"), QStringLiteral("ذخيره و خروج"), {240, 7500, 1950, 600});
     m_saveExit->setAutoDefault(false);
-    setTwipsGeometry(m_saveExit, 240, 7500, 1950, 600);
     connect(m_saveExit, &QPushButton::clicked, this, &FrmTest::saveAndExit);
     m_saveExit->hide();
 
@@ -212,28 +241,36 @@ void FrmTest::start()
     m_back->show();
     m_saveExit->show();
     m_start->hide();
-    m_itemNumber->setText(QStringLiteral("0"));
+    setItem(0);
     m_details->findChild<QLineEdit*>(QStringLiteral("Text1"))->setFocus();
-    m_itemNumber->setText(QStringLiteral("1"));
+    setItem(1);
 }
 
 void FrmTest::setItem(int n)
 {
-    m_itemNumber->setText(QString::number(n));
+    {
+        const QSignalBlocker quiet(m_itemNumber);
+        m_itemNumber->setText(QString::number(n));
+    }
+    showItem(n);
 }
 
-void FrmTest::showItem()
+void FrmTest::itemTyped(const QString& text)
 {
-    const QString text = m_itemNumber->text();
     if (text.isEmpty()) {
         m_heading->clear();
-        m_itemNumber->setText(QStringLiteral("1"));
+        setItem(1);
         return;
     }
-    const int n = text.toInt();
+    showItem(text.toInt());
+}
+
+void FrmTest::showItem(int n)
+{
+    m_item = n;
     if (n < 0) {
         shell::showNotice(this, QStringLiteral("شروع"), 1000);
-        m_itemNumber->setText(QStringLiteral("1"));
+        setItem(1);
         return;
     }
     if (n == 0)
@@ -241,7 +278,7 @@ void FrmTest::showItem()
     if (n > ItemCount) {
         savePoint();
         shell::showNotice(this, QStringLiteral("پايان"), 600);
-        m_itemNumber->setText(QStringLiteral("13"));
+        setItem(ItemCount);
         return;
     }
     m_field = QString::number(n);
@@ -307,7 +344,7 @@ void FrmTest::prepareForNext()
     setTwipsGeometry(m_heading, 480, 3360, 8535, 1455);
     m_heading->clear();
     m_heading->show();
-    m_itemNumber->setText(QStringLiteral("0"));
+    setItem(0);
 }
 
 void FrmTest::keyPressEvent(QKeyEvent* event)
@@ -325,28 +362,24 @@ void FrmTest::keyPressEvent(QKeyEvent* event)
 void FrmTest::runTest(shell::Frm1* main)
 {
     main->ClosePanels();
-    if (!g_window)
-        g_window = new FrmTest;
-    g_window->m_answerView->refresh();
-    g_window->m_subjectView->refresh();
+    FrmTest* window = owner().windowForUse();
+    window->m_answerView->refresh();
+    window->m_subjectView->refresh();
     const QString code =
         shell::asciiDigits(shell::inputBox(main, QStringLiteral(" Plese Insert Code "), QStringLiteral("Enter Code ")));
     if (code.isEmpty()) {
         shell::showNotice(main, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"), 1000);
         return;
     }
-    g_window->m_answerView->filterByCode(code);
-    if (g_window->m_answerView->isEmpty()) {
+    window->m_answerView->filterByCode(code);
+    if (window->m_answerView->isEmpty()) {
         shell::showNotice(main, QStringLiteral("فردي با اين مشخصات وجود ندارد"), 1000);
         return;
     }
-    g_window->m_subjectView->filterByCode(code);
-    g_window->showDetails();
-    g_window->exec();
-    // The window is made again, hidden, ready for the next subject.
-    delete g_window;
-    g_window = new FrmTest;
-    g_window->prepareForNext();
+    window->m_subjectView->filterByCode(code);
+    window->showDetails();
+    window->exec();
+    owner().renew();
 }
 
 } // namespace darvel::questionnaire

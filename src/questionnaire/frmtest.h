@@ -34,6 +34,8 @@ public:
     // The state of a later opening: instructions, start, details, an empty heading, item "0".
     void prepareForNext();
     QString answerField() const { return m_field; }
+    // The item shown, 1 to 13; 0 when none is. The box Text6 shows it and takes it typed.
+    int item() const { return m_item; }
 
     // The main window's run-test command.
     static void runTest(shell::Frm1* main);
@@ -44,12 +46,13 @@ protected:
 
 private:
     void start();
-    void showItem();
+    void itemTyped(const QString& text);
+    void showItem(int n);
     void showStoredAnswer();
     void pick(int position);
     bool savePoint();
     void saveAndExit();
-    void setItem(int n) ;
+    void setItem(int n);
 
     std::unique_ptr<store::TableView> m_themeView;
     std::unique_ptr<store::TableView> m_answerView;
@@ -67,6 +70,7 @@ private:
     QPushButton* m_back = nullptr;
     QPushButton* m_saveExit = nullptr;
     QString m_field;
+    int m_item = 1;
 };
 
 } // namespace darvel::questionnaire

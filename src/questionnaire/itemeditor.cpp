@@ -27,28 +27,21 @@ public:
     {
         setObjectName(QStringLiteral("itemEditor"));
         QFrame* frame = main->panel(QStringLiteral("Frame1"));
-        auto* label = new QLabel(frame);
-        shell::setPersianText(label, QStringLiteral(": شماره سوال  "));
-        label->setObjectName(QStringLiteral("SkinLabel7"));
-        setTwipsGeometry(label, 7800, 120, 1800, 400);
-        m_number = new QLineEdit(frame);
-        m_number->setObjectName(QStringLiteral("Text21"));
+        auto* label =
+            shell::label(frame, QStringLiteral("SkinLabel7"), QStringLiteral(": شماره سوال  "), {7800, 120, 1800, 400});
+        m_number = shell::lineEdit(frame, QStringLiteral("Text21"), QString(), {6900, 120, 900, 400});
         m_number->setAlignment(Qt::AlignCenter);
         m_number->setFrame(false);
         m_number->setAccessibleName(QStringLiteral("شماره سوال"));
         label->setBuddy(m_number);
-        setTwipsGeometry(m_number, 6900, 120, 900, 400);
-        auto* previous = new QPushButton(QStringLiteral("<<<قبلي"), frame);
-        previous->setObjectName(QStringLiteral("Command18"));
-        setTwipsGeometry(previous, 5400, 90, 1350, 450);
-        auto* next = new QPushButton(QStringLiteral("بعدي >>>"), frame);
-        next->setObjectName(QStringLiteral("Command14"));
-        setTwipsGeometry(next, 3900, 90, 1350, 450);
+        auto* previous =
+            shell::button(frame, QStringLiteral("Command18"), QStringLiteral("<<<قبلي"), {5400, 90, 1350, 450});
+        auto* next =
+            shell::button(frame, QStringLiteral("Command14"), QStringLiteral("بعدي >>>"), {3900, 90, 1350, 450});
         const char* const fields[] = {"QU1", "QU2", "QU3", "QU4", "QU5"};
         int top = 660;
         for (int i = 0; i < 5; ++i) {
-            auto* box = new QTextEdit(frame);
-            box->setObjectName(QStringLiteral("Text18_%1").arg(i));
+            auto* box = shell::placed(new QTextEdit(frame), QStringLiteral("Text18_%1").arg(i), {120, top, 9555, 600});
             box->setProperty("field", QString::fromLatin1(fields[i]));
             box->setLayoutDirection(Qt::RightToLeft);
             box->setAccessibleName(i == 0 ? QStringLiteral("عنوان سؤال") : QStringLiteral("جمله‌ی %1").arg(shell::displayNumber(i)));
@@ -60,16 +53,13 @@ public:
             box->setFrameShape(QFrame::NoFrame);
             box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             box->setAcceptRichText(false);
-            setTwipsGeometry(box, 120, top, 9555, 600);
             top += 660;
             m_boxes[i] = box;
         }
-        auto* save = new QPushButton(QStringLiteral("ذخيره "), frame);
-        save->setObjectName(QStringLiteral("Command16"));
-        setTwipsGeometry(save, 5100, 3950, 1500, 450);
-        auto* cancel = new QPushButton(QStringLiteral("انصراف"), frame);
-        cancel->setObjectName(QStringLiteral("Command15"));
-        setTwipsGeometry(cancel, 3450, 3950, 1500, 450);
+        auto* save =
+            shell::button(frame, QStringLiteral("Command16"), QStringLiteral("ذخيره "), {5100, 3950, 1500, 450});
+        auto* cancel =
+            shell::button(frame, QStringLiteral("Command15"), QStringLiteral("انصراف"), {3450, 3950, 1500, 450});
 
         connect(m_number, &QLineEdit::textChanged, this, &ItemEditor::select);
         connect(next, &QPushButton::clicked, this, [this] { step(+1); });

@@ -56,10 +56,8 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     m_flagView = std::make_unique<store::TableView>(Db::Flags, QStringLiteral("Theme"));
     m_logoView = std::make_unique<store::TableView>(Db::Logo, QStringLiteral("Test"));
 
-    m_details = new QFrame(this);
-    m_details->setObjectName(QStringLiteral("Frame5"));
+    m_details = shell::frame(this, QStringLiteral("Frame5"), {120, 120, 9960, 2400});
     m_details->setProperty("panel", true);
-    setTwipsGeometry(m_details, 120, 120, 9960, 2400);
     auto* grid = new QGridLayout(m_details);
     int i = 0;
     for (const Detail& d : details) {
@@ -85,27 +83,21 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     auto* scoreLabel = new QLabel(this);
     shell::setPersianText(scoreLabel, QStringLiteral("نمره کل"));
     setTwipsGeometry(scoreLabel, 8000, 2800, 1800, 500);
-    m_total = new QLineEdit(this);
-    m_total->setObjectName(QStringLiteral("Text2"));
+    m_total = shell::lineEdit(this, QStringLiteral("Text2"), QString(), {6300, 2700, 1600, 750});
     m_total->setReadOnly(true);
     m_total->setAlignment(Qt::AlignCenter);
     QFont big = m_total->font();
     big.setPointSize(24);
     big.setBold(true);
     m_total->setFont(big);
-    setTwipsGeometry(m_total, 6300, 2700, 1600, 750);
-    auto* degree = new QLabel(this);
-    shell::setPersianText(degree, QStringLiteral("درجه افسردگي"));
-    degree->setObjectName(QStringLiteral("SkinLabel1_1"));
-    setTwipsGeometry(degree, 8000, 3650, 1800, 500);
-    m_sentence = new QLabel(this);
-    m_sentence->setObjectName(QStringLiteral("SkinLabel3"));
+    auto* degree =
+        shell::label(this, QStringLiteral("SkinLabel1_1"), QStringLiteral("درجه افسردگي"), {8000, 3650, 1800, 500});
+    m_sentence = shell::label(this, QStringLiteral("SkinLabel3"), QString(), {600, 3600, 7300, 600});
     QFont sf = m_sentence->font();
     sf.setPointSize(14);
     sf.setBold(true);
     m_sentence->setFont(sf);
-    m_sentence->setAlignment(shell::rightEdge | Qt::AlignVCenter);
-    setTwipsGeometry(m_sentence, 600, 3600, 7300, 600);
+
     connect(m_total, &QLineEdit::textChanged, this, [this](const QString& t) {
         bool ok = false;
         const double v = shell::asciiDigits(t).toDouble(&ok);
@@ -115,10 +107,8 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     });
 
     auto button = [this](const char* name, const QString& caption, int left, int top, int width) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
+        auto* b = shell::button(this, QString::fromLatin1(name), caption, {left, top, width, 540});
         b->setAutoDefault(false);
-        setTwipsGeometry(b, left, top, width, 540);
         return b;
     };
     connect(button("Command1", QStringLiteral("انتخاب آزمودني"), 7200, 4800, 2700), &QPushButton::clicked, this,

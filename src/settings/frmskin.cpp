@@ -13,8 +13,6 @@
 
 namespace darvel::settings {
 
-using shell::setTwipsGeometry;
-
 Frmskin::Frmskin(QWidget* parent) : QWidget(parent), m_themeView(store::Db::Main, QStringLiteral("Theme"))
 {
     setObjectName(QStringLiteral("Frmskin"));
@@ -38,14 +36,13 @@ Frmskin::Frmskin(QWidget* parent) : QWidget(parent), m_themeView(store::Db::Main
     const char* const lines[] = {"تغييرات با موفقيت به پايان رسيد", "تعويض تم"};
     const int tops[] = {1200, 300};
     for (int i = 0; i < 2; ++i) {
-        auto* label = new QLabel(QString::fromUtf8(lines[i]), this);
-        label->setObjectName(QStringLiteral("Label3_%1").arg(i));
+        auto* label = shell::label(this, QStringLiteral("Label3_%1").arg(i), QString::fromUtf8(lines[i]),
+                                   {120, tops[i], 3945, 800});
         label->setFont(font);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
         label->setAttribute(Qt::WA_TranslucentBackground);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setTwipsGeometry(label, 120, tops[i], 3945, 800);
     }
 
     m_confirm = new shell::HoverButton(this, QStringLiteral("k1"), QStringLiteral("k2"), artwork::confirmButton(false),

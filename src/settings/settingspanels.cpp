@@ -41,10 +41,8 @@ const ThemeButton themeButtons[] = {
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
                     int height = 450)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
+    auto* b = shell::button(parent, QString::fromLatin1(name), caption, {left, top, width, height});
     b->setCursor(Qt::PointingHandCursor);
-    setTwipsGeometry(b, left, top, width, height);
     return b;
 }
 
@@ -70,16 +68,13 @@ private:
         auto* items = button(frame, "Command66", QStringLiteral(" ويرايش سوالات"), 2850, 1440, 2460);
         auto* logo = button(frame, "Command65", QStringLiteral("انتخاب آرم کلينيک"), 2850, 2040, 2460);
 
-        auto* label = new QLabel(QStringLiteral("وضعيت نمايش آرم را مشخص نمائيد"), frame);
-        label->setObjectName(QStringLiteral("SkinLabel21_8"));
+        auto* label = shell::label(frame, QStringLiteral("SkinLabel21_8"),
+                                   QStringLiteral("وضعيت نمايش آرم را مشخص نمائيد"), {240, 240, 2460, 700});
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
-        setTwipsGeometry(label, 240, 240, 2460, 700);
 
-        m_flag = new QCheckBox(hidesLogo, frame);
-        m_flag->setObjectName(QStringLiteral("Check1"));
+        m_flag = shell::checkBox(frame, QStringLiteral("Check1"), hidesLogo, {240, 1020, 2460, 420});
         m_flag->setLayoutDirection(Qt::RightToLeft);
-        setTwipsGeometry(m_flag, 240, 1020, 2460, 420);
 
         // The one display setting kept in darvel.ini: digits as 0-9 for a user who prefers them.
         m_digits = new QCheckBox(QStringLiteral("نمایش اعداد با رقم‌های لاتین"), frame);
@@ -119,18 +114,15 @@ private:
         const char* const names[] = {"Text2", "Text14"};
         QLineEdit* boxes[2] = {};
         for (int i = 0; i < 2; ++i) {
-            auto* label = new QLabel(frame);
-            label->setObjectName(QStringLiteral("SkinLabel21_%1").arg(i));
-            shell::setPersianText(label, QString::fromUtf8(labels[i]));
-            setTwipsGeometry(label, 4860, 240 + i * 660, 1000, 450);
-            auto* box = new QLineEdit(frame);
-            box->setObjectName(QString::fromLatin1(names[i]));
+            auto* label = shell::label(frame, QStringLiteral("SkinLabel21_%1").arg(i), QString::fromUtf8(labels[i]),
+                                       {4860, 240 + i * 660, 1000, 450});
+            auto* box =
+                shell::lineEdit(frame, QString::fromLatin1(names[i]), QString(), {240, 240 + i * 660, 4560, 450});
             box->setFrame(false);
             box->setAlignment(Qt::AlignCenter);
             box->setLayoutDirection(Qt::RightToLeft);
             box->setAccessibleName(QString::fromUtf8(labels[i]).remove(u':').trimmed());
             label->setBuddy(box);
-            setTwipsGeometry(box, 240, 240 + i * 660, 4560, 450);
             boxes[i] = box;
         }
         m_name = boxes[0];
@@ -243,7 +235,7 @@ void buildSettings(shell::Frm1* main, std::function<void(shell::Frm1*)> editItem
 
 void chooseTheme(shell::Frm1* main, int number)
 {
-    main->setCloseMode(QStringLiteral("1"));
+    main->setCloseMode(shell::Frm1::CloseMode::Quiet);
     store::TableView& view = main->themeView();
     view.refresh();
     QString error;
@@ -254,7 +246,7 @@ void chooseTheme(shell::Frm1* main, int number)
     view.refresh();
     if (!error.isEmpty()) {
         // The theme was not stored: the main window stays as it is.
-        main->setCloseMode(QStringLiteral("2"));
+        main->setCloseMode(shell::Frm1::CloseMode::Confirm);
         shell::message(main, error, QStringLiteral("Error"), shell::Icon::Warning);
         return;
     }

@@ -108,20 +108,16 @@ About::About(QWidget* parent) : QDialog(parent)
     }
     m_counter = 4;
 
-    m_credit = new QLineEdit(spreadCredit(), this);
-    m_credit->setObjectName(QStringLiteral("Text1"));
+    m_credit = shell::lineEdit(this, QStringLiteral("Text1"), spreadCredit(), {600, 6000, 7230, 360});
     m_credit->setReadOnly(true);
     m_credit->setAlignment(Qt::AlignCenter);
     m_credit->setLayoutDirection(Qt::LeftToRight);
     m_credit->setStyleSheet(QStringLiteral("QLineEdit { color: #1a3cc8; background: #c8c8c8; border: none; }"));
-    setTwipsGeometry(m_credit, 600, 6000, 7230, 360);
     m_search = QStringLiteral(" ");
     m_replacement = QString();
 
-    auto* exit = new QPushButton(QStringLiteral("خروج"), this);
-    exit->setObjectName(QStringLiteral("Command1"));
+    auto* exit = shell::button(this, QStringLiteral("Command1"), QStringLiteral("خروج"), {3615, 6480, 1200, 400});
     exit->setStyleSheet(QStringLiteral("QPushButton { background: #ffb0b0; color: #400000; border-radius: 4px; }"));
-    setTwipsGeometry(exit, 3615, 6480, 1200, 400);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* colours = new QTimer(this);

@@ -84,35 +84,27 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
     m_subjectView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
     m_answerView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Answer"));
 
-    m_header = new QLabel(this);
-    m_header->setObjectName(QStringLiteral("SkinLabel1"));
+    m_header = label(this, QStringLiteral("SkinLabel1"), QString(), {1800, 60, 7065, 540});
     m_header->setAlignment(Qt::AlignCenter);
     QFont hf = m_header->font();
     hf.setPointSize(16);
     hf.setBold(true);
     m_header->setFont(hf);
-    setTwipsGeometry(m_header, 1800, 60, 7065, 540);
 
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("SkinLabel9"));
+    m_title = label(this, QStringLiteral("SkinLabel9"), QString(), {3300, 600, 4065, 420});
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setLayoutDirection(Qt::LeftToRight);
     QFont tf = m_title->font();
     tf.setPointSize(12);
     tf.setBold(true);
     m_title->setFont(tf);
-    setTwipsGeometry(m_title, 3300, 600, 4065, 420);
 
-    auto* picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("Picture2"));
+    auto* picture = label(this, QStringLiteral("Picture2"), QString(), {1500, 1250, 6000, 4800});
     picture->setPixmap(artwork::decoration(QSize(twips(6000), twips(4800))));
-    setTwipsGeometry(picture, 1500, 1250, 6000, 4800);
 
-    m_hint = new QLabel(this);
-    m_hint->setObjectName(QStringLiteral("SkinLabel2"));
+    m_hint = label(this, QStringLiteral("SkinLabel2"), QString(), {0, 7740, 10665, 750});
     m_hint->setWordWrap(true);
     m_hint->setAlignment(rightEdge | Qt::AlignVCenter);
-    setTwipsGeometry(m_hint, 0, 7740, 10665, 750);
     m_hint->hide();
 
     buildMenu();
@@ -142,28 +134,20 @@ Frm1::~Frm1() = default;
 
 void Frm1::buildMenu()
 {
-    m_menu = new QFrame(this);
-    m_menu->setObjectName(QStringLiteral("Frame7"));
+    m_menu = frame(this, QStringLiteral("Frame7"), {8280, 1250, 2265, 6300});
     m_menu->setMouseTracking(true);
     m_menu->installEventFilter(this);
     installEventFilter(this);
-    setTwipsGeometry(m_menu, 8280, 1250, 2265, 6300);
     int top = 120;
     for (const MenuCommand& c : menuCommands) {
-        auto* b = new QPushButton(QString::fromUtf8(c.caption), m_menu);
-        b->setObjectName(QString::fromLatin1(c.name));
+        auto* b = button(m_menu, QString::fromLatin1(c.name), QString::fromUtf8(c.caption), {120, top, 2025, 510});
         b->setCursor(Qt::PointingHandCursor);
-        setTwipsGeometry(b, 120, top, 2025, 510);
         top += 615;
         if (c.hint) {
             b->setProperty("hint", QString::fromUtf8(c.hint));
             b->installEventFilter(this);
         }
     }
-    connect(command("Command1"), &QPushButton::clicked, this, [this] {
-        if (g_hooks.registerSubject)
-            g_hooks.registerSubject(this);
-    });
     connect(command("Command2"), &QPushButton::clicked, this, [this] {
         if (guarded() && g_hooks.runTest)
             g_hooks.runTest(this);
@@ -174,7 +158,7 @@ void Frm1::buildMenu()
         ClosePanels();
         if (g_hooks.scoring)
             g_hooks.scoring(this);
-        setCloseMode(QStringLiteral("1"));
+        setCloseMode(CloseMode::Quiet);
         close();
     });
     connect(command("Command4"), &QPushButton::clicked, this, [this] {
@@ -219,19 +203,16 @@ void Frm1::buildLinks()
 {
     const store::IniSettings ini = store::IniSettings::load(QDir::currentPath());
 
-    auto* help = new QPushButton(QStringLiteral("Help"), this);
-    help->setObjectName(QStringLiteral("CmdHelp"));
+    auto* help = button(this, QStringLiteral("CmdHelp"), QStringLiteral("Help"), {120, 120, 1200, 450});
     help->setLayoutDirection(Qt::LeftToRight);
     help->setIcon(QIcon(artwork::helpIcon()));
     help->setToolTip(QStringLiteral("براي مشاهده اين قسمت بايد به اينترنت کانکت شويد"));
     help->setAccessibleName(QStringLiteral("راهنما"));
-    setTwipsGeometry(help, 120, 120, 1200, 450);
     connect(help, &QPushButton::clicked, this, [ini] {
         openAddress(ini.webSite + QStringLiteral("software/psychological-2/darvel-inventory-short-form.html"));
     });
 
-    auto* banner = new QPushButton(this);
-    banner->setObjectName(QStringLiteral("Picture1"));
+    auto* banner = button(this, QStringLiteral("Picture1"), QString(), {240, 6150, 3600, 600});
     banner->setFlat(true);
     banner->setCursor(Qt::PointingHandCursor);
     banner->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
@@ -239,29 +220,25 @@ void Frm1::buildLinks()
     banner->setIcon(QIcon(artwork::banner(QSize(twips(3600), twips(600)), ini.webSite)));
     banner->setIconSize(QSize(twips(3600), twips(600)));
     banner->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
-    setTwipsGeometry(banner, 240, 6150, 3600, 600);
     connect(banner, &QPushButton::clicked, this, [ini] {
         openAddress(ini.webSite);
         openAddress(ini.shop);
     });
 
-    auto* channelText = new QLabel(
-        QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد") + ' ' + isolate(ini.channelHandle),
-        this);
-    channelText->setObjectName(QStringLiteral("SkinLabel21_10"));
+    auto* channelText = label(this, QStringLiteral("SkinLabel21_10"),
+                              QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد") + ' ' +
+                                  isolate(ini.channelHandle),
+                              {3960, 6120, 3780, 660});
     channelText->setWordWrap(true);
     channelText->setAlignment(Qt::AlignCenter);
-    setTwipsGeometry(channelText, 3960, 6120, 3780, 660);
     channelText->setLayoutDirection(Qt::RightToLeft);
 
-    auto* channel = new QPushButton(QStringLiteral("عضويت در کانال"), this);
-    channel->setObjectName(QStringLiteral("Cmandkanal"));
-    setTwipsGeometry(channel, 5880, 6840, 1860, 450);
+    auto* channel =
+        button(this, QStringLiteral("Cmandkanal"), QStringLiteral("عضويت در کانال"), {5880, 6840, 1860, 450});
     connect(channel, &QPushButton::clicked, this, [ini] { openAddress(ini.channel); });
 
-    auto* list = new QPushButton(QStringLiteral("دانلود ليست نرم افزار "), this);
-    list->setObjectName(QStringLiteral("Command19"));
-    setTwipsGeometry(list, 3840, 6840, 1980, 450);
+    auto* list =
+        button(this, QStringLiteral("Command19"), QStringLiteral("دانلود ليست نرم افزار "), {3840, 6840, 1980, 450});
     connect(list, &QPushButton::clicked, this, [ini] { openAddress(ini.webSite + QStringLiteral("Soft/soft-list2.pdf")); });
 }
 
@@ -271,17 +248,12 @@ void Frm1::load()
     m_title->setText(titleAndVersion());
     placeAt(this, 2340, 765);
     settings::ApplyTheme(this, m_themeBox->text());
-    setCloseMode(QStringLiteral("2"));
+    setCloseMode(CloseMode::Confirm);
 }
 
-QString Frm1::closeMode() const
-{
-    return m_closeModeBox->text();
-}
-
-void Frm1::setCloseMode(const QString& mode)
-{
-    m_closeModeBox->setText(mode);
+void Frm1::setCloseMode(CloseMode mode) {
+    m_closeMode = mode;
+    m_closeModeBox->setText(mode == CloseMode::Quiet ? QStringLiteral("1") : QStringLiteral("2"));
 }
 
 QFrame* Frm1::panel(const QString& name) const
@@ -358,7 +330,7 @@ void Frm1::exitCommand()
 void Frm1::closeEvent(QCloseEvent* event)
 {
     m_subjectView->refresh();
-    if (closeMode() != QLatin1String("1")) {
+    if (m_closeMode == CloseMode::Confirm) {
         ClosePanels();
         m_subjectView->refresh();
         handOver(5000, 1500);

@@ -20,7 +20,6 @@ class Frm1;
 // calls build once, so each subsystem fills its panels and wires its commands anew.
 struct MainWindowHooks {
     std::function<void(Frm1*)> build;
-    std::function<void(Frm1*)> registerSubject; // Command1
     std::function<void(Frm1*)> runTest;         // Command2, after its guard
     std::function<QWidget*(Frm1*)> scoring;     // Command3: the window shown before the main window closes
     std::function<void(Frm1*)> subjectList;     // Command4, after the guard and ClosePanels
@@ -45,8 +44,13 @@ public:
     store::TableView& subjectView() { return *m_subjectView; }
     store::TableView& answerView() { return *m_answerView; }
 
-    QString closeMode() const;
-    void setCloseMode(const QString& mode);
+    // Why the window is closing: to make way for another window (quiet) or because the
+    // user is leaving the program (confirm: the exit window takes over).
+    enum class CloseMode { Quiet, Confirm };
+    Q_ENUM(CloseMode)
+    CloseMode closeMode() const { return m_closeMode; }
+    // Also shown in the hidden box Text3 as "1" (quiet) or "2" (confirm).
+    void setCloseMode(CloseMode mode);
     // Hides the five panels, drops a registration row that was not saved, enables Command1.
     void ClosePanels();
     QFrame* panel(const QString& name) const;
@@ -81,6 +85,7 @@ private:
     QFrame* m_menu = nullptr;
     QLineEdit* m_themeBox = nullptr;
     QLineEdit* m_closeModeBox = nullptr;
+    CloseMode m_closeMode = CloseMode::Quiet;
     bool m_handedOver = false;
 };
 

@@ -194,6 +194,9 @@ QString isolatePaths(const QString& text)
 
 QString persianOrder(const QString& text)
 {
+    // A Latin text ("Darvel", "BACKUP") keeps its own order.
+    if (!hasArabicLetter(text))
+        return text;
     const QString trimmed = text.trimmed();
     // " :کد" was written as it looks: the colon at the left of the word.
     if (trimmed.startsWith(u':') && firstStrong(trimmed) != QChar::DirL)

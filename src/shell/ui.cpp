@@ -3,6 +3,7 @@
 #include "persian.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -72,6 +75,30 @@ void placeAt(QWidget* window, int left, int top)
 void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height)
 {
     widget->setGeometry(twipsRect(left, top, width, height));
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const Twips& at) {
+    return placed(new QPushButton(caption, parent), name, at);
+}
+
+// A label is Persian text at the right edge, read in Persian order; a caller that wants
+// it centred says so.
+QLabel* label(QWidget* parent, const QString& name, const QString& text, const Twips& at) {
+    auto* l = placed(new QLabel(parent), name, at);
+    setPersianText(l, text);
+    return l;
+}
+
+QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& text, const Twips& at) {
+    return placed(new QLineEdit(text, parent), name, at);
+}
+
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption, const Twips& at) {
+    return placed(new QCheckBox(caption, parent), name, at);
+}
+
+QFrame* frame(QWidget* parent, const QString& name, const Twips& at) {
+    return placed(new QFrame(parent), name, at);
 }
 
 namespace {

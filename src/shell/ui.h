@@ -7,6 +7,11 @@
 
 #include <functional>
 
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace darvel::shell {
@@ -16,6 +21,28 @@ constexpr int twips(int value) { return (value + 7) / 15; }
 QRect twipsRect(int left, int top, int width, int height);
 void placeAt(QWidget* window, int left, int top);
 void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height);
+
+// A control's place on its parent, in twips.
+struct Twips {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// One way to make a control: created on its parent, named, placed. The caller sets
+// whatever else the control needs.
+template <class Widget> Widget* placed(Widget* widget, const QString& name, const Twips& at)
+{
+    widget->setObjectName(name);
+    setTwipsGeometry(widget, at.left, at.top, at.width, at.height);
+    return widget;
+}
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const Twips& at);
+QLabel* label(QWidget* parent, const QString& name, const QString& text, const Twips& at);
+QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& text, const Twips& at);
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption, const Twips& at);
+QFrame* frame(QWidget* parent, const QString& name, const Twips& at);
 
 // The program's title, used as the caption of boxes that name no title of their own.
 QString programTitle();

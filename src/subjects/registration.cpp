@@ -24,7 +24,6 @@ public:
     explicit Registration(shell::Frm1* main)
         : QObject(main), m_main(main), m_codeView(store::Db::Main, QStringLiteral("IDE"))
     {
-        setObjectName(QStringLiteral("registration"));
         QFrame* frame = main->panel(QStringLiteral("Frame10"));
         auto* grid = new QGridLayout(frame);
         grid->setContentsMargins(8, 6, 8, 6);
@@ -199,13 +198,9 @@ private:
 
 void buildRegistration(shell::Frm1* main)
 {
-    new Registration(main);
-}
-
-void openRegistration(shell::Frm1* main)
-{
-    if (auto* r = static_cast<Registration*>(main->findChild<QObject*>(QStringLiteral("registration"))))
-        r->open();
+    auto* registration = new Registration(main);
+    QObject::connect(main->command(QStringLiteral("Command1")), &QPushButton::clicked, registration,
+                     &Registration::open);
 }
 
 } // namespace darvel::subjects

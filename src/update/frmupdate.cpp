@@ -19,8 +19,6 @@
 
 namespace darvel::update {
 
-using shell::setTwipsGeometry;
-
 FrmUpdate::FrmUpdate(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmUpdate"));
@@ -28,30 +26,25 @@ FrmUpdate::FrmUpdate(QWidget* parent) : QDialog(parent)
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(shell::twips(5025), shell::twips(3120));
 
-    auto* title = new QLabel(this);
-    title->setObjectName(QStringLiteral("Label1"));
+    auto* title = shell::label(this, QStringLiteral("Label1"), QString(), {120, 120, 4785, 450});
     title->setAlignment(Qt::AlignCenter);
     title->setLayoutDirection(Qt::LeftToRight);
     QFont tf = title->font();
     tf.setPointSize(13);
     tf.setBold(true);
     title->setFont(tf);
-    setTwipsGeometry(title, 120, 120, 4785, 450);
 
-    auto* text = new QLabel(
-        QStringLiteral("جهت به روز رساني نرم افزار ابتدا اتصال به اينترنت را چک کرده و سپس روي دکمه بررسي آپديت جديد کليک کنيد"),
-        this);
-    text->setObjectName(QStringLiteral("SkinLabel1"));
+    auto* text = shell::label(
+        this, QStringLiteral("SkinLabel1"),
+        QStringLiteral(
+            "جهت به روز رساني نرم افزار ابتدا اتصال به اينترنت را چک کرده و سپس روي دکمه بررسي آپديت جديد کليک کنيد"),
+        {240, 660, 4545, 1200});
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    setTwipsGeometry(text, 240, 660, 4545, 1200);
 
-    m_check = new QPushButton(QStringLiteral("بررسي آپديت جديد"), this);
-    m_check->setObjectName(QStringLiteral("Command1"));
-    setTwipsGeometry(m_check, 2640, 2160, 2025, 480);
-    auto* exit = new QPushButton(QStringLiteral("خروج"), this);
-    exit->setObjectName(QStringLiteral("Command2"));
-    setTwipsGeometry(exit, 360, 2160, 2025, 480);
+    m_check =
+        shell::button(this, QStringLiteral("Command1"), QStringLiteral("بررسي آپديت جديد"), {2640, 2160, 2025, 480});
+    auto* exit = shell::button(this, QStringLiteral("Command2"), QStringLiteral("خروج"), {360, 2160, 2025, 480});
     m_check->setAutoDefault(false);
     exit->setAutoDefault(false);
     connect(m_check, &QPushButton::clicked, this, &FrmUpdate::check);

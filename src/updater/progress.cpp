@@ -18,8 +18,6 @@
 
 namespace darvel::updater {
 
-using shell::setTwipsGeometry;
-
 namespace {
 const QString downloadCaption = QStringLiteral("دانلود");
 const QString cancelCaption = QStringLiteral("انصراف");
@@ -59,48 +57,38 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     background->setGeometry(rect());
     background->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    auto* title = new QLabel(QStringLiteral("Darvel"), this);
-    title->setObjectName(QStringLiteral("Label3"));
+    auto* title = shell::label(this, QStringLiteral("Label3"), QStringLiteral("Darvel"), {0, 120, 8400, 450});
     title->setAlignment(Qt::AlignCenter);
     QFont tf = title->font();
     tf.setPointSize(14);
     tf.setBold(true);
     title->setFont(tf);
-    setTwipsGeometry(title, 0, 120, 8400, 450);
 
-    m_bar = new QProgressBar(this);
-    m_bar->setObjectName(QStringLiteral("ProgressBar"));
+    m_bar = shell::placed(new QProgressBar(this), QStringLiteral("ProgressBar"), {360, 720, 6600, 420});
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
     m_bar->setTextVisible(false);
     m_bar->setLayoutDirection(Qt::LeftToRight);
-    setTwipsGeometry(m_bar, 360, 720, 6600, 420);
 
-    m_percent = new QLabel(QStringLiteral("0"), this);
-    m_percent->setObjectName(QStringLiteral("Label4"));
+    m_percent = shell::label(this, QStringLiteral("Label4"), QStringLiteral("0"), {7080, 660, 1080, 540});
     m_percent->setAlignment(Qt::AlignCenter);
     QFont pf = m_percent->font();
     pf.setPointSize(18);
     pf.setBold(true);
     m_percent->setFont(pf);
     m_percent->setStyleSheet(QStringLiteral("QLabel { color: #c000c0; }"));
-    setTwipsGeometry(m_percent, 7080, 660, 1080, 540);
 
-    m_button = new QPushButton(downloadCaption, this);
-    m_button->setObjectName(QStringLiteral("cmdUpdate"));
+    m_button = shell::button(this, QStringLiteral("cmdUpdate"), downloadCaption, {4560, 1380, 1800, 480});
     m_button->setStyleSheet(QStringLiteral("QPushButton { background: #b8f0b8; border: 1px solid #5a9a5a; border-radius: 4px; }"));
-    setTwipsGeometry(m_button, 4560, 1380, 1800, 480);
-    auto* exit = new QPushButton(QStringLiteral("خروج"), this);
-    exit->setObjectName(QStringLiteral("Command1"));
-    exit->setStyleSheet(QStringLiteral("QPushButton { background: #ffb8b8; border: 1px solid #a05a5a; border-radius: 4px; }"));
-    setTwipsGeometry(exit, 2040, 1380, 1800, 480);
+    auto* exit = shell::button(this, QStringLiteral("Command1"), QStringLiteral("خروج"), {2040, 1380, 1800, 480});
+    exit->setStyleSheet(
+        QStringLiteral("QPushButton { background: #ffb8b8; border: 1px solid #a05a5a; border-radius: 4px; }"));
 
     const char* const contacts[] = {"گروه نرم‌افزاری دارول — www.darvelsoft.ir", "پشتیبانی: info@darvelsoft.ir"};
     for (int i = 0; i < 2; ++i) {
-        auto* contact = new QLabel(QString::fromUtf8(contacts[i]), this);
-        contact->setObjectName(QStringLiteral("Label2_%1").arg(i));
+        auto* contact = shell::label(this, QStringLiteral("Label2_%1").arg(i), QString::fromUtf8(contacts[i]),
+                                     {360 + i * 3900, 2100, 3780, 360});
         contact->setAlignment(Qt::AlignCenter);
-        setTwipsGeometry(contact, 360 + i * 3900, 2100, 3780, 360);
     }
 
     auto* addressLabel = new QLabel(QStringLiteral("Address File :"), this);

@@ -157,7 +157,7 @@ private slots:
         QVERIFY(visibleWindows<exitpro>().isEmpty());
         const auto mains = visibleWindows<shell::Frm1>();
         QCOMPARE(mains.size(), 1);
-        QCOMPARE(mains.first()->closeMode(), QString("2"));
+        QCOMPARE(mains.first()->closeMode(), shell::Frm1::CloseMode::Confirm);
         QCOMPARE(mains.first()->property("skin").toString(), QString("galaxy.skn"));
         QCOMPARE(shell::testing::endProgramCalls(), 0);
 

@@ -113,12 +113,14 @@ private slots:
             number(w)->setText("1");
             click(w, "CmdBack"); // 0: item A stays on screen
             QCOMPARE(number(w)->text(), QString("0"));
+            QCOMPARE(w->item(), 0);
             QCOMPARE(headingText(w), questionnaire::heading(1));
             click(w, "CmdBack"); // -1: "شروع" and item A
             QCOMPARE(number(w)->text(), QString("1"));
             QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"شروع"});
             number(w)->setText("20");
             QCOMPARE(number(w)->text(), QString("13"));
+            QCOMPARE(w->item(), 13);
             number(w)->setText("");
             QCOMPARE(number(w)->text(), QString("1"));
             QCOMPARE(headingText(w), questionnaire::heading(1));
@@ -126,6 +128,7 @@ private slots:
             number(w)->selectAll();
             QTest::keyClicks(number(w), "5");
             QCOMPARE(headingText(w), questionnaire::heading(5));
+            QCOMPARE(w->item(), 5);
             QTest::keyClick(number(w), Qt::Key_Return);
             QCOMPARE(headingText(w), questionnaire::heading(6));
             QTest::keyClicks(number(w), "x");

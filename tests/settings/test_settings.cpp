@@ -261,7 +261,7 @@ private slots:
         const auto mains = visibleWindows<shell::Frm1>();
         QCOMPARE(mains.size(), 1);
         QCOMPARE(mains[0]->property("skin").toString(), QString("_temp.skn"));
-        QCOMPARE(mains[0]->closeMode(), QString("2"));
+        QCOMPARE(mains[0]->closeMode(), shell::Frm1::CloseMode::Confirm);
         QCOMPARE(mains[0]->findChild<QLineEdit*>("Text1")->text(), QString("4"));
     }
 };

@@ -55,7 +55,7 @@ private slots:
         Frm1* w = shell::showMainWindow();
         QCOMPARE(w->windowTitle(), QString("Darvel"));
         QCOMPARE(w->findChild<QLabel*>("SkinLabel9")->text(), QString("Darvel 2.3"));
-        QCOMPARE(w->closeMode(), QString("2"));
+        QCOMPARE(w->closeMode(), shell::Frm1::CloseMode::Confirm);
         QCOMPARE(w->pos(), QPoint(156, 51));
         QCOMPARE(w->size(), QSize(711, 566));
         QCOMPARE(w->property("skin").toString(), QString("chizh.skn"));
@@ -152,7 +152,9 @@ private slots:
     {
         DataFolderFixture f;
         QPointer<Frm1> w = shell::showMainWindow();
-        w->setCloseMode("1");
+        QCOMPARE(w->findChild<QLineEdit*>("Text3")->text(), QString("2"));
+        w->setCloseMode(Frm1::CloseMode::Quiet);
+        QCOMPARE(w->findChild<QLineEdit*>("Text3")->text(), QString("1"));
         w->close();
         QTRY_VERIFY(!w);
         QCOMPARE(m_calls.exitWindow, 0);

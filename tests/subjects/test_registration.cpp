@@ -53,6 +53,7 @@ private slots:
         QTest::newRow("table order 1 2 10 3") << QStringList{"1", "2", "10", "3"} << "4";
         QTest::newRow("table order 1 2 4 3") << QStringList{"1", "2", "4", "3"} << "5";
         QTest::newRow("leading blanks") << QStringList{"  8x"} << "9";
+        QTest::newRow("last code smaller than an earlier one") << QStringList{"5", "1"} << "2";
     }
     void proposal()
     {
@@ -123,7 +124,7 @@ private slots:
         QVERIFY(f.scalar("SELECT \"1\" FROM Answer").isNull());
         QVERIFY(!w->panel("Frame10")->isVisible());
         QVERIFY(w->command("Command1")->isEnabled());
-        QCOMPARE(w->closeMode(), QString("2"));
+        QCOMPARE(w->closeMode(), shell::Frm1::CloseMode::Confirm);
         QVERIFY(shell::testing::shownTexts("notice").isEmpty());
 
         // the same code again, with spaces around it, is refused as taken
