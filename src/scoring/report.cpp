@@ -11,6 +11,9 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QGlyphRun>
+#include <QPaintEngine>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QToolBar>
 
@@ -184,6 +187,42 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
     return r;
 }
 
+namespace {
+// One layout for every device. A print preview records what is painted and lays each
+// recorded run of text out again, left to right, when it shows the page: mixed Persian
+// text comes back scrambled (brackets turned, ":کد1"). So a recording device gets the
+// laid-out glyphs themselves, and shows exactly what the PDF and the printer get.
+void drawTextBlock(QPainter& p, const QRectF& rect, const QString& text, const QFont& font, const QTextOption& option)
+{
+    QTextLayout layout(text, font, p.device());
+    QTextOption o = option;
+    o.setAlignment(option.alignment() & Qt::AlignHorizontal_Mask);
+    layout.setTextOption(o);
+    layout.setCacheEnabled(true);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(rect.width());
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    qreal top = rect.top();
+    if (option.alignment() & Qt::AlignVCenter)
+        top += (rect.height() - height) / 2;
+    else if (option.alignment() & Qt::AlignBottom)
+        top += rect.height() - height;
+    const QPointF origin(rect.left(), top);
+    const bool recorded = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Picture;
+    if (!recorded) {
+        layout.draw(&p, origin);
+        return;
+    }
+    for (const QGlyphRun& run : layout.glyphRuns())
+        p.drawGlyphRun(origin, run);
+}
+} // namespace
+
 void paintReport(const Report& report, QPagedPaintDevice* device)
 {
     QPainter p(device);
@@ -220,7 +259,7 @@ void paintReport(const Report& report, QPagedPaintDevice* device)
                 QString t = item.text;
                 if (!item.wrap)
                     t = QFontMetrics(f).elidedText(t, Qt::ElideLeft, item.rect.width());
-                p.drawText(QRectF(item.rect), t, o);
+                drawTextBlock(p, QRectF(item.rect), t, f, o);
                 break;
             }
             }
@@ -229,12 +268,20 @@ void paintReport(const Report& report, QPagedPaintDevice* device)
     }
 }
 
+namespace {
+// The PDF, the printer and the preview lay the page out alike.
+void setUpPage(QPagedPaintDevice& device)
+{
+    device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
+}
+} // namespace
+
 bool writePdf(const Report& report, const QString& path, QString* error)
 {
     {
         QPdfWriter writer(path);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
+        setUpPage(writer);
         writer.setResolution(300);
         writer.setTitle(report.title);
         writer.setCreator(QStringLiteral("Darvel"));
@@ -255,7 +302,7 @@ void previewReport(const Report& report, QWidget* parent)
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
+    setUpPage(printer);
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(report.title);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
