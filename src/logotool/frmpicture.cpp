@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "datafolder.h"
+#include "logging.h"
 #include "logostorage.h"
 #include "ui.h"
 
@@ -117,8 +118,10 @@ void Frmpicture::store()
 bool startLogoTool(QString* error)
 {
     const QString dir = store::dataFolder();
-    if (!store::openDatabase(store::Db::Logo, dir, error))
+    if (!store::openDatabase(store::Db::Logo, dir, error)) {
+        qCWarning(log::logo) << "logo database not opened in" << dir;
         return false;
+    }
     auto* window = new Frmpicture;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());

@@ -196,7 +196,7 @@ void FrmkLID::selectSubject()
     }
     QString missing;
     for (int n = 0; n < 13; ++n)
-        if (m_answers[n]->text().isEmpty())
+        if (!answerScore(m_answers[n]->text()))
             missing += QStringLiteral(" %1  ").arg(shell::displayNumber(n + 1));
     if (!missing.isEmpty())
         shell::message(this, QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + QStringLiteral("\r\n\r\n") + missing,
@@ -207,17 +207,23 @@ void FrmkLID::selectSubject()
     m_selected->setText(code);
     double total = 0;
     for (QLineEdit* a : m_answers)
-        total += a->text().toDouble();
+        total += answerScore(a->text()).value_or(0);
     m_total->setText(shell::displayDigits(QString::number(total)));
     // Store the result.
-    if (m_resultView->hasCurrent()) {
-        m_resultView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
-        m_resultView->setValue(QStringLiteral("Kol"), shell::asciiDigits(m_total->text()).trimmed());
-        QString error;
-        if (!m_resultView->commit(&error)) {
-            shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
-            return;
-        }
+    if (!m_resultView->hasCurrent()) {
+        shell::message(this,
+                       QStringLiteral("برای کد «\u2068%1\u2069» پاسخ‌ها هست ولی مشخصات آزمودنی نیست؛ نمره محاسبه شد اما ")
+                               .arg(code)
+                           + QStringLiteral("جایی برای ذخیره‌ی آن نبود و ذخیره نشد."),
+                       QStringLiteral("خطا"), shell::Icon::Warning);
+        return;
+    }
+    m_resultView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
+    m_resultView->setValue(QStringLiteral("Kol"), shell::asciiDigits(m_total->text()).trimmed());
+    QString error;
+    if (!m_resultView->commit(&error)) {
+        shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
+        return;
     }
     shell::showNotice(this, QStringLiteral("اطلاعات با موفقيت محاسبه و ذخيره شد"), 1000);
     m_details->findChild<QLineEdit*>(QStringLiteral("Text7"))->setFocus();

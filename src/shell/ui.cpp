@@ -277,7 +277,21 @@ bool startOwnProgram(const QString& baseName, QString* error)
             *error = QStringLiteral("برنامه‌ی «%1» پیدا نشد.").arg(QDir::toNativeSeparators(path));
         return false;
     }
-    return startProgram(path, QDir::currentPath(), error);
+    if (g_starter)
+        return startProgram(path, QDir::currentPath(), error);
+    // The companion is told the data folder outright, so that a folder chosen with
+    // --data wins over a different DARVEL_DATA in the environment it inherits.
+    QProcess p;
+    p.setProgram(path);
+    p.setWorkingDirectory(QDir::currentPath());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DARVEL_DATA"), QDir::currentPath());
+    p.setProcessEnvironment(environment);
+    if (p.startDetached())
+        return true;
+    if (error)
+        *error = QStringLiteral("برنامه‌ی «%1» اجرا نشد.").arg(QDir::toNativeSeparators(path));
+    return false;
 }
 
 void openAddress(const QString& address)

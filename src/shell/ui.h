@@ -69,7 +69,7 @@ QString saveFileName(QWidget* owner, const QString& caption, const QString& prop
 // Ends the program at once: no further window logic runs.
 void endProgram();
 // Starts one of our own programs from this program's folder, never through a search of
-// PATH, with the data folder as its working folder and no arguments.
+// PATH, with the data folder as its working folder (and as DARVEL_DATA) and no arguments.
 bool startOwnProgram(const QString& baseName, QString* error);
 // Starts a program by path or name without waiting.
 bool startProgram(const QString& program, const QString& workingDir, QString* error);

@@ -117,6 +117,49 @@ private slots:
         QCOMPARE(f.scalar("SELECT Kol FROM IDE").toString(), QString(""));
     }
 
+    // Hand-edited answers: a value no statement gives is an unanswered item, never counted.
+    void valuesOutsideZeroToThreeAreUnanswered_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("7") << "7";
+        QTest::newRow("x") << "x";
+        QTest::newRow("-1") << "-1";
+        QTest::newRow("2.5") << "2.5";
+        QTest::newRow("33") << "33";
+    }
+    void valuesOutsideZeroToThreeAreUnanswered()
+    {
+        QFETCH(QString, value);
+        DataFolderFixture f;
+        QStringList answers(13, "1");
+        answers[4] = value;
+        f.addSubject("3", "a", "b", "A", answers);
+        FrmkLID w;
+        shell::testing::queueAnswer("3");
+        w.findChild<QPushButton*>("Command1")->click();
+        QCOMPARE(shell::testing::shownTexts("message"),
+                 QStringList{"شما به سوالات زير پاسخ نداده ايد\r\n\r\n " + shell::displayDigits("5") + "  "});
+        QCOMPARE(f.scalar("SELECT Kol FROM IDE").toString(), QString("12"));
+        QCOMPARE(scoring::answerScore(" 2 "), std::optional<int>(2));
+        QCOMPARE(scoring::answerScore("0"), std::optional<int>(0));
+    }
+
+    void answersWithoutASubjectRowReportThatNothingWasStored()
+    {
+        DataFolderFixture f;
+        f.addSubject("3", "a", "b", "A", QStringList(13, "2"));
+        f.exec("DELETE FROM IDE");
+        FrmkLID w;
+        shell::testing::queueAnswer("3");
+        w.findChild<QPushButton*>("Command1")->click();
+        QVERIFY(!shell::testing::shownTexts("notice").contains("اطلاعات با موفقيت محاسبه و ذخيره شد"));
+        const auto messages = shell::testing::shownTexts("message");
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains("ذخیره نشد"), qPrintable(messages.first()));
+        QCOMPARE(w.findChild<QLineEdit*>("Text2")->text(), shell::displayDigits("26"));
+        QCOMPARE(f.scalar("SELECT count(*) FROM IDE").toInt(), 0);
+    }
+
     void printingBeforeSelectingNotifies()
     {
         DataFolderFixture f;

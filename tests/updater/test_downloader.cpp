@@ -248,15 +248,26 @@ private slots:
         file.write(body(70000));
         file.close();
         QString publicKey, why;
-        QByteArray secret, signature;
+        QByteArray secret;
+        ReleaseSignature signature;
         QVERIFY(makeSigningKeys(&publicKey, &secret));
-        QVERIFY(signFile(path, secret, &signature, &why));
-        QVERIFY2(verifyFileSignature(path, signature, publicKey, &why), qPrintable(why));
+        QVERIFY(signRelease(path, "2.4", secret, &signature, &why));
+        const std::optional<ReleaseSignature> parsed = parseReleaseSignature(releaseSignatureText(signature), &why);
+        QVERIFY(parsed);
+        QCOMPARE(parsed->version, QString("2.4"));
+        QVERIFY2(verifyRelease(path, *parsed, publicKey, &why), qPrintable(why));
+        // The version is signed too: the same signature under another version fails.
+        ReleaseSignature relabelled = *parsed;
+        relabelled.version = "2.5";
+        QVERIFY(!verifyRelease(path, relabelled, publicKey, &why));
         QString otherKey;
         QByteArray otherSecret;
         QVERIFY(makeSigningKeys(&otherKey, &otherSecret));
-        QVERIFY(!verifyFileSignature(path, signature, otherKey, &why));
-        QVERIFY(!verifyFileSignature(path, signature, "not hex", &why));
+        QVERIFY(!verifyRelease(path, *parsed, otherKey, &why));
+        QVERIFY(!verifyRelease(path, *parsed, "not hex", &why));
+        QVERIFY(!signRelease(path, "v2", secret, &signature, &why));
+        QVERIFY(!parseReleaseSignature(signature.signature, &why)); // the bare signature of old
+        QVERIFY(!parseReleaseSignature("darvel-release-signature 1\nversion 2.4\nsignature 00\n", &why));
     }
 
     void fileNameRule_data()
