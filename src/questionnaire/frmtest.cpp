@@ -179,7 +179,7 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     m_itemNumber = shell::lineEdit(this, QStringLiteral("Text6"), QStringLiteral("1"), {4500, 7560, 1200, 480});
     m_itemNumber->setAlignment(Qt::AlignCenter);
     m_itemNumber->setAccessibleName(QStringLiteral("شماره‌ی سؤال"));
-    new shell::DigitFilter(m_itemNumber, this);
+    new shell::DigitFilter(m_itemNumber, this, true);
     connect(m_itemNumber, &QLineEdit::textChanged, this, &FrmTest::itemTyped);
     m_itemNumber->hide();
 
@@ -250,7 +250,7 @@ void FrmTest::setItem(int n)
 {
     {
         const QSignalBlocker quiet(m_itemNumber);
-        m_itemNumber->setText(QString::number(n));
+        m_itemNumber->setText(shell::displayDigits(QString::number(n)));
     }
     showItem(n);
 }
@@ -262,7 +262,7 @@ void FrmTest::itemTyped(const QString& text)
         setItem(1);
         return;
     }
-    showItem(text.toInt());
+    showItem(shell::asciiDigits(text).toInt());
 }
 
 void FrmTest::showItem(int n)

@@ -67,7 +67,7 @@ private slots:
             if (key == Qt::Key_X)
                 QCOMPARE(edit->text(), before); // refused: nothing changes
             if (key == Qt::Key_Backspace) // an emptied item number goes back to item 1
-                QCOMPARE(edit->text(), before.size() == 1 && box == QLatin1String("item number") ? QString("1")
+                QCOMPARE(edit->text(), before.size() == 1 && box == QLatin1String("item number") ? shell::displayDigits("1")
                                                                                                 : before.chopped(1));
             if (key == Qt::Key_Tab)
                 QVERIFY(!edit->hasFocus()); // Tab leaves the box
@@ -97,7 +97,7 @@ private slots:
         // item-number box.
         QCOMPARE(closed, key == Qt::Key_Escape);
         if (box == QLatin1String("item number") && key == Qt::Key_Return)
-            QCOMPARE(after, QString("2"));
+            QCOMPARE(shell::asciiDigits(after), QString("2"));
         if (key == Qt::Key_Escape && box == QLatin1String("test age"))
             QCOMPARE(DataFolderFixture::scalar("SELECT Sen FROM IDE").toString(), QString("3"));
         delete main;
