@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QQueue>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -69,7 +70,21 @@ QRect twipsRect(int left, int top, int width, int height)
 
 void placeAt(QWidget* window, int left, int top)
 {
-    window->move(twips(left), twips(top));
+    QPoint at(twips(left), twips(top));
+    if (window->isWindow()) {
+        // A place given for a small screen at a small scale can fall off a real one: the
+        // window is moved inside the screen's free area, title bar and all.
+        QScreen* screen = QGuiApplication::screenAt(at);
+        if (!screen)
+            screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect free = screen->availableGeometry();
+            const QSize frame = window->isVisible() ? window->frameGeometry().size() : window->size() + QSize(8, 32);
+            at.setX(qMax(free.left(), qMin(at.x(), free.right() + 1 - frame.width())));
+            at.setY(qMax(free.top(), qMin(at.y(), free.bottom() + 1 - frame.height())));
+        }
+    }
+    window->move(at);
 }
 
 void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height)

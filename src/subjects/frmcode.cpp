@@ -110,10 +110,15 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setColumnWidth(0, 90);
-    m_grid->setColumnWidth(1, 130);
-    m_grid->setColumnWidth(2, 160);
+    // The four columns share the grid's width, so there is never anything to scroll sideways.
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView* columns = m_grid->horizontalHeader();
+    columns->setSectionResizeMode(0, QHeaderView::Fixed);
+    columns->setSectionResizeMode(1, QHeaderView::Stretch);
+    columns->setSectionResizeMode(2, QHeaderView::Stretch);
+    columns->setSectionResizeMode(3, QHeaderView::Fixed);
+    m_grid->setColumnWidth(0, 80);
+    m_grid->setColumnWidth(3, 60);
     gridLayout->addWidget(m_grid);
     root->addWidget(gridBox, 0, 0, 3, 1);
     root->setColumnStretch(0, 3);
