@@ -7,14 +7,16 @@
 #include "frm1.h"
 #include "frmcode.h"
 #include "frmklid.h"
+#include "frmlock.h"
+#include "frmpassword.h"
 #include "frmtest.h"
 #include "frmupdate.h"
 #include "inifile.h"
 #include "persian.h"
-#include "recovery.h"
 #include "itembank.h"
 #include "itemeditor.h"
 #include "logging.h"
+#include "recovery.h"
 #include "registration.h"
 #include "settingspanels.h"
 #include "singleinstance.h"
@@ -75,8 +77,16 @@ bool startDarvel(QString* error)
     if (firstStart)
         store::makePrivateFolder(QDir(dir).filePath(QStringLiteral("Back")));
     shell::setLatinDigits(store::IniSettings::load(dir).latinDigits);
+    // With a clinic password set, no window that shows a record opens before it is given.
+    if (!privacy::askAtStart()) {
+        store::closeAll();
+        if (error)
+            error->clear();
+        return false;
+    }
     installHooks();
     shell::showMainWindow();
+    privacy::IdleLock::install();
     if (!notice.isEmpty())
         shell::message(nullptr, notice, shell::programTitle(), shell::Icon::Warning);
     return true;
@@ -86,8 +96,8 @@ cli::Program darvelProgram()
 {
     cli::Program program;
     program.name = QStringLiteral("Darvel");
-    program.summary
-        = QStringLiteral("Administers and scores the 13-item depression questionnaire; keeps subjects and answers.");
+    program.summary =
+        QStringLiteral("Administers and scores the 13-item depression questionnaire; keeps subjects and answers.");
     program.options = cli::commonOptions();
     return program;
 }
@@ -118,8 +128,11 @@ int runDarvel(int argc, char* argv[])
     case SingleInstance::Outcome::First:
         break;
     case SingleInstance::Outcome::AlreadyRunning:
-        shell::showNotice(nullptr, QStringLiteral("دارول با همین پوشه‌ی داده‌ها هم‌اکنون باز است؛ پنجره‌ی آن جلو آورده شد."),
-                          2000);
+        shell::showNotice(
+            nullptr,
+            QStringLiteral(
+                "دارول با همین پوشه‌ی داده‌ها هم‌اکنون باز است؛ پنجره‌ی آن جلو آورده شد."),
+            2000);
         return 0;
     case SingleInstance::Outcome::Failed:
         shell::message(nullptr, error, QStringLiteral("Darvel"), shell::Icon::Error);
@@ -127,6 +140,8 @@ int runDarvel(int argc, char* argv[])
     }
     QObject::connect(&instance, &SingleInstance::activationRequested, &application, &bringWindowToFront);
     if (!store::enterDataFolder(choice.path, &error) || !startDarvel(&error)) {
+        if (error.isEmpty())
+            return 0; // the user left at the password question
         shell::message(nullptr, error, QStringLiteral("Darvel"), shell::Icon::Error);
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "singleinstance.h"
 
 #include "datafolder.h"
+#include "frmlock.h"
 #include "logging.h"
 
 #include <QApplication>
@@ -84,10 +85,12 @@ SingleInstance::Outcome SingleInstance::acquire(const QString& dataDir, QString*
     }
     qCWarning(log::app) << "cannot create the lock file in" << dataDir << "error" << int(m_lock->error());
     if (error)
-        *error = QStringLiteral("در پوشه‌ی داده‌ها «\u2066%1\u2069» قفل دارول ساخته نمی‌شود، پس نمی‌توان مطمئن شد که دارول "
-                                "دیگری همین پوشه را به کار نمی‌برد. اجازه‌ی نوشتن در این پوشه را بدهید یا پوشه‌ی دیگری را "
-                                "با متغیر \u2066DARVEL_DATA\u2069 به دارول بدهید.")
-                     .arg(QDir::toNativeSeparators(QFileInfo(dataDir).absoluteFilePath()));
+        *error =
+            QStringLiteral(
+                "در پوشه‌ی داده‌ها «\u2066%1\u2069» قفل دارول ساخته نمی‌شود، پس نمی‌توان مطمئن شد که دارول "
+                "دیگری همین پوشه را به کار نمی‌برد. اجازه‌ی نوشتن در این پوشه را بدهید یا پوشه‌ی دیگری را "
+                "با متغیر \u2066DARVEL_DATA\u2069 به دارول بدهید.")
+                .arg(QDir::toNativeSeparators(QFileInfo(dataDir).absoluteFilePath()));
     m_lock.reset();
     return Outcome::Failed;
 }
@@ -108,7 +111,8 @@ bool SingleInstance::askFirstToShow(const QString& name)
 
 void bringWindowToFront()
 {
-    QWidget* target = QApplication::activeModalWidget();
+    // A locked program shows its lock screen, never a window behind it.
+    QWidget* target = privacy::FrmLock::isLocked() ? privacy::FrmLock::instance() : QApplication::activeModalWidget();
     if (!target) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup)

@@ -221,7 +221,7 @@ bool keepCurrent(const QString& database, const QString& keptCopy, QString* erro
 
 Between windowEvents()
 {
-    return [pacer = std::make_shared<store::EventPacer>()] { (*pacer)(); };
+    return [pacer = std::make_shared<base::EventPacer>()] { (*pacer)(); };
 }
 
 namespace {
@@ -245,9 +245,11 @@ QString sizeText(qint64 bytes)
 
 QString diskFullText(const QString& folder, qint64 needed, qint64 free)
 {
-    QString text = QStringLiteral("دیسکِ پوشه‌ی \u2066%1\u2069 پر است: برای این کار دست‌کم %2 جای خالی لازم "
-                                  "است")
-                       .arg(QDir::toNativeSeparators(folder), sizeText(qMax<qint64>(needed, 1)));
+    QString text =
+        QStringLiteral(
+            "دیسکِ پوشه‌ی \u2066%1\u2069 پر است: برای این کار دست‌کم %2 جای خالی لازم "
+            "است")
+            .arg(QDir::toNativeSeparators(folder), sizeText(qMax<qint64>(needed, 1)));
     if (free >= 0)
         text += QStringLiteral(" و فقط %1 خالی است").arg(sizeText(free));
     return text + QStringLiteral(". جایی از دیسک را خالی کنید یا دیسک دیگری را انتخاب کنید.");

@@ -13,7 +13,7 @@ constexpr qint64 copyChunk = 4048;
 // Called between chunks (the window lets its pending events run there).
 using Between = std::function<void()>;
 
-// Lets the window's pending events run between chunks, paced (see store::EventPacer).
+// Lets the window's pending events run between chunks, paced (see base::EventPacer).
 Between windowEvents();
 
 // Copies the whole source over the destination in chunks. A regular destination file is

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "datacopy.h"
 #include "datafolder.h"
+#include "encryptedbackup.h"
 #include "logging.h"
 #include "recovery.h"
 #include "solar.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -41,6 +43,8 @@ QString helpText()
         "اگر می‌خواهید سیستم عامل را دوباره نصب کنید، نسخه‌ی پشتیبان را روی درایوی غیر از درایو سیستم نگه دارید.\n\n"
         "بازیابی اطلاعات: روی دکمه‌ی کنار REASTOR کلیک کنید، آخرین فایل پشتیبان را انتخاب و باز کنید، سپس روی "
         "REASTOR کلیک کنید و به پرسش برنامه پاسخ «بله» بدهید تا پیام انجام شدن بازیابی نمایش داده شود.\n\n"
+        "برای این‌که فایل پشتیبان، مثلاً روی حافظه‌ی USB، بدون رمز خوانده نشود، پیش از BACKUP در کادر «رمز فایل» "
+        "رمزی بنویسید و آن را تکرار کنید. هنگام بازیابی همان رمز پرسیده می‌شود؛ رمز فراموش‌شده بازیابی نمی‌شود.\n\n"
         "موفق باشید.");
 }
 
@@ -70,7 +74,7 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setProperty("themed", true);
     setLayoutDirection(Qt::RightToLeft);
-    setFixedSize(shell::twips(7800), shell::twips(4800));
+    setFixedSize(shell::twips(7800), shell::twips(5460));
 
     m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
 
@@ -94,20 +98,34 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
         return std::pair{choose, go};
     };
     auto [b1, backup] = row("Text1", "b1", "VisualButtonEx2", "BACKUP", 1200, &m_backupPath);
-    auto [b2, restore] = row("Text2", "b2", "VisualButtonEx3", "REASTOR", 2400, &m_restorePath);
-    const char* const captions[] = {"نسخه‌ی پشتیبان در این فایل ذخیره می‌شود:", "اطلاعات از این فایل بازیابی می‌شود:"};
+    auto [b2, restore] = row("Text2", "b2", "VisualButtonEx3", "REASTOR", 3060, &m_restorePath);
+    // An optional password for the backup file, typed twice: a typing slip would lock the
+    // clinic out of its own backup.
+    auto* passwordLabel =
+        shell::label(this, QStringLiteral("Label5"), QStringLiteral("رمز فایل:"), {6180, 1770, 1380, 450});
+    passwordLabel->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    m_backupPassword = shell::lineEdit(this, QStringLiteral("Text5"), QString(), {3240, 1770, 2820, 450});
+    m_backupPassword->setPlaceholderText(QStringLiteral("رمز (اختیاری)"));
+    m_backupRepeat = shell::lineEdit(this, QStringLiteral("Text6"), QString(), {240, 1770, 2880, 450});
+    m_backupRepeat->setPlaceholderText(QStringLiteral("تکرار رمز"));
+    for (QLineEdit* box : {m_backupPassword, m_backupRepeat}) {
+        box->setEchoMode(QLineEdit::Password);
+        box->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    }
+    const char* const captions[] = {"نسخه‌ی پشتیبان در این فایل ذخیره می‌شود:",
+                                    "اطلاعات از این فایل بازیابی می‌شود:"};
     for (int i = 0; i < 2; ++i) {
         auto* caption = shell::label(this, QStringLiteral("Label4_%1").arg(i), QString::fromUtf8(captions[i]),
-                                     {240, 840 + i * 1200, 5160, 360});
+                                     {240, 840 + i * 1860, 5160, 360});
     }
 
-    auto* help = shell::button(this, QStringLiteral("Command3"), QStringLiteral("راهنما"), {4080, 3840, 1500, 450});
-    auto* exit = shell::button(this, QStringLiteral("Command1"), QStringLiteral("خروج"), {2220, 3840, 1500, 450});
+    auto* help = shell::button(this, QStringLiteral("Command3"), QStringLiteral("راهنما"), {4080, 4500, 1500, 450});
+    auto* exit = shell::button(this, QStringLiteral("Command1"), QStringLiteral("خروج"), {2220, 4500, 1500, 450});
 
-    m_help = shell::frame(this, QStringLiteral("Frame1"), {360, 360, 7080, 4080});
+    m_help = shell::frame(this, QStringLiteral("Frame1"), {360, 360, 7080, 4740});
     m_help->setProperty("panel", true);
     m_help->setFrameShape(QFrame::StyledPanel);
-    auto* text = shell::placed(new QTextEdit(m_help), QStringLiteral("Text4"), {120, 120, 6840, 3240});
+    auto* text = shell::placed(new QTextEdit(m_help), QStringLiteral("Text4"), {120, 120, 6840, 3900});
     text->setReadOnly(true);
     text->setLayoutDirection(Qt::RightToLeft);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -115,7 +133,7 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     text->selectAll();
     text->setAlignment(shell::rightEdge);
     text->moveCursor(QTextCursor::Start);
-    auto* hideHelp = shell::button(m_help, QStringLiteral("Command2"), QStringLiteral("خروج"), {2790, 3480, 1500, 450});
+    auto* hideHelp = shell::button(m_help, QStringLiteral("Command2"), QStringLiteral("خروج"), {2790, 4140, 1500, 450});
     m_help->hide();
 
     m_timer = new QTimer(this);
@@ -166,7 +184,8 @@ void Frmbackup::chooseBackupPath()
 {
     if (m_copying)
         return;
-    const QString path = shell::saveFileName(this, windowTitle(), QDir(startFolder()).filePath(defaultName()), filter());
+    const QString path =
+        shell::saveFileName(this, windowTitle(), QDir(startFolder()).filePath(defaultName()), filter());
     if (!path.isEmpty())
         m_backupPath->setText(QDir::toNativeSeparators(path));
 }
@@ -213,6 +232,17 @@ bool Frmbackup::CopyDataFile(const QString& source, const QString& destination)
     return ok;
 }
 
+bool Frmbackup::EncryptDataFile(const QString& source, const QString& destination, const QString& password)
+{
+    QString error;
+    const bool ok = runCopy([&](const Between& between,
+                                QString* why) { return encryptDataFile(source, destination, password, between, why); },
+                            &error);
+    if (!ok)
+        shell::message(this, copyFailed + QStringLiteral("\r\n") + error, shell::programTitle(), shell::Icon::Error);
+    return ok;
+}
+
 void Frmbackup::makeBackup()
 {
     if (m_copying)
@@ -223,15 +253,21 @@ void Frmbackup::makeBackup()
                        shell::Icon::Warning);
         return;
     }
+    const QString password = m_backupPassword->text();
+    if (password != m_backupRepeat->text()) {
+        shell::message(this, QStringLiteral("رمز فایل پشتیبان و تکرار آن یکسان نیستند."), QStringLiteral("خطا"),
+                       shell::Icon::Warning);
+        return;
+    }
     if (QFileInfo::exists(path)
-        && !shell::askYesNo(this,
-                            QStringLiteral("فايل پشتيباني با اين نام قبلا ايجاد شده آيا ميخواهيد اين فايل را جايگزين کنيد؟"),
-                            shell::programTitle())) {
+        && !shell::askYesNo(
+            this, QStringLiteral("فايل پشتيباني با اين نام قبلا ايجاد شده آيا ميخواهيد اين فايل را جايگزين کنيد؟"),
+            shell::programTitle())) {
         shell::message(this, QStringLiteral("عدم موفقيت در تهيه نسخه پشتيبان"), shell::programTitle(),
                        shell::Icon::Information);
         return;
     }
-    if (!CopyDataFile(databasePath(), path))
+    if (!(password.isEmpty() ? CopyDataFile(databasePath(), path) : EncryptDataFile(databasePath(), path, password)))
         return;
     shell::message(this, QStringLiteral("نسخه پشتيبان تهيه گرديد"), shell::programTitle());
     shell::endProgram();
@@ -257,13 +293,48 @@ void Frmbackup::restore()
     shell::endProgram();
 }
 
-bool Frmbackup::restoreFrom(const QString& source)
+std::unique_ptr<QTemporaryFile> Frmbackup::decryptForRestore(const QString& source)
+{
+    const std::optional<QString> password = shell::passwordBox(
+        this, QStringLiteral("این فایل پشتیبان رمز دارد. رمز آن را وارد کنید:"), shell::programTitle());
+    if (!password) {
+        shell::message(this, QStringLiteral("عدم موفقيت در بازيابي اطلاعات "), shell::programTitle());
+        return nullptr;
+    }
+    // Beside the database: the decrypted copy never leaves the data folder.
+    auto plain = std::make_unique<QTemporaryFile>(QFileInfo(databasePath()).absolutePath()
+                                                  + QStringLiteral("/restore-XXXXXX.tmp"));
+    QString error;
+    bool ok = plain->open();
+    if (!ok)
+        error = plain->errorString();
+    plain->close();
+    ok = ok
+         && runCopy([&](const Between& between,
+                        QString* why) { return decryptDataFile(source, plain->fileName(), *password, between, why); },
+                    &error);
+    if (!ok) {
+        shell::message(this, error + QStringLiteral("\nاطلاعات برنامه تغییری نکرد."), shell::programTitle(),
+                       shell::Icon::Warning);
+        return nullptr;
+    }
+    return plain;
+}
+
+bool Frmbackup::restoreFrom(const QString& chosen)
 {
     QString error;
     auto fail = [&] {
         shell::message(this, copyFailed + QStringLiteral("\r\n") + error, shell::programTitle(), shell::Icon::Error);
         return false;
     };
+    std::unique_ptr<QTemporaryFile> decrypted;
+    if (isEncryptedBackup(chosen)) {
+        decrypted = decryptForRestore(chosen);
+        if (!decrypted)
+            return false;
+    }
+    const QString source = decrypted ? decrypted->fileName() : chosen;
     // Only a whole database of ours may replace the main database.
     if (!store::checkDatabaseFile(store::Db::Main, source, &error))
         return fail();
@@ -280,10 +351,12 @@ bool Frmbackup::restoreFrom(const QString& source)
             m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
             return true;
         }
-        shell::message(this,
-                       QStringLiteral("پایگاه داده‌ی برنامه پس از بازیابی ناموفق دوباره باز نشد؛ برنامه بسته می‌شود. ")
-                           + QStringLiteral("برنامه را دوباره اجرا کنید.\r\n") + why,
-                       QStringLiteral("خطا"), shell::Icon::Error);
+        shell::message(
+            this,
+            QStringLiteral(
+                "پایگاه داده‌ی برنامه پس از بازیابی ناموفق دوباره باز نشد؛ برنامه بسته می‌شود. ")
+                + QStringLiteral("برنامه را دوباره اجرا کنید.\r\n") + why,
+            QStringLiteral("خطا"), shell::Icon::Error);
         shell::endProgram();
         return false;
     };

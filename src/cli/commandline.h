@@ -19,8 +19,8 @@ struct Option {
 
 // What a program tells about itself in --help and --version.
 struct Program {
-    QString name;        // "Darvel", "logostore", "Darvelshupdate"
-    QString summary;     // one line under the usage line
+    QString name;    // "Darvel", "logostore", "Darvelshupdate"
+    QString summary; // one line under the usage line
     QList<Option> options;
 };
 
@@ -41,7 +41,7 @@ struct Parsed {
 // other option; an unknown option, a missing value or a stray argument is an error.
 Parsed parse(const QStringList& arguments, const QList<Option>& options);
 
-QString versionNumber(); // "2.3"
+QString versionNumber();                     // "2.3"
 QString versionText(const Program& program); // "Darvel 2.3", "logostore (Darvel 2.3)"
 QString helpText(const Program& program);
 

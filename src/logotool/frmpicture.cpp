@@ -7,13 +7,13 @@
 #include "ui.h"
 
 #include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 namespace darvel::logotool {
 
@@ -93,14 +93,16 @@ void Frmpicture::store()
     }
     QFile file(m_file);
     if (!file.open(QIODevice::ReadOnly)) {
-        shell::message(this, QStringLiteral("فایل «%1» خوانده نشد: %2").arg(QDir::toNativeSeparators(m_file), file.errorString()),
-                       shell::programTitle());
+        shell::message(
+            this, QStringLiteral("فایل «%1» خوانده نشد: %2").arg(QDir::toNativeSeparators(m_file), file.errorString()),
+            shell::programTitle());
         return;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        shell::message(this, QStringLiteral("فایل «%1» خوانده نشد: %2").arg(QDir::toNativeSeparators(m_file), file.errorString()),
-                       shell::programTitle());
+        shell::message(
+            this, QStringLiteral("فایل «%1» خوانده نشد: %2").arg(QDir::toNativeSeparators(m_file), file.errorString()),
+            shell::programTitle());
         return;
     }
     if (bytes.isEmpty()) {

@@ -1,13 +1,17 @@
 #include "frmtest.h"
 
+#include "clinicpassword.h"
 #include "digitfilter.h"
 #include "frm1.h"
+#include "frmlock.h"
+#include "frmpassword.h"
 #include "itembank.h"
 #include "persian.h"
 #include "theme.h"
 #include "ui.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -74,9 +78,15 @@ struct Detail {
     const char* label;
 };
 const Detail details[] = {
-    {"Text1", "Code", " :کد"},       {"Text3", "FName", " :نام"},    {"Text4", "LName", " :نام خانوادگي"},
-    {"Text10", "Jens", " :جنس"},     {"Text5", "Sen", " :سن"},       {"Text11", "Taahol", " :وضعيت تاهل"},
-    {"Text7", "Tahsil", " :ميزان تحصيلات"}, {"Text8", "Date", " :تاريخ"}, {"Text9", "Time", " :ساعت"},
+    {"Text1", "Code", " :کد"},
+    {"Text3", "FName", " :نام"},
+    {"Text4", "LName", " :نام خانوادگي"},
+    {"Text10", "Jens", " :جنس"},
+    {"Text5", "Sen", " :سن"},
+    {"Text11", "Taahol", " :وضعيت تاهل"},
+    {"Text7", "Tahsil", " :ميزان تحصيلات"},
+    {"Text8", "Date", " :تاريخ"},
+    {"Text9", "Time", " :ساعت"},
 };
 } // namespace
 
@@ -107,10 +117,11 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     m_title->setFont(tf);
 
     m_instructions = new QLabel(
-        QStringLiteral("این پرسش‌نامه از چند گروه جمله ساخته شده است و هر جمله حالی را بیان می‌کند. جمله‌های هر گروه را "
-                       "به ترتیب و با دقت بخوانید، سپس جمله‌ای را برگزینید که حال شما را در همین لحظه، یعنی هنگام "
-                       "پاسخ دادن به این آزمون، بهتر از بقیه نشان می‌دهد. پس از انتخاب، دکمه‌ی «بعدي» را بزنید تا "
-                       "گروه بعدی نمایش داده شود. برای آغاز، دکمه‌ی «شروع» را بزنید."),
+        QStringLiteral(
+            "این پرسش‌نامه از چند گروه جمله ساخته شده است و هر جمله حالی را بیان می‌کند. جمله‌های هر گروه را "
+            "به ترتیب و با دقت بخوانید، سپس جمله‌ای را برگزینید که حال شما را در همین لحظه، یعنی هنگام "
+            "پاسخ دادن به این آزمون، بهتر از بقیه نشان می‌دهد. پس از انتخاب، دکمه‌ی «بعدي» را بزنید تا "
+            "گروه بعدی نمایش داده شود. برای آغاز، دکمه‌ی «شروع» را بزنید."),
         this);
     m_instructions->setObjectName(QStringLiteral("SkinLabel4"));
     m_instructions->setWordWrap(true);
@@ -347,9 +358,58 @@ void FrmTest::prepareForNext()
     setItem(0);
 }
 
+void FrmTest::enterLockedMode()
+{
+    if (m_locked)
+        return;
+    m_locked = true;
+    // The controls keep their places on a stage of the window's own size, centred on the
+    // screen, so every position given to them still holds.
+    m_stage = new QWidget(this);
+    m_stage->setObjectName(QStringLiteral("lockedStage"));
+    m_stage->setFixedSize(size());
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child == m_stage || child->isWindow())
+            continue;
+        const bool hidden = child->isHidden();
+        child->setParent(m_stage);
+        child->setVisible(!hidden);
+    }
+    m_stage->show();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setWindowState(windowState() | Qt::WindowFullScreen);
+}
+
+void FrmTest::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_stage)
+        m_stage->move(qMax(0, (width() - m_stage->width()) / 2), qMax(0, (height() - m_stage->height()) / 2));
+}
+
+bool FrmTest::mayLeave()
+{
+    if (!m_locked || m_leftWithPassword)
+        return true;
+    m_leftWithPassword = privacy::askToLeave(this);
+    return m_leftWithPassword;
+}
+
+void FrmTest::closeEvent(QCloseEvent* event)
+{
+    if (!mayLeave()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
 void FrmTest::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
+        if (!mayLeave())
+            return;
         if (m_saveExit->isVisible())
             m_saveExit->click();
         else
@@ -378,8 +438,14 @@ void FrmTest::runTest(shell::Frm1* main)
     }
     window->m_subjectView->filterByCode(code);
     window->showDetails();
+    if (privacy::isPasswordSet())
+        window->enterLockedMode();
     window->exec();
+    // A subject who finished leaves the program locked for the clinician.
+    const bool lockAfter = window->isLocked() && !window->leftWithPassword();
     owner().renew();
+    if (lockAfter)
+        privacy::FrmLock::lockNow(privacy::FrmLock::Reason::TestFinished);
 }
 
 } // namespace darvel::questionnaire

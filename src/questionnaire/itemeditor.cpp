@@ -98,19 +98,18 @@ private:
             m_number->setText(QStringLiteral("1"));
     }
 
-    void step(int delta)
-    {
-        m_number->setText(QString::number(m_number->text().toDouble() + delta));
-    }
+    void step(int delta) { m_number->setText(QString::number(m_number->text().toDouble() + delta)); }
 
     void save()
     {
         // A number that names no item (2.5) shows no row: there is nothing to write.
         if (!m_view.hasCurrent()) {
-            shell::showNotice(m_main,
-                              QStringLiteral("سوالی با این شماره نیست و چیزی ذخیره نشد؛ شماره‌ی سوال را عددی درست از ۱ تا ")
-                                  + QStringLiteral("۱۳ بنویسید."),
-                              2000);
+            shell::showNotice(
+                m_main,
+                QStringLiteral(
+                    "سوالی با این شماره نیست و چیزی ذخیره نشد؛ شماره‌ی سوال را عددی درست از ۱ تا ")
+                    + QStringLiteral("۱۳ بنویسید."),
+                2000);
             return;
         }
         for (QTextEdit* box : m_boxes)

@@ -2,7 +2,8 @@
 
 #include "bands.h"
 #include "frm1.h"
-#include "report.h"
+#include "reportpreview.h"
+#include "score.h"
 #include "theme.h"
 #include "persian.h"
 #include "ui.h"
@@ -30,9 +31,15 @@ struct Detail {
     const char* label;
 };
 const Detail details[] = {
-    {"Text15", "Code", " :کد"},     {"Text3_3", "FName", " :نام"},   {"Text12", "LName", " :نام خانوادگي"},
-    {"Text10", "Jens", " :جنس"},    {"Text6", "Sen", " :سن"},        {"Text11", "Taahol", " :وضعيت تاهل"},
-    {"Text7", "Tahsil", " :ميزان تحصيلات"}, {"Text8", "Date", " :تاريخ"}, {"Text9", "Time", " :ساعت"},
+    {"Text15", "Code", " :کد"},
+    {"Text3_3", "FName", " :نام"},
+    {"Text12", "LName", " :نام خانوادگي"},
+    {"Text10", "Jens", " :جنس"},
+    {"Text6", "Sen", " :سن"},
+    {"Text11", "Taahol", " :وضعيت تاهل"},
+    {"Text7", "Tahsil", " :ميزان تحصيلات"},
+    {"Text8", "Date", " :تاريخ"},
+    {"Text9", "Time", " :ساعت"},
 };
 } // namespace
 
@@ -194,10 +201,13 @@ void FrmkLID::selectSubject()
         shell::showNotice(this, QStringLiteral("فردي با اين مشخصات وجود ندارد"), 1000);
         return;
     }
+    QStringList answers;
+    for (int n = 1; n <= 13; ++n)
+        answers << m_answersView->text(QString::number(n));
+    const Score result = score(answers);
     QString missing;
-    for (int n = 0; n < 13; ++n)
-        if (!answerScore(m_answers[n]->text()))
-            missing += QStringLiteral(" %1  ").arg(shell::displayNumber(n + 1));
+    for (int item : result.unanswered)
+        missing += QStringLiteral(" %1  ").arg(shell::displayNumber(item));
     if (!missing.isEmpty())
         shell::message(this, QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + QStringLiteral("\r\n\r\n") + missing,
                        QStringLiteral("خطا"), shell::Icon::Warning);
@@ -205,17 +215,16 @@ void FrmkLID::selectSubject()
     m_resultView->filterByCode(code);
     showDetails();
     m_selected->setText(code);
-    double total = 0;
-    for (QLineEdit* a : m_answers)
-        total += answerScore(a->text()).value_or(0);
-    m_total->setText(shell::displayDigits(QString::number(total)));
+    m_total->setText(shell::displayDigits(QString::number(result.total)));
     // Store the result.
     if (!m_resultView->hasCurrent()) {
-        shell::message(this,
-                       QStringLiteral("برای کد «\u2068%1\u2069» پاسخ‌ها هست ولی مشخصات آزمودنی نیست؛ نمره محاسبه شد اما ")
-                               .arg(code)
-                           + QStringLiteral("جایی برای ذخیره‌ی آن نبود و ذخیره نشد."),
-                       QStringLiteral("خطا"), shell::Icon::Warning);
+        shell::message(
+            this,
+            QStringLiteral(
+                "برای کد «\u2068%1\u2069» پاسخ‌ها هست ولی مشخصات آزمودنی نیست؛ نمره محاسبه شد اما ")
+                    .arg(code)
+                + QStringLiteral("جایی برای ذخیره‌ی آن نبود و ذخیره نشد."),
+            QStringLiteral("خطا"), shell::Icon::Warning);
         return;
     }
     m_resultView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
@@ -242,15 +251,16 @@ void FrmkLID::printSelected()
 {
     if (m_selected->text().isEmpty()) {
         shell::showNotice(
-            this, QStringLiteral("ابتدا روي جستجو کليک کرده سپس کد آزمودني را وارد کنيد بعد روي پرينت کليک کنيد "), 2000);
+            this, QStringLiteral("ابتدا روي جستجو کليک کرده سپس کد آزمودني را وارد کنيد بعد روي پرينت کليک کنيد "),
+            2000);
         return;
     }
     auto box = [this](const char* name) { return m_details->findChild<QLineEdit*>(QString::fromLatin1(name))->text(); };
     const SubjectDetails d{box("Text15"), box("Text3_3"), box("Text12"), box("Text10"), box("Text6"),
                            box("Text11"), box("Text7"),   box("Text8"),  box("Text9")};
     m_themeView->refresh();
-    previewReport(resultSheet(d, m_total->text(), m_sentence->text(), m_themeView->text(QStringLiteral("Adress")), logo()),
-                  this);
+    previewReport(
+        resultSheet(d, m_total->text(), m_sentence->text(), m_themeView->text(QStringLiteral("Adress")), logo()), this);
     m_themeView->refresh();
 }
 
@@ -258,15 +268,11 @@ void FrmkLID::printAll()
 {
     m_reportView->refresh();
     m_themeView->refresh();
-    const QVector<QStringList> all =
-        m_reportView->fetch(m_reportView->rowIds(), {QStringLiteral("Code"), QStringLiteral("Group"), QStringLiteral("Sen"),
-                                                     QStringLiteral("Jens"), QStringLiteral("Taahol"),
-                                                     QStringLiteral("Tahsil"), QStringLiteral("Kol"),
-                                                     QStringLiteral("comment")});
-    QVector<QStringList> sorted = all;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const QStringList& a, const QStringList& b) { return a.value(1) < b.value(1); });
-    previewReport(subjectTable(sorted, m_themeView->text(QStringLiteral("Name")),
+    const QVector<QStringList> all = m_reportView->fetch(
+        m_reportView->rowIds(),
+        {QStringLiteral("Code"), QStringLiteral("Group"), QStringLiteral("Sen"), QStringLiteral("Jens"),
+         QStringLiteral("Taahol"), QStringLiteral("Tahsil"), QStringLiteral("Kol"), QStringLiteral("comment")});
+    previewReport(subjectTable(inPrintOrder(all), m_themeView->text(QStringLiteral("Name")),
                                m_themeView->text(QStringLiteral("Adress")), logo()),
                   this);
 }

@@ -1,27 +1,23 @@
 #include "report.h"
 
 #include "artwork.h"
-#include "persian.h"
-#include "ui.h"
+#include "persiantext.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QGlyphRun>
 #include <QPaintEngine>
 #include <QTextLayout>
 #include <QTextOption>
-#include <QToolBar>
+
+#include <algorithm>
 
 namespace darvel::scoring {
 
 namespace {
-std::function<void(const Report&)> g_previewHandler;
-
 ReportItem text(const QRect& r, const QString& t, int size = 10, bool bold = false,
                 Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter, bool wrap = false)
 {
@@ -76,8 +72,8 @@ QString detailsLine(const SubjectDetails& d)
            + G + QStringLiteral("ساعت:") + S + time;
 }
 
-Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence,
-                   const QString& address, const QImage& logo)
+Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence, const QString& address,
+                   const QImage& logo)
 {
     Report r;
     r.title = QStringLiteral("DataR1");
@@ -100,6 +96,13 @@ Report resultSheet(const SubjectDetails& details, const QString& total, const QS
     return r;
 }
 
+QVector<QStringList> inPrintOrder(QVector<QStringList> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const QStringList& a, const QStringList& b) { return a.value(1) < b.value(1); });
+    return rows;
+}
+
 Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName, const QString& address,
                     const QImage& logo)
 {
@@ -107,8 +110,8 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
         const char* heading;
         int left, width;
     };
-    static const Column columns[] = {{"رديف", 9008, 495},   {"کد", 8441, 480},   {"گروه", 7721, 690},
-                                     {"سن", 7200, 474},     {"جنس", 6528, 570},  {"تاهل", 5760, 675},
+    static const Column columns[] = {{"رديف", 9008, 495},     {"کد", 8441, 480},   {"گروه", 7721, 690},
+                                     {"سن", 7200, 474},       {"جنس", 6528, 570},  {"تاهل", 5760, 675},
                                      {"تحصيلات", 4320, 1446}, {"نمره", 3648, 570}, {"درجات افسردگي", 0, 3615}};
     constexpr int margin = 300, rowHeight = 330, headerHeight = 360, footerHeight = 400;
     Report r;
@@ -125,8 +128,9 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
     if (!logo.isNull())
         page << picture(QRect(x(128), y + 387 - 189, 1253, 999), logo);
     page << text(QRect(x(1386), y + 189, 6105, 500), clinicName, 14, true, Qt::AlignCenter);
-    page << text(QRect(x(1386), y + 800, 6105, 450), shell::displayDigits(QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   ")), 12,
-                 true, Qt::AlignCenter);
+    page << text(QRect(x(1386), y + 800, 6105, 450),
+                 shell::displayDigits(QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   ")), 12, true,
+                 Qt::AlignCenter);
     y += 1500 + 120;
 
     int pageNumber = 1;
@@ -228,7 +232,8 @@ void paintReport(const Report& report, QPagedPaintDevice* device)
     QPainter p(device);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double scale = qMin(p.viewport().width() / double(report.width), p.viewport().height() / double(report.height));
+    const double scale =
+        qMin(p.viewport().width() / double(report.width), p.viewport().height() / double(report.height));
     for (int n = 0; n < report.pages.size(); ++n) {
         if (n > 0)
             device->newPage();
@@ -268,67 +273,29 @@ void paintReport(const Report& report, QPagedPaintDevice* device)
     }
 }
 
-namespace {
-// The PDF, the printer and the preview lay the page out alike.
 void setUpPage(QPagedPaintDevice& device)
 {
     device.setPageSize(QPageSize(QPageSize::A4));
     device.setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
 }
-} // namespace
 
-bool writePdf(const Report& report, const QString& path, QString* error)
+bool writePdf(const Report& report, QIODevice* device, QString* error)
 {
-    {
-        QPdfWriter writer(path);
+    const qint64 start = device && device->isWritable() ? device->pos() : -1;
+    if (start >= 0) {
+        QPdfWriter writer(device);
         setUpPage(writer);
         writer.setResolution(300);
         writer.setTitle(report.title);
         writer.setCreator(QStringLiteral("Darvel"));
         paintReport(report, &writer);
     }
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
+    if (start < 0 || device->pos() <= start) {
         if (error)
             *error = QStringLiteral("پرونده‌ی PDF نوشته نشد.");
         return false;
     }
     return true;
 }
-
-void previewReport(const Report& report, QWidget* parent)
-{
-    if (g_previewHandler) {
-        g_previewHandler(report);
-        return;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    setUpPage(printer);
-    QPrintPreviewDialog preview(&printer, parent);
-    preview.setWindowTitle(report.title);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&report](QPrinter* p) { paintReport(report, p); });
-    if (auto* bar = preview.findChild<QToolBar*>()) {
-        bar->addSeparator();
-        bar->addAction(QStringLiteral("ذخیره به صورت PDF"), &preview, [&] {
-            QString path = shell::saveFileName(&preview, QStringLiteral("PDF"), report.title + QStringLiteral(".pdf"),
-                                               QStringLiteral("PDF (*.pdf)"));
-            if (path.isEmpty())
-                return;
-            if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-                path += QStringLiteral(".pdf");
-            QString error;
-            if (!writePdf(report, path, &error))
-                shell::message(&preview, error, QStringLiteral("Error"), shell::Icon::Warning);
-        });
-    }
-    preview.exec();
-}
-
-namespace testing {
-void setPreviewHandler(std::function<void(const Report&)> handler)
-{
-    g_previewHandler = std::move(handler);
-}
-} // namespace testing
 
 } // namespace darvel::scoring

@@ -5,6 +5,7 @@
 #include "persian.h"
 
 #include "frm1.h"
+#include "frmclinicpassword.h"
 #include "frmskin.h"
 #include "tableview.h"
 #include "ui.h"
@@ -32,9 +33,9 @@ struct ThemeButton {
 };
 
 const ThemeButton themeButtons[] = {
-    {"Command45", " تم شماره 1", 1}, {"Command44", "تم شماره 2", 2},   {"Command43", "تم شماره 3", 3},
-    {"Command42", "تم شماره 4", 4},  {"Command50", " تم شماره 5", 5},  {"Command49", "تم شماره 6", 6},
-    {"Command48", "تم شماره 7", 7},  {"Command47", "تم شماره 8", 8},   {"Command41", "تم شماره 9", 9},
+    {"Command45", " تم شماره 1", 1},   {"Command44", "تم شماره 2", 2},   {"Command43", "تم شماره 3", 3},
+    {"Command42", "تم شماره 4", 4},    {"Command50", " تم شماره 5", 5},  {"Command49", "تم شماره 6", 6},
+    {"Command48", "تم شماره 7", 7},    {"Command47", "تم شماره 8", 8},   {"Command41", "تم شماره 9", 9},
     {"Command52", "تم شماره 10 ", 10}, {"Command53", "تم شماره 11", 11},
 };
 
@@ -89,6 +90,7 @@ private:
                                shell::programTitle(), shell::Icon::Warning);
         });
 
+        auto* password = button(frame, "Command70", QStringLiteral("رمز کلینیک"), 240, 2040, 2460);
         auto* exit = button(frame, "Command69", QStringLiteral("خروج"), 240, 2640, 5070);
 
         connect(themes, &QPushButton::clicked, this, [this] { openSubPanel("Frame6", 3420, 780, 2595, 7575); });
@@ -100,8 +102,13 @@ private:
         connect(logo, &QPushButton::clicked, this, [this] {
             QString error;
             if (!shell::startOwnProgram(QStringLiteral("logostore"), &error))
-                shell::message(m_main, QStringLiteral("برنامه‌ی انتخاب آرم اجرا نشد.\n") + error, shell::programTitle(),
-                               shell::Icon::Warning);
+                shell::message(m_main,
+                               QStringLiteral("برنامه‌ی انتخاب آرم اجرا نشد.\n") + error,
+                               shell::programTitle(), shell::Icon::Warning);
+        });
+        connect(password, &QPushButton::clicked, this, [this] {
+            privacy::FrmClinicPassword window(m_main);
+            window.exec();
         });
         connect(m_flag, &QCheckBox::toggled, this, &SettingsPanels::flagChanged);
         connect(exit, &QPushButton::clicked, m_main, &shell::Frm1::ClosePanels);

@@ -92,27 +92,32 @@ void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height)
     widget->setGeometry(twipsRect(left, top, width, height));
 }
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const Twips& at) {
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const Twips& at)
+{
     return placed(new QPushButton(caption, parent), name, at);
 }
 
 // A label is Persian text at the right edge, read in Persian order; a caller that wants
 // it centred says so.
-QLabel* label(QWidget* parent, const QString& name, const QString& text, const Twips& at) {
+QLabel* label(QWidget* parent, const QString& name, const QString& text, const Twips& at)
+{
     auto* l = placed(new QLabel(parent), name, at);
     setPersianText(l, text);
     return l;
 }
 
-QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& text, const Twips& at) {
+QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& text, const Twips& at)
+{
     return placed(new QLineEdit(text, parent), name, at);
 }
 
-QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption, const Twips& at) {
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption, const Twips& at)
+{
     return placed(new QCheckBox(caption, parent), name, at);
 }
 
-QFrame* frame(QWidget* parent, const QString& name, const Twips& at) {
+QFrame* frame(QWidget* parent, const QString& name, const Twips& at)
+{
     return placed(new QFrame(parent), name, at);
 }
 
@@ -185,6 +190,28 @@ QString inputBox(QWidget* owner, const QString& prompt, const QString& title, co
     dlg.setOkButtonText(QStringLiteral("تأیید"));
     dlg.setCancelButtonText(QStringLiteral("انصراف"));
     return dlg.exec() == QDialog::Accepted ? dlg.textValue() : QString();
+}
+
+std::optional<QString> passwordBox(QWidget* owner, const QString& prompt, const QString& title)
+{
+    log(QStringLiteral("password"), title, prompt);
+    if (g_scripted) {
+        const QVariant answer = nextAnswer();
+        if (!answer.isValid())
+            return std::nullopt;
+        return answer.toString();
+    }
+    QInputDialog dlg(owner);
+    dlg.setObjectName(QStringLiteral("passwordBox"));
+    dlg.setWindowTitle(title);
+    dlg.setLabelText(prompt);
+    dlg.setTextEchoMode(QLineEdit::Password);
+    dlg.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    dlg.setOkButtonText(QStringLiteral("تأیید"));
+    dlg.setCancelButtonText(QStringLiteral("انصراف"));
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.textValue();
 }
 
 namespace {

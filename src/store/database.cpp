@@ -42,7 +42,8 @@ QVector<Table> tables(Db db)
         };
     }
     case Db::Flags:
-        return {{QStringLiteral("Theme"), {"check1"}}};
+        return {{QStringLiteral("Theme"), {"check1"}},
+                {QStringLiteral("Password"), {"Hash", "IdleMinutes", "FailedTries", "WaitUntil"}}};
     case Db::Logo:
         return {{QStringLiteral("test"), {"Establishment_Logo"}}};
     }
@@ -96,8 +97,16 @@ QVector<Step> migrations(Db db)
         }};
     case Db::Flags:
         return {[](QSqlQuery& q, const QusRows&) {
-            return exec(q, "CREATE TABLE Theme (check1 INTEGER)") && exec(q, "INSERT INTO Theme (check1) VALUES (0)");
-        }};
+                    return exec(q, "CREATE TABLE Theme (check1 INTEGER)")
+                           && exec(q, "INSERT INTO Theme (check1) VALUES (0)");
+                },
+                // The clinic password (an Argon2id hash, empty when none is set) and the idle
+                // lock live here, apart from the records: deleting the row removes a forgotten
+                // password and leaves every record as it was.
+                [](QSqlQuery& q, const QusRows&) {
+                    return exec(q, "CREATE TABLE Password (Hash TEXT, IdleMinutes INTEGER, FailedTries INTEGER, "
+                                   "WaitUntil INTEGER)");
+                }};
     case Db::Logo:
         return {[](QSqlQuery& q, const QusRows&) { return exec(q, "CREATE TABLE test (Establishment_Logo BLOB)"); }};
     }
@@ -119,8 +128,10 @@ bool readHeader(const QString& path, quint32* appId, QString* why)
     }
     const QByteArray head = f.read(100);
     if (head.size() < 100 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
-        *why = QStringLiteral("فایل «%1» پایگاه داده‌ی دارول نیست (قالب آن شناخته نشد یا فایل خالی یا ناقص است).")
-                   .arg(describe(path));
+        *why =
+            QStringLiteral(
+                "فایل «%1» پایگاه داده‌ی دارول نیست (قالب آن شناخته نشد یا فایل خالی یا ناقص است).")
+                .arg(describe(path));
         return false;
     }
     *appId = qFromBigEndian<quint32>(head.constData() + 68);
@@ -268,7 +279,10 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
     if (!readHeader(path, &appId, why))
         return false;
     if (appId != applicationId(db)) {
-        *why = QStringLiteral("فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول.").arg(describe(path));
+        *why =
+            QStringLiteral(
+                "فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول.")
+                .arg(describe(path));
         return false;
     }
     const QString conn = QStringLiteral("darvel-check-%1").arg(quintptr(why));
@@ -278,7 +292,8 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
         check.setDatabaseName(path);
         check.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!check.open()) {
-            *why = QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(path), check.lastError().text());
+            *why = QStringLiteral("فایل «%1» باز نمی‌شود: %2")
+                       .arg(describe(path), check.lastError().text());
             ok = false;
         } else {
             QSqlQuery q(check);
@@ -289,7 +304,10 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
                 *why = QStringLiteral("فایل «%1» ناقص است.").arg(describe(path));
                 ok = false;
             } else if (version > migrations(db).size()) {
-                *why = QStringLiteral("فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.").arg(describe(path));
+                *why =
+                    QStringLiteral(
+                        "فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.")
+                        .arg(describe(path));
                 ok = false;
             } else if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()
                        || q.value(0).toString() != QLatin1String("ok")) {
@@ -310,8 +328,10 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
                     // that reads it without its data.
                     const QString missing = missingColumn(check, t);
                     if (!missing.isEmpty()) {
-                        *why = QStringLiteral("در جدول %2 فایل «%1» ستون %3 نیست؛ این فایل پایگاه داده‌ی دارول نیست.")
-                                   .arg(describe(path), t.name, missing);
+                        *why =
+                            QStringLiteral(
+                                "در جدول %2 فایل «%1» ستون %3 نیست؛ این فایل پایگاه داده‌ی دارول نیست.")
+                                .arg(describe(path), t.name, missing);
                         ok = false;
                         break;
                     }
@@ -331,7 +351,8 @@ bool openConnection(Db db, const QString& file, QString* error)
     QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName(db));
     sql.setDatabaseName(file);
     if (!sql.open()) {
-        *error = QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(file), sql.lastError().text());
+        *error =
+            QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(file), sql.lastError().text());
         qCWarning(log::store) << "cannot open" << file << sql.lastError().text();
         closeDatabase(db);
         return false;
@@ -365,12 +386,15 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
         }
         if (appId != applicationId(db)) {
             qCWarning(log::store) << "refused (another application's database)" << path;
-            *error = QStringLiteral("فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول؛ به آن دست زده نشد.")
-                         .arg(describe(path));
+            *error =
+                QStringLiteral(
+                    "فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول؛ به آن دست زده نشد.")
+                    .arg(describe(path));
             return false;
         }
     } else if (!makePrivateFolder(QFileInfo(path).absolutePath())) {
-        *error = QStringLiteral("پوشه‌ی «%1» ساخته نمی‌شود.").arg(describe(QFileInfo(path).absolutePath()));
+        *error = QStringLiteral("پوشه‌ی «%1» ساخته نمی‌شود.")
+                     .arg(describe(QFileInfo(path).absolutePath()));
         return false;
     }
 
@@ -403,7 +427,9 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
     }
     const QVector<Step> steps = migrations(db);
     if (version > steps.size()) {
-        *error = QStringLiteral("فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.").arg(describe(path));
+        *error = QStringLiteral(
+                     "فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.")
+                     .arg(describe(path));
         closeDatabase(db);
         return false;
     }

@@ -113,8 +113,9 @@ bool createPrivateFile(const QString& path, QString* error)
 
 QString dataFolderMessage(const QString& dir)
 {
-    return QStringLiteral("در پوشه‌ی داده‌ها «\u2066%1\u2069» نمی‌توان نوشت یا آن را ساخت. پوشه‌ای را که اجازه‌ی نوشتن در آن "
-                          "را دارید با متغیر \u2066DARVEL_DATA\u2069 به دارول بدهید.")
+    return QStringLiteral(
+               "در پوشه‌ی داده‌ها «\u2066%1\u2069» نمی‌توان نوشت یا آن را ساخت. پوشه‌ای را که اجازه‌ی نوشتن در آن "
+               "را دارید با متغیر \u2066DARVEL_DATA\u2069 به دارول بدهید.")
         .arg(QDir::toNativeSeparators(QFileInfo(dir).absoluteFilePath()));
 }
 

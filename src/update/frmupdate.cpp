@@ -112,18 +112,23 @@ void FrmUpdate::check()
             return;
         }
         QApplication::restoreOverrideCursor();
-        shell::message(this, QStringLiteral("نسخه‌ی تازه‌تری از برنامه منتشر شده است، ولی برنامه‌ی به‌روزرسانی اجرا نشد.\n")
-                                 + error,
-                       shell::programTitle(), shell::Icon::Warning);
+        shell::message(
+            this,
+            QStringLiteral(
+                "نسخه‌ی تازه‌تری از برنامه منتشر شده است، ولی برنامه‌ی به‌روزرسانی اجرا نشد.\n")
+                + error,
+            shell::programTitle(), shell::Icon::Warning);
         finish();
         return;
     }
     QApplication::restoreOverrideCursor();
-    QString text = QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد ");
+    QString text =
+        QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد ");
     // A refused certificate or redirect is named: it is not a missing connection.
     if (answer.security)
-        text += QStringLiteral("\n\nاتصال امن به نشانی به‌روزرسانی پذیرفته نشد: \u2066") + answer.error
-                + QStringLiteral("\u2069");
+        text += QStringLiteral(
+                    "\n\nاتصال امن به نشانی به‌روزرسانی پذیرفته نشد: \u2066")
+                + answer.error + QStringLiteral("\u2069");
     shell::message(this, text, shell::programTitle(), shell::Icon::Information);
     finish();
 }

@@ -43,7 +43,8 @@ HttpClient::~HttpClient()
     cancel();
 }
 
-void HttpClient::start(const QUrl& url, const QByteArray& extraHeaderLines, const QString& user, const QString& password)
+void HttpClient::start(const QUrl& url, const QByteArray& extraHeaderLines, const QString& user,
+                       const QString& password)
 {
     cancel();
     m_buffer.clear();
@@ -163,7 +164,7 @@ void HttpClient::takeHead()
     m_buffer.remove(0, length);
     m_headDone = true;
     const QByteArray announced = header("Content-Length");
-    m_limit = announced.isNull() ? -1 : qint64(store::leadingNumber(QString::fromLatin1(announced)));
+    m_limit = announced.isNull() ? -1 : qint64(base::leadingNumber(QString::fromLatin1(announced)));
 }
 
 QByteArray HttpClient::header(const QByteArray& name) const

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -37,7 +38,11 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(shell::twips(8400), shell::twips(2900));
+    // The setup program is saved beside the updater; an installed updater's folder is the
+    // system's, so there it goes to the data folder instead.
     m_folder = QCoreApplication::applicationDirPath();
+    if (!QFileInfo(m_folder).isWritable())
+        m_folder = store::dataFolder();
     const store::IniSettings ini = store::IniSettings::load(store::dataFolder());
     m_publicKey = ini.updateKey;
     m_host = ini.updateHost;
@@ -81,12 +86,14 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     m_percent->setStyleSheet(QStringLiteral("QLabel { color: #c000c0; }"));
 
     m_button = shell::button(this, QStringLiteral("cmdUpdate"), downloadCaption, {4560, 1380, 1800, 480});
-    m_button->setStyleSheet(QStringLiteral("QPushButton { background: #b8f0b8; border: 1px solid #5a9a5a; border-radius: 4px; }"));
+    m_button->setStyleSheet(
+        QStringLiteral("QPushButton { background: #b8f0b8; border: 1px solid #5a9a5a; border-radius: 4px; }"));
     auto* exit = shell::button(this, QStringLiteral("Command1"), QStringLiteral("خروج"), {2040, 1380, 1800, 480});
     exit->setStyleSheet(
         QStringLiteral("QPushButton { background: #ffb8b8; border: 1px solid #a05a5a; border-radius: 4px; }"));
 
-    const char* const contacts[] = {"گروه نرم‌افزاری دارول — www.darvelsoft.ir", "پشتیبانی: info@darvelsoft.ir"};
+    const char* const contacts[] = {"گروه نرم‌افزاری دارول — www.darvelsoft.ir",
+                                    "پشتیبانی: info@darvelsoft.ir"};
     for (int i = 0; i < 2; ++i) {
         auto* contact = shell::label(this, QStringLiteral("Label2_%1").arg(i), QString::fromUtf8(contacts[i]),
                                      {360 + i * 3900, 2100, 3780, 360});
@@ -155,11 +162,13 @@ void Progress::buttonClicked()
         return; // the cancelled download has not finished unwinding yet
     // Without the maker's key no download could ever be started: nothing is fetched.
     if (m_publicKey.compare(store::IniSettings::placeholderUpdateKey(), Qt::CaseInsensitive) == 0) {
-        shell::message(this,
-                       QStringLiteral("کلید سازنده در darvel.ini (بخش \u2066[update]\u2069، \u2066publicKey\u2069) "
-                                      "نوشته نشده است؛ بی آن امضای نسخه‌ی تازه را نمی‌توان بررسی کرد، پس چیزی دانلود "
-                                      "نمی‌شود. کلید را از سازنده‌ی برنامه بگیرید."),
-                       QStringLiteral("Error"), shell::Icon::Error);
+        shell::message(
+            this,
+            QStringLiteral(
+                "کلید سازنده در darvel.ini (بخش \u2066[update]\u2069، \u2066publicKey\u2069) "
+                "نوشته نشده است؛ بی آن امضای نسخه‌ی تازه را نمی‌توان بررسی کرد، پس چیزی دانلود "
+                "نمی‌شود. کلید را از سازنده‌ی برنامه بگیرید."),
+            QStringLiteral("Error"), shell::Icon::Error);
         return;
     }
     m_cancelled = false;
@@ -208,10 +217,11 @@ bool Progress::checkRelease(const QString& file, QString* why)
     if (!release)
         return false;
     // The signed version decides: an older release, however validly signed, is refused.
-    const double signedVersion = store::leadingNumber(release->version);
-    if (signedVersion <= store::leadingNumber(ownVersion())) {
-        *why = QStringLiteral("The downloaded release %1 is not newer than this one (%2); it was deleted and not started.")
-                   .arg(release->version, ownVersion());
+    const double signedVersion = base::leadingNumber(release->version);
+    if (signedVersion <= base::leadingNumber(ownVersion())) {
+        *why =
+            QStringLiteral("The downloaded release %1 is not newer than this one (%2); it was deleted and not started.")
+                .arg(release->version, ownVersion());
         return false;
     }
     const WebFetch::Answer announced =
@@ -219,11 +229,11 @@ bool Progress::checkRelease(const QString& file, QString* why)
     if (m_cancelled)
         return false;
     const QString announcedText = announced.error.isEmpty() ? QString::fromUtf8(announced.body).trimmed() : QString();
-    if (announcedText.isEmpty() || store::leadingNumber(announcedText) != signedVersion) {
-        *why = QStringLiteral("The downloaded release is version %1, but the update host announces %2; it was deleted "
-                              "and not started.")
-                   .arg(release->version,
-                        announcedText.isEmpty() ? QStringLiteral("no version") : announcedText.left(20));
+    if (announcedText.isEmpty() || base::leadingNumber(announcedText) != signedVersion) {
+        *why =
+            QStringLiteral("The downloaded release is version %1, but the update host announces %2; it was deleted "
+                           "and not started.")
+                .arg(release->version, announcedText.isEmpty() ? QStringLiteral("no version") : announcedText.left(20));
         return false;
     }
     return verifyRelease(file, *release, m_publicKey, why);

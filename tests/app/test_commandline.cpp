@@ -17,21 +17,22 @@ private slots:
         QTest::addColumn<QString>("error");
         using A = Parsed::Action;
         QTest::newRow("nothing") << QStringList{} << A::Run << QString() << QString();
-        QTest::newRow("data and folder") << QStringList{"--data", "/srv/clinic"} << A::Run << "/srv/clinic" << QString();
+        QTest::newRow("data and folder") << QStringList{"--data", "/srv/clinic"} << A::Run << "/srv/clinic"
+                                         << QString();
         QTest::newRow("data=folder") << QStringList{"--data=/srv/a b"} << A::Run << "/srv/a b" << QString();
         QTest::newRow("version") << QStringList{"--version"} << A::Version << QString() << QString();
         QTest::newRow("help") << QStringList{"--help"} << A::Help << QString() << QString();
-        QTest::newRow("help wins over a wrong option") << QStringList{"--nonsense", "--help"} << A::Help << QString()
-                                                       << QString();
+        QTest::newRow("help wins over a wrong option")
+            << QStringList{"--nonsense", "--help"} << A::Help << QString() << QString();
         QTest::newRow("version with data") << QStringList{"--data", "x", "--version"} << A::Version << "x" << QString();
         QTest::newRow("unknown option") << QStringList{"--nonsense"} << A::Error << QString()
                                         << "unknown option '--nonsense'";
-        QTest::newRow("data without folder") << QStringList{"--data"} << A::Error << QString()
-                                             << "option '--data' needs a FOLDER";
-        QTest::newRow("data with empty folder") << QStringList{"--data="} << A::Error << QString()
-                                                << "option '--data' needs a FOLDER";
-        QTest::newRow("value for a flag") << QStringList{"--version=2"} << A::Error << QString()
-                                          << "option '--version' takes no value";
+        QTest::newRow("data without folder")
+            << QStringList{"--data"} << A::Error << QString() << "option '--data' needs a FOLDER";
+        QTest::newRow("data with empty folder")
+            << QStringList{"--data="} << A::Error << QString() << "option '--data' needs a FOLDER";
+        QTest::newRow("value for a flag")
+            << QStringList{"--version=2"} << A::Error << QString() << "option '--version' takes no value";
         QTest::newRow("stray argument") << QStringList{"file.mdb"} << A::Error << QString()
                                         << "unexpected argument 'file.mdb'";
         QTest::newRow("single dash") << QStringList{"-v"} << A::Error << QString() << "unexpected argument '-v'";
@@ -51,7 +52,8 @@ private slots:
     void anAddedOptionIsReadAndListed()
     {
         Program program{"Darvel", "summary", commonOptions()};
-        program.options << Option{"export", "FILE", "write every subject to FILE"} << Option{"history", {}, "with history"};
+        program.options << Option{"export", "FILE", "write every subject to FILE"}
+                        << Option{"history", {}, "with history"};
         const Parsed p = parse({"--export", "out.csv", "--history"}, program.options);
         QCOMPARE(p.action, Parsed::Action::Run);
         QCOMPARE(p.value("export"), QString("out.csv"));

@@ -52,12 +52,12 @@ private slots:
         QTest::newRow("neither") << QString() << QString() << false << "home/.local/share/Darvel" << S::Standard;
         QTest::newRow("working folder with a database") << QString() << QString() << true << "work" << S::WorkingFolder;
         QTest::newRow("variable set") << QString() << "ROOT/clinic" << false << "clinic" << S::Environment;
-        QTest::newRow("variable wins over the working folder") << QString() << "ROOT/clinic" << true << "clinic"
-                                                              << S::Environment;
-        QTest::newRow("relative variable counts from the working folder") << QString() << "sub/../data" << true
-                                                                          << "work/data" << S::Environment;
-        QTest::newRow("--data wins over the variable") << "ROOT/other" << "ROOT/clinic" << true << "other"
-                                                      << S::CommandLine;
+        QTest::newRow("variable wins over the working folder")
+            << QString() << "ROOT/clinic" << true << "clinic" << S::Environment;
+        QTest::newRow("relative variable counts from the working folder")
+            << QString() << "sub/../data" << true << "work/data" << S::Environment;
+        QTest::newRow("--data wins over the variable") << "ROOT/other"
+                                                       << "ROOT/clinic" << true << "other" << S::CommandLine;
         QTest::newRow("relative --data") << "mine" << QString() << false << "work/mine" << S::CommandLine;
     }
     void folderIsChosenInOrder()
@@ -76,8 +76,8 @@ private slots:
         }
         commandLine.replace("ROOT", root.path());
         environment.replace("ROOT", root.path());
-        const DataFolderChoice choice
-            = chooseDataFolder(commandLine, environment, work, root.filePath("home/.local/share/Darvel"));
+        const DataFolderChoice choice =
+            chooseDataFolder(commandLine, environment, work, root.filePath("home/.local/share/Darvel"));
         QCOMPARE(choice.path, QDir::cleanPath(root.filePath(expected)));
         QCOMPARE(choice.source, source);
     }

@@ -94,7 +94,8 @@ private slots:
         for (int i = 0; i < programs.size(); ++i) {
             const QString name = QFileInfo(programs.at(i)).fileName();
             QTest::newRow(qPrintable(name + " --version")) << programs.at(i) << "--version" << versions.at(i) << 0;
-            QTest::newRow(qPrintable(name + " --help")) << programs.at(i) << "--help" << "  --data FOLDER" << 0;
+            QTest::newRow(qPrintable(name + " --help")) << programs.at(i) << "--help"
+                                                        << "  --data FOLDER" << 0;
             QTest::newRow(qPrintable(name + " wrong option")) << programs.at(i) << "--nonsense" << QString() << 2;
         }
     }

@@ -48,7 +48,8 @@ private slots:
         number->setText("2.5");
         QVERIFY(headingBox->toPlainText().isEmpty());
         // Nothing is shown there, so nothing is saved, and the notice says so.
-        const QString before = f.scalar("SELECT group_concat(QU1 || QU2 || QU3 || QU4 || QU5, '|') FROM QUS").toString();
+        const QString before =
+            f.scalar("SELECT group_concat(QU1 || QU2 || QU3 || QU4 || QU5, '|') FROM QUS").toString();
         w->findChild<QTextEdit*>("Text18_0")->setPlainText("نوشته‌ای که جایی ندارد");
         w->findChild<QPushButton*>("Command16")->click();
         QCOMPARE(shell::testing::shownTexts("notice").size(), 1);

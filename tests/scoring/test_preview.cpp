@@ -1,6 +1,7 @@
 #include "fixture.h"
 #include "persian.h"
 #include "report.h"
+#include "reportpreview.h"
 #include "ui.h"
 
 #include <QGraphicsItem>
@@ -133,7 +134,7 @@ private slots:
                                 " افسردگي متوسط(بيشتر از خفيف) وجود دارد "};
             report = scoring::subjectTable(rows, QStringLiteral("کلینیک مهر"), address, QImage());
         }
-        QVERIFY(scoring::writePdf(report, f.file("printed.pdf")));
+        QVERIFY(scoring::savePdf(report, f.file("printed.pdf")));
         QVERIFY(pdfLines(f.file("printed.pdf")).join('\n').contains(QStringLiteral("آزادی")));
         // The preview draws the same page, text for text. (It draws the laid-out glyphs, so
         // the comparison is of the pictures, not of extracted text.)

@@ -1,9 +1,8 @@
 #include "bands.h"
-#include "darvelapp.h"
 #include "fixture.h"
 #include "persian.h"
 #include "frmklid.h"
-#include "report.h"
+#include "reportpreview.h"
 #include "ui.h"
 
 #include <QBuffer>
@@ -20,8 +19,12 @@ using scoring::FrmkLID;
 namespace {
 QString pdfText(const scoring::Report& report, const QString& path)
 {
-    if (!scoring::writePdf(report, path))
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    QFile file(path);
+    if (!scoring::writePdf(report, &pdf) || !file.open(QIODevice::WriteOnly) || file.write(pdf.data()) != pdf.size())
         return QString();
+    file.close();
     QProcess p;
     p.start("pdftotext", {"-layout", path, "-"});
     p.waitForFinished(30000);
@@ -40,32 +43,6 @@ private slots:
     {
         scoring::testing::setPreviewHandler({});
         closeAllWindows();
-    }
-
-    void bands_data()
-    {
-        QTest::addColumn<double>("total");
-        QTest::addColumn<QString>("sentence");
-        QTest::newRow("0") << 0.0 << " هيچگونه افسردگي وجود ندارد ";
-        QTest::newRow("1") << 1.0 << " تقريباً هيچگونه افسردگي وجود ندارد ";
-        QTest::newRow("2") << 2.0 << " افسردگي ناچيز وجود دارد ";
-        QTest::newRow("3") << 3.0 << " افسردگي ناچيز وجود دارد ";
-        QTest::newRow("4") << 4.0 << " افسردگي خفيف وجود دارد ";
-        QTest::newRow("7") << 7.0 << " افسردگي خفيف وجود دارد ";
-        QTest::newRow("8") << 8.0 << " افسردگي متوسط(بيشتر از خفيف) وجود دارد ";
-        QTest::newRow("10") << 10.0 << " افسردگي متوسط(بيشتر از خفيف) وجود دارد ";
-        QTest::newRow("11") << 11.0 << " افسردگي متوسط(كمتر از شديد) وجود دارد ";
-        QTest::newRow("14") << 14.0 << " افسردگي متوسط(كمتر از شديد) وجود دارد ";
-        QTest::newRow("15") << 15.0 << " افسردگي شديد وجود دارد ";
-        QTest::newRow("39") << 39.0 << " افسردگي شديد وجود دارد ";
-        QTest::newRow("negative") << -1.0 << "";
-        QTest::newRow("between bands") << 3.5 << "";
-    }
-    void bands()
-    {
-        QFETCH(double, total);
-        QFETCH(QString, sentence);
-        QCOMPARE(scoring::bandSentence(total), sentence);
     }
 
     void noAnswersWarnsListsEveryItemAndStoresZero()

@@ -76,7 +76,8 @@ private slots:
         QTest::addColumn<int>("db");
         QTest::addColumn<QByteArray>("journal");
         QByteArray head(512, '\0');
-        const char magic[] = {char(0xd9), char(0xd5), char(0x05), char(0xf9), char(0x20), char(0xa1), char(0x63), char(0xd7)};
+        const char magic[] = {char(0xd9), char(0xd5), char(0x05), char(0xf9),
+                              char(0x20), char(0xa1), char(0x63), char(0xd7)};
         head.replace(0, 8, QByteArray(magic, 8));
         QTest::newRow("main, journal of a 0-page database") << int(Db::Main) << head;
         QTest::newRow("settings, journal never written") << int(Db::Flags) << QByteArray();
@@ -110,7 +111,8 @@ private slots:
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile(path).open(QIODevice::WriteOnly);
         QByteArray head(512, '\0');
-        const char magic[] = {char(0xd9), char(0xd5), char(0x05), char(0xf9), char(0x20), char(0xa1), char(0x63), char(0xd7)};
+        const char magic[] = {char(0xd9), char(0xd5), char(0x05), char(0xf9),
+                              char(0x20), char(0xa1), char(0x63), char(0xd7)};
         head.replace(0, 8, QByteArray(magic, 8));
         head[19] = 7; // 7 pages before the transaction
         QFile j(path + "-journal");
@@ -134,7 +136,11 @@ private slots:
             other.close();
         }
         QSqlDatabase::removeDatabase("other");
-        const QByteArray before = [&] { QFile x(f.file("DABSH.skn")); x.open(QIODevice::ReadOnly); return x.readAll(); }();
+        const QByteArray before = [&] {
+            QFile x(f.file("DABSH.skn"));
+            x.open(QIODevice::ReadOnly);
+            return x.readAll();
+        }();
         QString error;
         QVERIFY(!openDatabase(Db::Flags, f.path(), &error));
         QVERIFY(error.contains("DABSH.skn"));

@@ -9,12 +9,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-#include <QLabel>
-#include <QPushButton>
 #include <QTest>
 
 using namespace darvel;
@@ -56,7 +56,10 @@ public:
             }
         });
     }
-    static QSslCertificate certificate() { return QSslCertificate(readFile(QStringLiteral(DARVEL_TEST_DATA "/tls.crt"))); }
+    static QSslCertificate certificate()
+    {
+        return QSslCertificate(readFile(QStringLiteral(DARVEL_TEST_DATA "/tls.crt")));
+    }
     QString host() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort()); }
     QByteArray requests;
 
@@ -76,7 +79,8 @@ struct TrustTestCertificate {
     ~TrustTestCertificate() { QSslConfiguration::setDefaultConfiguration(before); }
 };
 
-const QString latest = QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد ");
+const QString latest =
+    QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد ");
 
 } // namespace
 
@@ -90,9 +94,11 @@ private slots:
     {
         QTest::addColumn<QString>("theme");
         QTest::addColumn<QString>("skin");
+        // clang-format off
         QTest::newRow("7 is Comander here") << "7" << "Comander.skn";
         QTest::newRow("6") << "6" << "Mac.skn";
         QTest::newRow("none") << "12" << "";
+        // clang-format on
     }
     void windowAndTheme()
     {
@@ -132,7 +138,9 @@ private slots:
         QTest::newRow("blanks before 2.4") << RawServer::ok("  \n2.4") << true;
         QTest::newRow("empty") << RawServer::ok("") << false;
         QTest::newRow("HTML error page") << RawServer::ok("<html><body>404</body></html>", "404 Not Found") << false;
-        QTest::newRow("chunked 2.4") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n2.4\r\n0\r\n\r\n") << true;
+        QTest::newRow("chunked 2.4") << QByteArray(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n2.4\r\n0\r\n\r\n")
+                                     << true;
         QTest::newRow("no connection") << QByteArray("<none>") << false;
     }
     void versionFile()
@@ -215,7 +223,8 @@ private slots:
         QCOMPARE(update::FrmUpdate::deadlineMs, 20000);
         DataFolderFixture f;
         RawServer server;
-        server.set("/Soft/Darvel/LastVersion.txt", RawServer::Answer{RawServer::ok(QByteArray(100, ' ') + "2.4"), true, 1, 1000});
+        server.set("/Soft/Darvel/LastVersion.txt",
+                   RawServer::Answer{RawServer::ok(QByteArray(100, ' ') + "2.4"), true, 1, 1000});
         pointAt(f, server.host());
         update::FrmUpdate::setDeadlineForTesting(2500);
         update::FrmUpdate w;
@@ -264,8 +273,8 @@ private slots:
         RawServer moved, other;
         other.set("/Soft/Darvel/LastVersion.txt", RawServer::ok("2.4"));
         const QString location = (target == "https" ? tls.host() : other.host()) + "/Soft/Darvel/LastVersion.txt";
-        moved.set("/Soft/Darvel/LastVersion.txt",
-                  "HTTP/1.1 301 Moved Permanently\r\nLocation: " + location.toLatin1() + "\r\nContent-Length: 0\r\n\r\n");
+        moved.set("/Soft/Darvel/LastVersion.txt", "HTTP/1.1 301 Moved Permanently\r\nLocation: " + location.toLatin1()
+                                                      + "\r\nContent-Length: 0\r\n\r\n");
         pointAt(f, moved.host());
         QStringList started;
         shell::testing::setProgramStarter([&](const QString& program, const QString&) {

@@ -174,7 +174,8 @@ private slots:
             if (kind == "404")
                 QCOMPARE(shown.first().text, "The file, \"" + w->address() + "\" was not found!");
             else if (kind == "older" || kind == "same")
-                QVERIFY2(shown.first().text.contains("is not newer than this one (2.3)"), qPrintable(shown.first().text));
+                QVERIFY2(shown.first().text.contains("is not newer than this one (2.3)"),
+                         qPrintable(shown.first().text));
             else if (kind == "mismatch")
                 QVERIFY2(shown.first().text.contains("announces 2.4"), qPrintable(shown.first().text));
             else
@@ -209,7 +210,8 @@ private slots:
         server.set("/Soft/Darvel/LastVersion.txt", RawServer::ok("2.4"));
         // The signature comes only after 4 s.
         const QByteArray sigAnswer = RawServer::ok(sig);
-        server.set("/Soft/Darvel/setup-Darvel.exe.sig", RawServer::Answer{sigAnswer, true, int(sigAnswer.size()), 4000});
+        server.set("/Soft/Darvel/setup-Darvel.exe.sig",
+                   RawServer::Answer{sigAnswer, true, int(sigAnswer.size()), 4000});
         QStringList started;
         shell::testing::setProgramStarter([&](const QString& program, const QString&) {
             started << program;
@@ -223,7 +225,8 @@ private slots:
         QString captionAfter;
         QTimer poll;
         connect(&poll, &QTimer::timeout, w, [&] {
-            if (!server.requests.isEmpty() && server.requests.last().startsWith("GET /Soft/Darvel/setup-Darvel.exe.sig")) {
+            if (!server.requests.isEmpty()
+                && server.requests.last().startsWith("GET /Soft/Darvel/setup-Darvel.exe.sig")) {
                 poll.stop();
                 w->findChild<QPushButton*>(press)->click();
                 captionAfter = button->text();
@@ -264,7 +267,8 @@ private slots:
         auto* button = w->findChild<QPushButton*>("cmdUpdate");
         button->click();
         QCOMPARE(shell::testing::shown().size(), 1);
-        QVERIFY2(shell::testing::shown().first().text.contains("کلید سازنده"), qPrintable(shell::testing::shown().first().text));
+        QVERIFY2(shell::testing::shown().first().text.contains("کلید سازنده"),
+                 qPrintable(shell::testing::shown().first().text));
         QCOMPARE(shell::testing::shown().first().icon, shell::Icon::Error);
         QTest::qWait(100);
         QVERIFY(server.requests.isEmpty());
