@@ -47,6 +47,7 @@ QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox {{
     selection-background-color: {hover}; selection-color: {btext};
 }}
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus {{ border: 2px solid {header}; }}
+QComboBox {{ combobox-popup: 0; }}
 QComboBox QAbstractItemView {{ background: {field}; color: {text}; selection-background-color: {hover}; }}
 QCheckBox, QRadioButton {{ background: transparent; color: {text}; }}
 QCheckBox::indicator, QRadioButton::indicator {{ width: 13px; height: 13px; border: 1px solid {text}; background: {field}; }}

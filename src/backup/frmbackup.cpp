@@ -117,7 +117,12 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < 2; ++i) {
         auto* caption = shell::label(this, QStringLiteral("Label4_%1").arg(i), QString::fromUtf8(captions[i]),
                                      {240, 840 + i * 1860, 5160, 360});
+        QLineEdit* box = i == 0 ? m_backupPath : m_restorePath;
+        caption->setBuddy(box);
+        box->setAccessibleName(QString::fromUtf8(captions[i]).chopped(1));
     }
+    m_backupPassword->setAccessibleName(m_backupPassword->placeholderText());
+    m_backupRepeat->setAccessibleName(m_backupRepeat->placeholderText());
 
     auto* help = shell::button(this, QStringLiteral("Command3"), QStringLiteral("راهنما"), {4080, 4500, 1500, 450});
     auto* exit = shell::button(this, QStringLiteral("Command1"), QStringLiteral("خروج"), {2220, 4500, 1500, 450});
