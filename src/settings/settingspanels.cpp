@@ -155,7 +155,7 @@ private:
         QFrame* frame = m_main->panel(QStringLiteral("Frame6"));
         int top = 150;
         for (const ThemeButton& t : themeButtons) {
-            auto* b = button(frame, t.name, QString::fromUtf8(t.caption), 180, top, 2235, 480);
+            auto* b = button(frame, t.name, shell::displayDigits(QString::fromUtf8(t.caption)), 180, top, 2235, 480);
             const int number = t.number;
             connect(b, &QPushButton::clicked, this, [this, number] { chooseTheme(m_main, number); });
             top += 600;

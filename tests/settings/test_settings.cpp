@@ -3,6 +3,7 @@
 #include "frm1.h"
 #include "frmskin.h"
 #include "hoverbutton.h"
+#include "persiantext.h"
 #include "ui.h"
 
 #include <QApplication>
@@ -209,7 +210,7 @@ private slots:
         for (int i = 0; i < names.size(); ++i) {
             auto* b = list->findChild<QPushButton*>(names[i]);
             QVERIFY2(b, qPrintable(names[i]));
-            QCOMPARE(b->text(), captions[i]);
+            QCOMPARE(b->text(), shell::displayDigits(captions[i]));
             QVERIFY(b->geometry().top() > lastTop);
             QVERIFY(list->rect().contains(b->geometry()));
             lastTop = b->geometry().top();

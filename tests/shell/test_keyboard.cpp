@@ -7,6 +7,7 @@
 #include "persian.h"
 #include "ui.h"
 
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -180,6 +181,31 @@ private slots:
         if (!ended)
             QVERIFY(!visibleWindows<shell::Frm1>().isEmpty()); // the main window is back
         shell::testing::setEndProgramHandler(nullptr);
+    }
+
+    void pastedControlCharactersAreRemoved_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("line breaks") << "مریم\nاحمدی\r\n" << "مریماحمدی";
+        QTest::newRow("NUL and tab") << QString("a") + QChar(0) + "b\tc" << "abc";
+        QTest::newRow("paragraph separator") << QString("x") + QChar(0x2029) + "y" << "xy";
+        QTest::newRow("plain text stays") << "کیان ۱۲" << "کیان ۱۲";
+    }
+    void pastedControlCharactersAreRemoved()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        DataFolderFixture f;
+        app::installHooks();
+        auto* main = shell::showMainWindow();
+        main->command("Command1")->click();
+        auto* first = main->findChild<QLineEdit*>("Text6");
+        QApplication::clipboard()->setText(pasted);
+        first->setFocus();
+        first->paste();
+        QCOMPARE(first->text(), kept);
+        delete main;
     }
 
     void everyInputBoxHasAnAccessibleName()
