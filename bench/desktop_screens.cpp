@@ -86,7 +86,8 @@ int main(int argc, char* argv[])
         q.addBindValue(QStringLiteral("کلینیک روان‌شناسی مهر"));
         q.addBindValue(QStringLiteral("تهران، خیابان آزادی، پلاک 12 (طبقه 3)"));
         q.exec();
-        QSqlQuery(store::database(store::Db::Main)).exec(QStringLiteral("UPDATE IDE SET FName = 'مریم', LName = 'احمدی'"));
+        QSqlQuery(store::database(store::Db::Main))
+            .exec(QStringLiteral("UPDATE IDE SET FName = 'مریم', LName = 'احمدی'"));
     }
     shell::testing::setScripted(true);
     app::installHooks();
@@ -200,7 +201,9 @@ int main(int argc, char* argv[])
         shell::testing::setScripted(false);
         auto* owner = shell::showMainWindow();
         shootModal("26-message");
-        shell::message(owner, QStringLiteral("نسخه‌ی پشتیبان در «%1» ذخیره شد.").arg(dir.filePath("Back/x.mdbB")),
+        shell::message(owner,
+                       QStringLiteral("نسخه‌ی پشتیبان در «%1» ذخیره شد.")
+                           .arg(dir.filePath("Back/x.mdbB")),
                        shell::programTitle(), shell::Icon::Information);
         shootModal("27-question");
         shell::askYesNo(owner, QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟"), shell::programTitle());

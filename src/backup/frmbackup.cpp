@@ -5,10 +5,10 @@
 #include "datafolder.h"
 #include "encryptedbackup.h"
 #include "logging.h"
+#include "persian.h"
 #include "recovery.h"
 #include "solar.h"
 #include "theme.h"
-#include "persian.h"
 #include "ui.h"
 
 #include <QApplication>

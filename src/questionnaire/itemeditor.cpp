@@ -44,7 +44,8 @@ public:
             auto* box = shell::placed(new QTextEdit(frame), QStringLiteral("Text18_%1").arg(i), {120, top, 9555, 600});
             box->setProperty("field", QString::fromLatin1(fields[i]));
             box->setLayoutDirection(Qt::RightToLeft);
-            box->setAccessibleName(i == 0 ? QStringLiteral("عنوان سؤال") : QStringLiteral("جمله‌ی %1").arg(shell::displayNumber(i)));
+            box->setAccessibleName(i == 0 ? QStringLiteral("عنوان سؤال")
+                                          : QStringLiteral("جمله‌ی %1").arg(shell::displayNumber(i)));
             // Every paragraph right to left at the right edge, even one that starts with a Latin letter.
             QTextOption paragraph = box->document()->defaultTextOption();
             paragraph.setTextDirection(Qt::RightToLeft);

@@ -2,10 +2,10 @@
 
 #include "bands.h"
 #include "frm1.h"
+#include "persian.h"
 #include "reportpreview.h"
 #include "score.h"
 #include "theme.h"
-#include "persian.h"
 #include "ui.h"
 
 #include <QCloseEvent>
@@ -15,9 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QTextOption>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace darvel::scoring {
@@ -173,7 +173,8 @@ void FrmkLID::showDetails()
     for (QLineEdit* box : m_details->findChildren<QLineEdit*>()) {
         const QString field = box->property("field").toString();
         const QString value = m_detailsView->text(field);
-        const bool digits = field == QLatin1String("Sen") || field == QLatin1String("Date") || field == QLatin1String("Time");
+        const bool digits =
+            field == QLatin1String("Sen") || field == QLatin1String("Date") || field == QLatin1String("Time");
         box->setText(digits ? shell::displayDigits(value) : value);
     }
 }

@@ -3,13 +3,13 @@
 #include "artwork.h"
 #include "persiantext.h"
 
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QGlyphRun>
-#include <QPaintEngine>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -68,8 +68,8 @@ QString detailsLine(const SubjectDetails& d)
     return QStringLiteral("کد:") + S + d.code + G + QStringLiteral("نام:") + S + d.first + S + G
            + QStringLiteral("نام خانوادگي:") + S + d.last + S + G + QStringLiteral("جنس:") + S + d.sex + S + G
            + QStringLiteral("سن:") + S + age + S + G + QStringLiteral("وضعيت تاهل:") + S + d.marital + S + G
-           + QStringLiteral("ميزان تحصيلات:") + S + d.education + S + G + QStringLiteral("تاريخ:") + S + date + S
-           + G + QStringLiteral("ساعت:") + S + time;
+           + QStringLiteral("ميزان تحصيلات:") + S + d.education + S + G + QStringLiteral("تاريخ:") + S + date + S + G
+           + QStringLiteral("ساعت:") + S + time;
 }
 
 Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence, const QString& address,

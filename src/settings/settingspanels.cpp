@@ -86,8 +86,9 @@ private:
         connect(m_digits, &QCheckBox::toggled, this, [this](bool latin) {
             shell::setLatinDigits(latin);
             if (!store::IniSettings::saveLatinDigits(QDir::currentPath(), latin))
-                shell::message(m_main, QStringLiteral("این انتخاب در پرونده‌ی darvel.ini ذخیره نشد."),
-                               shell::programTitle(), shell::Icon::Warning);
+                shell::message(
+                    m_main, QStringLiteral("این انتخاب در پرونده‌ی darvel.ini ذخیره نشد."),
+                    shell::programTitle(), shell::Icon::Warning);
         });
 
         auto* password = button(frame, "Command70", QStringLiteral("رمز کلینیک"), 240, 2040, 2460);

@@ -2,11 +2,11 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QTextOption>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTextOption>
 
 namespace darvel::artwork {
 

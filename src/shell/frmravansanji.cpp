@@ -1,8 +1,8 @@
 #include "frmravansanji.h"
 
 #include "artwork.h"
-#include "persian.h"
 #include "inifile.h"
+#include "persian.h"
 #include "tableview.h"
 #include "theme.h"
 #include "ui.h"

@@ -3,8 +3,8 @@
 #include "ui.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 
 namespace darvel::shell {

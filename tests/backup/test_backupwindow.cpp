@@ -2,10 +2,10 @@
 #include "database.h"
 #include "exitpro.h"
 #include "fixture.h"
-#include "persian.h"
 #include "frm1.h"
 #include "frmbackup.h"
 #include "hoverbutton.h"
+#include "persian.h"
 #include "solar.h"
 #include "ui.h"
 

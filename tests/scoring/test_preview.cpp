@@ -7,8 +7,8 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
-#include <QPainter>
 #include <QPageSize>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QTest>
@@ -130,8 +130,8 @@ private slots:
                                           QImage());
         } else {
             QVector<QStringList> rows;
-            rows << QStringList{"A7", "A", "34", "زن", "متأهل", "کارشناسی", "9",
-                                " افسردگي متوسط(بيشتر از خفيف) وجود دارد "};
+            rows << QStringList{"A7",    "A",        "34", "زن",
+                                "متأهل", "کارشناسی", "9",  " افسردگي متوسط(بيشتر از خفيف) وجود دارد "};
             report = scoring::subjectTable(rows, QStringLiteral("کلینیک مهر"), address, QImage());
         }
         QVERIFY(scoring::savePdf(report, f.file("printed.pdf")));

@@ -1,7 +1,7 @@
 #include "bands.h"
 #include "fixture.h"
-#include "persian.h"
 #include "frmklid.h"
+#include "persian.h"
 #include "reportpreview.h"
 #include "ui.h"
 

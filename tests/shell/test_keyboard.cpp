@@ -67,9 +67,10 @@ private slots:
             QCOMPARE(shell::testing::shownTexts("notice"), notice ? QStringList{numberNotice()} : QStringList());
             if (key == Qt::Key_X)
                 QCOMPARE(edit->text(), before); // refused: nothing changes
-            if (key == Qt::Key_Backspace) // an emptied item number goes back to item 1
-                QCOMPARE(edit->text(), before.size() == 1 && box == QLatin1String("item number") ? shell::displayDigits("1")
-                                                                                                : before.chopped(1));
+            if (key == Qt::Key_Backspace)       // an emptied item number goes back to item 1
+                QCOMPARE(edit->text(), before.size() == 1 && box == QLatin1String("item number")
+                                           ? shell::displayDigits("1")
+                                           : before.chopped(1));
             if (key == Qt::Key_Tab)
                 QVERIFY(!edit->hasFocus()); // Tab leaves the box
             after = edit->text();
@@ -187,10 +188,14 @@ private slots:
     {
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("line breaks") << "مریم\nاحمدی\r\n" << "مریماحمدی";
-        QTest::newRow("NUL and tab") << QString("a") + QChar(0) + "b\tc" << "abc";
-        QTest::newRow("paragraph separator") << QString("x") + QChar(0x2029) + "y" << "xy";
-        QTest::newRow("plain text stays") << "کیان ۱۲" << "کیان ۱۲";
+        QTest::newRow("line breaks") << "مریم\nاحمدی\r\n"
+                                     << "مریماحمدی";
+        QTest::newRow("NUL and tab") << QString("a") + QChar(0) + "b\tc"
+                                     << "abc";
+        QTest::newRow("paragraph separator") << QString("x") + QChar(0x2029) + "y"
+                                             << "xy";
+        QTest::newRow("plain text stays") << "کیان ۱۲"
+                                          << "کیان ۱۲";
     }
     void pastedControlCharactersAreRemoved()
     {

@@ -178,9 +178,15 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("first"); // the character a Persian reader meets first, at the right
         QTest::addColumn<QString>("then");
-        QTest::newRow("item heading") << " A (غمگيني) " << "A" << "غ";
-        QTest::newRow("label with its colon") << " :کد" << "ک" << ":";
-        QTest::newRow("handle in a sentence") << "کانال ما @darvelsoft" << "ک" << "@";
+        QTest::newRow("item heading") << " A (غمگيني) "
+                                      << "A"
+                                      << "غ";
+        QTest::newRow("label with its colon") << " :کد"
+                                              << "ک"
+                                              << ":";
+        QTest::newRow("handle in a sentence") << "کانال ما @darvelsoft"
+                                              << "ک"
+                                              << "@";
     }
     void latinLedHeadingsReadInPersianOrder()
     {
@@ -189,7 +195,8 @@ private slots:
         QFETCH(QString, then);
         // Laid out as a label lays out plain text: the paragraph takes the direction of its
         // first strong letter.
-        const QString shown = shell::persianOrder(text.contains('@') ? text.replace("@darvelsoft", shell::isolate("@darvelsoft")) : text);
+        const QString shown =
+            shell::persianOrder(text.contains('@') ? text.replace("@darvelsoft", shell::isolate("@darvelsoft")) : text);
         QTextLayout layout(shown, QApplication::font());
         QTextOption option;
         option.setTextDirection(Qt::LayoutDirectionAuto);
@@ -212,13 +219,18 @@ private slots:
             QVERIFY(box);
             shownText = box->text();
             // Qt's own buttons speak Persian
-            QCOMPARE(box->button(QMessageBox::Ok)->text().remove('&'), QCoreApplication::translate("QPlatformTheme", "OK").remove('&'));
+            QCOMPARE(box->button(QMessageBox::Ok)->text().remove('&'),
+                     QCoreApplication::translate("QPlatformTheme", "OK").remove('&'));
             QVERIFY(persian(box->button(QMessageBox::Ok)->text()));
             QCOMPARE(box->layoutDirection(), Qt::RightToLeft);
             box->accept();
         });
-        shell::message(nullptr, QStringLiteral("نسخه‌ی پشتیبان در «%1» ذخیره شد. نشانی: https://www.darvelsoft.ir/x").arg(path),
-                       shell::programTitle());
+        shell::message(
+            nullptr,
+            QStringLiteral(
+                "نسخه‌ی پشتیبان در «%1» ذخیره شد. نشانی: https://www.darvelsoft.ir/x")
+                .arg(path),
+            shell::programTitle());
         shell::testing::setScripted(true);
         QVERIFY2(shownText.contains(QChar(0x2066) + path + QChar(0x2069)), qPrintable(shownText));
         QVERIFY(shownText.contains(QChar(0x2066) + QStringLiteral("https://www.darvelsoft.ir/x") + QChar(0x2069)));
@@ -230,11 +242,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("isolated");
         const QString l = QChar(0x2066), r = QChar(0x2069);
-        QTest::newRow("quoted path") << "فایل «/a b/c.mdbB» خوانده نشد" << "فایل «" + l + "/a b/c.mdbB" + r + "» خوانده نشد";
-        QTest::newRow("quoted Persian name") << "برنامه‌ی «دارول» اجرا نشد" << "برنامه‌ی «دارول» اجرا نشد";
-        QTest::newRow("address then a full stop") << "به www.x.ir بروید." << "به " + l + "www.x.ir" + r + " بروید.";
-        QTest::newRow("handle") << "کانال @darvelsoft" << "کانال " + l + "@darvelsoft" + r;
-        QTest::newRow("no path") << "حذف با موفقيت انجام گرفت" << "حذف با موفقيت انجام گرفت";
+        QTest::newRow("quoted path") << "فایل «/a b/c.mdbB» خوانده نشد"
+                                     << "فایل «" + l + "/a b/c.mdbB" + r + "» خوانده نشد";
+        QTest::newRow("quoted Persian name") << "برنامه‌ی «دارول» اجرا نشد"
+                                             << "برنامه‌ی «دارول» اجرا نشد";
+        QTest::newRow("address then a full stop") << "به www.x.ir بروید."
+                                                  << "به " + l + "www.x.ir" + r + " بروید.";
+        QTest::newRow("handle") << "کانال @darvelsoft"
+                                << "کانال " + l + "@darvelsoft" + r;
+        QTest::newRow("no path") << "حذف با موفقيت انجام گرفت"
+                                 << "حذف با موفقيت انجام گرفت";
     }
     void isolatingLeavesPersianWordsAlone()
     {

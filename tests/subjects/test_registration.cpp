@@ -1,7 +1,7 @@
 #include "darvelapp.h"
 #include "fixture.h"
-#include "persian.h"
 #include "frm1.h"
+#include "persian.h"
 #include "solar.h"
 #include "ui.h"
 
@@ -190,7 +190,9 @@ private slots:
         QCOMPARE(f.column("SELECT Code FROM IDE"), QStringList{"12"});
         QCOMPARE(f.column("SELECT Code FROM Answer"), QStringList{"12"});
         QCOMPARE(f.scalar("SELECT Sen FROM IDE").toString(), QString("34"));
-        QVERIFY(QRegularExpression("^[0-9]{4}/[0-9]{2}/[0-9]{2}$").match(f.scalar("SELECT Date FROM IDE").toString()).hasMatch());
+        QVERIFY(QRegularExpression("^[0-9]{4}/[0-9]{2}/[0-9]{2}$")
+                    .match(f.scalar("SELECT Date FROM IDE").toString())
+                    .hasMatch());
         QVERIFY(QRegularExpression("^[0-9:]+$").match(f.scalar("SELECT Time FROM IDE").toString()).hasMatch());
 
         // "12" exists now: "۱۲" and the Arabic-Indic "١٢" are refused as the same code

@@ -62,7 +62,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QStringList, codes);
         DataFolderFixture f;
-        DataFolderFixture::addSubject("11", "علي", "کریمی", "C"); // Arabic ي
+        DataFolderFixture::addSubject("11", "علي", "کریمی", "C");  // Arabic ي
         DataFolderFixture::addSubject("12", "مریم", "کریمی", "C"); // Persian ی
         DataFolderFixture::addSubject("13", "کيان", "کریمی", "C"); // Persian ک, Arabic ي
         FrmCode w;
