@@ -160,8 +160,13 @@ int main(int argc, char* argv[])
         k->findChild<QPushButton*>("Command7")->click();
         shootModal("18-preview-sheet");
         k->findChild<QPushButton*>("Command6")->click();
-        shootModal("19-preview-table");
+        // the table of all subjects opens beside the scoring window, as a PDF
         k->findChild<QPushButton*>("Command3")->click();
+        settle(3000);
+        shot("19-preview-table");
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != k && w->isWindow() && !qobject_cast<shell::Frm1*>(w))
+                w->close();
         k->setAttribute(Qt::WA_DeleteOnClose, false);
         k->hide();
         delete k;
