@@ -144,8 +144,14 @@ bool forEachRow(const ExportSelection& s, int columnCount, const std::function<b
     QSqlQuery q(store::database(store::Db::Main));
     q.setForwardOnly(true);
     bool ok = q.prepare(selectSql(s));
-    if (ok && !s.condition.isEmpty())
-        q.addBindValue(s.value);
+    if (ok && !s.condition.isEmpty()) {
+        if (s.value.typeId() == QMetaType::QVariantList) {
+            for (const QVariant& v : s.value.toList())
+                q.addBindValue(v);
+        } else {
+            q.addBindValue(s.value);
+        }
+    }
     if (!ok || !q.exec()) {
         *error = QStringLiteral("فهرست آزمودنی‌ها خوانده نشد: %1").arg(q.lastError().text());
         return false;

@@ -17,8 +17,8 @@ std::optional<ExportFormat> formatForPath(const QString& path);
 // Which rows an export holds: every subject, or the subjects a list view shows.
 struct ExportSelection {
     bool history = false; // one row per scoring kept instead of one per subject
-    // A condition on IDE rows as a view filters them (our own SQL, one "?" for the value);
-    // empty for all subjects.
+    // A condition on IDE rows as a view filters them (our own SQL with "?" for the value, or for
+    // each value of a list); empty for all subjects.
     QString condition;
     QVariant value;
 };

@@ -1,5 +1,6 @@
 #include "frmravand.h"
 
+#include "persiantext.h"
 #include "progresschart.h"
 #include "tableview.h"
 #include "theme.h"
@@ -100,11 +101,11 @@ void FrmRavand::fillTable()
     m_table->setRowCount(rows.size());
     for (int r = 0; r < rows.size(); ++r) {
         const record::ChangeRow& row = rows.at(r);
-        const QStringList cells{row.date + QStringLiteral("   ") + row.time.left(5),
-                                QString::number(row.total),
+        const QStringList cells{shell::displayDigits(row.date + QStringLiteral("   ") + row.time.left(5)),
+                                shell::displayNumber(row.total),
                                 row.band,
-                                record::pointsText(row.fromPrevious),
-                                record::pointsText(row.fromFirst),
+                                shell::displayDigits(record::pointsText(row.fromPrevious)),
+                                shell::displayDigits(record::pointsText(row.fromFirst)),
                                 row.bandChange,
                                 row.flag ? QStringLiteral("دارد") : QString()};
         for (int c = 0; c < cells.size(); ++c) {

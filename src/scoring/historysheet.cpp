@@ -1,6 +1,7 @@
 #include "historysheet.h"
 
 #include "artwork.h"
+#include "persiantext.h"
 
 #include <algorithm>
 
@@ -133,12 +134,12 @@ void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entri
             y = 800;
             header();
         }
-        const QStringList cells{row.date,
-                                row.time,
-                                QString::number(row.total),
+        const QStringList cells{shell::displayDigits(row.date),
+                                shell::displayDigits(row.time),
+                                shell::displayNumber(row.total),
                                 row.band,
-                                record::pointsText(row.fromPrevious),
-                                record::pointsText(row.fromFirst),
+                                shell::displayDigits(record::pointsText(row.fromPrevious)),
+                                shell::displayDigits(record::pointsText(row.fromFirst)),
                                 row.fromPrevious ? directionWord(row.bandDirection) : QStringLiteral("—")};
         if (row.flag)
             page << fillItem(QRect(370, y, right - 370, rowHeight), QColor(255, 228, 228));

@@ -1,11 +1,13 @@
 #include "progresschart.h"
 
 #include "bands.h"
+#include "persiantext.h"
 
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
 #include <QLineSeries>
 #include <QPainter>
@@ -95,11 +97,6 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
     totals->setPen(pen);
     totals->setPointsVisible(true);
     totals->setMarkerSize(7);
-    totals->setPointLabelsVisible(true);
-    totals->setPointLabelsFormat(QStringLiteral("@yPoint"));
-    totals->setPointLabelsFont(titleFont);
-    totals->setPointLabelsColor(dark ? Qt::white : Qt::black);
-    totals->setPointLabelsClipping(false);
     chart->addSeries(totals);
 
     // The time axis names each entry by its Solar Hijri date, read from right to left.
@@ -115,20 +112,21 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
         x->setLabelsAngle(-60);
     QStringList used;
     for (const record::HistoryEntry& e : entries) {
-        QString label = e.solarDate;
+        QString label = shell::displayDigits(e.solarDate);
         // Labels of one axis must differ; a second entry on one day gets an invisible mark.
         while (used.contains(label))
             label += QChar(0x200B);
         used << label;
         x->append(label, dayOf(e, entries.first()));
     }
-    auto* y = new QValueAxis;
-    // A little room below 0 and above 39, so a point on the edge shows whole.
+    // The score axis names every third total in the reader's digits, with a little room below 0
+    // and above 39 so that a point on the edge shows whole.
+    auto* y = new QCategoryAxis;
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     y->setRange(-1.5, MaxTotal + 1.5);
-    y->setTickType(QValueAxis::TicksDynamic);
-    y->setTickAnchor(0);
-    y->setTickInterval(3);
-    y->setLabelFormat(QStringLiteral("%.0f"));
+    y->setStartValue(-1.5);
+    for (int t = 0; t <= MaxTotal; t += 3)
+        y->append(shell::displayNumber(t), t);
     y->setLabelsFont(font);
     y->setTitleText(QStringLiteral("نمره کل"));
     y->setTitleFont(font);
@@ -141,6 +139,25 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
         s->attachAxis(x);
         s->attachAxis(y);
     }
+
+    // Each point carries its total in the reader's digits, placed again whenever the plot moves.
+    QVector<QGraphicsSimpleTextItem*> labels;
+    for (const record::HistoryEntry& e : entries) {
+        auto* label = new QGraphicsSimpleTextItem(shell::displayNumber(e.total), chart);
+        label->setFont(titleFont);
+        label->setBrush(dark ? Qt::white : Qt::black);
+        label->setZValue(10);
+        labels << label;
+    }
+    auto place = [chart, totals, labels] {
+        for (int i = 0; i < labels.size() && i < totals->count(); ++i) {
+            const QPointF at = chart->mapToPosition(totals->at(i), totals);
+            const QRectF r = labels[i]->boundingRect();
+            labels[i]->setPos(at.x() - r.width() / 2, at.y() - r.height() - 6);
+        }
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
+    place();
     return chart;
 }
 

@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QVector>
 
+class QSqlQuery;
+
 namespace darvel::store {
 
 // A window's own view of one whole table: the rows it holds (in stored order, or the
@@ -28,8 +30,11 @@ public:
     bool filterByField(const QString& field, const QVariant& value);
     // Rows that meet a condition of our own (never text from outside) with one "?" for the value.
     bool filterWhere(const QString& condition, const QVariant& value);
+    // Rows whose field equals any of the values (spellings of one name, say).
+    bool filterByAnyOf(const QString& field, const QStringList& values);
     bool isFiltered() const { return m_filtered; }
-    // The current filter as a condition on the table's rows and its bound value; empty when none.
+    // The current filter as a condition on the table's rows and its bound value (a list when
+    // the condition has several "?"); empty when none.
     QString filterCondition() const { return m_condition; }
     QVariant filterValue() const { return m_whereValue; }
 
@@ -77,6 +82,7 @@ public:
 
 private:
     bool select(const QString& where, const QVariant& value);
+    static void bindWhere(QSqlQuery& q, const QVariant& value);
     void loadCurrent();
     qint64 rowIdAt(int index) const;
     // The first row id after (or, going back, before) the given one; -1 when there is none.

@@ -342,6 +342,17 @@ private slots:
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[1].at(0) + rows[2].at(0), QString("23"));
         QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"فهرست با موفقیت ذخیره شد"});
+
+        // A last name finds its spellings with either yeh; the export holds just those rows.
+        f.addSubject("4", "g", "رضايي", "C");
+        f.addSubject("5", "h", "رضایی", "D");
+        list.findChild<QComboBox*>("DataCombo1")->setEditText("رضایی");
+        QCOMPARE(list.gridRows(), 2);
+        shell::testing::queueAnswer(f.file("names.csv"));
+        list.findChild<QPushButton*>("CommandExport")->click();
+        const QList<QStringList> named = csvRows(f.file("names.csv"));
+        QCOMPARE(named.size(), 3);
+        QCOMPARE(named[1].at(0) + named[2].at(0), QString("45"));
     }
 
     void commandLineExportShowsNoWindow()

@@ -304,9 +304,10 @@ private slots:
         QCOMPARE(totals->count(), scorings);
         if (scorings == 3) {
             QCOMPARE(totals->at(2).y(), 36.0);
-            QCOMPARE(table->item(2, 1)->text(), QString("36"));
-            QCOMPARE(table->item(2, 3)->text().remove(QChar(0x200E)), QString("+12"));
-            QCOMPARE(table->item(2, 4)->text().remove(QChar(0x200E)), QString("+24"));
+            // Numbers are shown in the reader's digits.
+            QCOMPARE(table->item(2, 1)->text(), QString("۳۶"));
+            QCOMPARE(table->item(2, 3)->text().remove(QChar(0x200E)), QString("+۱۲"));
+            QCOMPARE(table->item(2, 4)->text().remove(QChar(0x200E)), QString("+۲۴"));
         }
 
         // The scoring window opens it for the selected subject, and only then.
@@ -360,7 +361,7 @@ private slots:
         p.start("pdftotext", {"-f", "2", "-l", "2", path, "-"});
         QVERIFY(p.waitForFinished(30000));
         const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-        QVERIFY2(text.contains("24") && text.contains("13"), qPrintable(text));
+        QVERIFY2(text.contains("۲۴") && text.contains("۱۳"), qPrintable(text));
         QVERIFY2(text.contains("وخامت") || text.contains("بهبود"), qPrintable(text));
     }
 };
