@@ -85,10 +85,10 @@ void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entri
     static const Column columns[] = {{"تاریخ", 5020, 900},
                                      {"ساعت", 4420, 600},
                                      {"نمره کل", 3870, 550},
-                                     {"درجه افسردگی", 2270, 1600},
-                                     {"تغییر از نوبت پیش", 1620, 650},
-                                     {"تغییر از نخستین نوبت", 970, 650},
-                                     {"تغییر درجه", 370, 600}};
+                                     {"درجه افسردگی", 2570, 1300},
+                                     {"تغییر از نوبت پیش", 1820, 750},
+                                     {"تغییر از نخستین نوبت", 1070, 750},
+                                     {"تغییر درجه", 370, 700}};
     constexpr int right = 5920, headerHeight = 420, rowHeight = 300, bottom = 8300;
     const QVector<record::ChangeRow> rows = record::changeRows(entries);
 
