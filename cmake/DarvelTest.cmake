@@ -1,9 +1,16 @@
-# darvel_add_test(name SOURCES a.cpp … LIBS lib …): one QTest executable, registered with
-# CTest and run offscreen.
+# darvel_add_test(name [SERVER] SOURCES a.cpp … LIBS lib …): one QTest executable, registered with
+# CTest and run offscreen. SERVER: the test also needs the PostgreSQL server the test run starts
+# (tests/support/pgserver.sh); it finds it through DARVEL_TEST_PG.
+set(DARVEL_TEST_PG_DIR "${CMAKE_BINARY_DIR}/pgtest")
 function(darvel_add_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "SERVER" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test darvel_testsupport ${T_LIBS})
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 300)
+    set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    if(T_SERVER)
+        list(APPEND env "DARVEL_TEST_PG=${DARVEL_TEST_PG_DIR}")
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED pgserver)
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

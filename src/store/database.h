@@ -23,12 +23,21 @@ QStringList columns(Db db, const QString& table);
 QString canonicalTable(Db db, const QString& table);
 QString canonicalField(Db db, const QString& table, const QString& field);
 QString quoted(const QString& identifier);
+// The same for a statement on the given database: the server spells our names in lower case.
+QString quoted(Db db, const QString& identifier);
+
+// Whether the database's records are on a PostgreSQL server (darvel.ini [database]) rather
+// than in the data folder's file, and that server's name for messages ("host:port/dbname").
+bool isOnServer(Db db);
+QString serverName(Db db);
 
 // One item's texts for a fresh QUS row: heading, then the four statements.
 using QusRows = QVector<QStringList>;
 
 // Opens the database of the data folder under its own connection, creating it with its
-// settings rows when the file is missing. An existing file is used only when it is one
+// settings rows when the file is missing. With driver=postgresql in darvel.ini the main
+// records and the logo are on that server instead, in a database that must be empty or
+// Darvel's own; the flags database always stays in the data folder. An existing file is used only when it is one
 // of ours; anything else (another engine's file, a damaged or empty file) is refused
 // and left exactly as it was.
 bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& qusSeed = {});

@@ -31,7 +31,7 @@ bool TableView::select(const QString& where, const QVariant& value)
     m_current = -1;
     m_count = 0;
     QSqlQuery q(database(m_db));
-    bool ok = q.prepare(QStringLiteral("SELECT count(*) FROM %1%2").arg(quoted(m_table), where));
+    bool ok = q.prepare(QStringLiteral("SELECT count(*) FROM %1%2").arg(quoted(m_db, m_table), where));
     if (ok && !where.isEmpty())
         q.addBindValue(value);
     ok = ok && q.exec() && q.next();
@@ -50,7 +50,7 @@ const QVector<qint64>& TableView::rowIds() const
         m_rowIds.clear();
         QSqlQuery q(database(m_db));
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid").arg(quoted(m_table), m_where));
+        q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid").arg(quoted(m_db, m_table), m_where));
         if (!m_where.isEmpty())
             q.addBindValue(m_whereValue);
         if (q.exec())
@@ -68,7 +68,7 @@ qint64 TableView::rowIdAt(int index) const
     QSqlQuery q(database(m_db));
     const bool last = index == m_count - 1 && index > 0;
     q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid %3 LIMIT 1 OFFSET ?")
-                  .arg(quoted(m_table), m_where, last ? QStringLiteral("DESC") : QString()));
+                  .arg(quoted(m_db, m_table), m_where, last ? QStringLiteral("DESC") : QString()));
     if (!m_where.isEmpty())
         q.addBindValue(m_whereValue);
     q.addBindValue(last ? 0 : index);
@@ -79,12 +79,12 @@ QVector<QStringList> TableView::fetchBlock(int offset, int count, const QStringL
 {
     QStringList cols;
     for (const QString& f : fields)
-        cols << quoted(field(f));
+        cols << quoted(m_db, field(f));
     QVector<QStringList> out;
     QSqlQuery q(database(m_db));
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid LIMIT ? OFFSET ?")
-                  .arg(cols.join(", "), quoted(m_table), m_where));
+                  .arg(cols.join(", "), quoted(m_db, m_table), m_where));
     if (!m_where.isEmpty())
         q.addBindValue(m_whereValue);
     q.addBindValue(count);
@@ -113,7 +113,7 @@ bool TableView::filterByField(const QString& name, const QVariant& value)
         return false;
     }
     m_filtered = true;
-    return select(QStringLiteral(" WHERE %1 = ?").arg(quoted(f)), value);
+    return select(QStringLiteral(" WHERE %1 = ?").arg(quoted(m_db, f)), value);
 }
 
 void TableView::setCurrentIndex(int index)
@@ -131,12 +131,13 @@ void TableView::loadCurrent()
     if (m_current < 0)
         return;
     QSqlQuery q(database(m_db));
-    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(m_table)));
+    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(m_db, m_table)));
     q.addBindValue(m_currentId);
     if (q.exec() && q.next()) {
         const QSqlRecord r = q.record();
         for (int i = 0; i < r.count(); ++i)
-            m_values.insert(field(r.fieldName(i)), r.value(i));
+            if (const QString f = field(r.fieldName(i)); !f.isEmpty()) // not the server's key column
+                m_values.insert(f, r.value(i));
     }
 }
 
@@ -165,6 +166,7 @@ bool TableView::setValue(const QString& name, const QVariant& value)
 bool TableView::commit(QString* error)
 {
     auto fail = [&](const QSqlQuery& q) {
+        m_lastSqlError = q.lastError();
         m_lastError = q.lastError().text();
         if (error)
             *error = m_lastError;
@@ -176,12 +178,12 @@ bool TableView::commit(QString* error)
     if (m_adding) {
         QStringList names, marks;
         for (const QString& f : m_dirty) {
-            names << quoted(f);
+            names << quoted(m_db, f);
             marks << QStringLiteral("?");
         }
-        const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+        const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_db, m_table))
                                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                  .arg(quoted(m_table), names.join(", "), marks.join(", "));
+                                                  .arg(quoted(m_db, m_table), names.join(", "), marks.join(", "));
         if (!q.prepare(sql))
             return fail(q);
         for (const QString& f : m_dirty)
@@ -200,14 +202,22 @@ bool TableView::commit(QString* error)
         return true;
     QStringList sets;
     for (const QString& f : m_dirty)
-        sets << quoted(f) + QStringLiteral(" = ?");
-    if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_table), sets.join(", "))))
+        sets << quoted(m_db, f) + QStringLiteral(" = ?");
+    if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_db, m_table), sets.join(", "))))
         return fail(q);
     for (const QString& f : m_dirty)
         q.addBindValue(m_values.value(f));
     q.addBindValue(m_currentId);
     if (!q.exec())
         return fail(q);
+    if (q.numRowsAffected() == 0) {
+        // Another workstation removed the row since this view read it.
+        m_lastSqlError = QSqlError();
+        m_lastError = QStringLiteral("این رکورد در این میان از جای دیگری حذف شده است؛ چیزی ذخیره نشد.");
+        if (error)
+            *error = m_lastError;
+        return false;
+    }
     m_dirty.clear();
     return true;
 }
@@ -221,9 +231,10 @@ bool TableView::deleteCurrentRow(QString* error)
         return false;
     }
     QSqlQuery q(database(m_db));
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table)));
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_db, m_table)));
     q.addBindValue(m_currentId);
     if (!q.exec()) {
+        m_lastSqlError = q.lastError();
         m_lastError = q.lastError().text();
         if (error)
             *error = m_lastError;
@@ -243,7 +254,7 @@ QVector<QStringList> TableView::fetch(const QVector<qint64>& ids, const QStringL
         return out;
     QStringList cols;
     for (const QString& f : fields)
-        cols << quoted(field(f));
+        cols << quoted(m_db, field(f));
     QHash<qint64, int> where;
     for (int i = 0; i < ids.size(); ++i)
         where.insert(ids.at(i), i);
@@ -254,7 +265,7 @@ QVector<QStringList> TableView::fetch(const QVector<qint64>& ids, const QStringL
         QSqlQuery q(database(m_db));
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                      .arg(cols.join(", "), quoted(m_table), marks.join(",")));
+                      .arg(cols.join(", "), quoted(m_db, m_table), marks.join(",")));
         for (int i = 0; i < n; ++i)
             q.addBindValue(ids.at(start + i));
         if (!q.exec())

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -56,6 +57,9 @@ public:
     bool deleteCurrentRow(QString* error = nullptr);
 
     QString lastError() const { return m_lastError; }
+    // The driver's own account of the last failure (its code tells a taken key or a lost
+    // connection from other failures).
+    QSqlError lastSqlError() const { return m_lastSqlError; }
 
     // Reads the given fields of the given rows, in the order of the ids.
     QVector<QStringList> fetch(const QVector<qint64>& ids, const QStringList& fields) const;
@@ -80,6 +84,7 @@ private:
     QHash<QString, QVariant> m_values;
     QSet<QString> m_dirty;
     QString m_lastError;
+    QSqlError m_lastSqlError;
 };
 
 } // namespace darvel::store
