@@ -24,8 +24,8 @@ bool saveLogo(const QByteArray& bytes, QString* error)
         return false;
     }
     // The server's database is made whole when it is opened; only a file can lose its table.
-    if (!store::isOnServer(store::Db::Logo) &&
-        !q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS test (Establishment_Logo BLOB)")))
+    if (!store::isOnServer(store::Db::Logo)
+        && !q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS test (Establishment_Logo BLOB)")))
         return fail();
     if (!q.exec(QStringLiteral("SELECT rowid FROM test ORDER BY rowid LIMIT 1")))
         return fail();

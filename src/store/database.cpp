@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -58,7 +59,8 @@ const Table* findTable(const QVector<Table>& all, const QString& name)
 
 using Step = std::function<bool(QSqlQuery&, const QusRows&)>;
 
-bool onServer(const QSqlQuery& q) {
+bool onServer(const QSqlQuery& q)
+{
     return q.driver() && q.driver()->dbmsType() == QSqlDriver::PostgreSQL;
 }
 
@@ -67,7 +69,8 @@ bool onServer(const QSqlQuery& q) {
 // names alike find them), a "rowid" key column in each table where SQLite has its own,
 // and the server's type names. Data statements run as written. A step that needs more
 // than that asks onServer() and says it in the server's own words.
-QString serverForm(const QString& sql) {
+QString serverForm(const QString& sql)
+{
     const QString head = sql.trimmed().section(' ', 0, 0).toUpper();
     if (head != QLatin1String("CREATE") && head != QLatin1String("ALTER") && head != QLatin1String("DROP"))
         return sql;
@@ -157,7 +160,8 @@ bool readHeader(const QString& path, quint32* appId, QString* why)
 const QString storeTable = QStringLiteral("darvel_store");
 const QString storeMark = QStringLiteral("Darvel");
 
-QString partName(Db db) {
+QString partName(Db db)
+{
     return db == Db::Logo ? QStringLiteral("logo") : QStringLiteral("main");
 }
 
@@ -166,19 +170,22 @@ struct ServerState {
     qint64 lastFailedConnect = 0; // msecs since epoch; a failed reconnect is not repeated at once
 };
 
-QHash<int, ServerState>& serverStates() {
+QHash<int, ServerState>& serverStates()
+{
     static QHash<int, ServerState> states;
     return states;
 }
 
-bool refuse(QString* error, const QString& why, Db db) {
+bool refuse(QString* error, const QString& why, Db db)
+{
     *error = why;
     closeDatabase(db);
     return false;
 }
 
 // Reads our table's version for the part; -1 when the database is not Darvel's.
-int serverVersion(QSqlQuery& q, Db db, bool* foreign, QString* why) {
+int serverVersion(QSqlQuery& q, Db db, bool* foreign, QString* why)
+{
     *foreign = false;
     if (!q.exec(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL").arg(storeTable)) || !q.next()) {
         *why = q.lastError().text();
@@ -187,8 +194,8 @@ int serverVersion(QSqlQuery& q, Db db, bool* foreign, QString* why) {
     if (!q.value(0).toBool()) {
         // No table of ours: an empty database becomes ours, one holding anything else is not.
         if (!q.exec(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
-                                   "current_schema()")) ||
-            !q.next()) {
+                                   "current_schema()"))
+            || !q.next()) {
             *why = q.lastError().text();
             return -1;
         }
@@ -211,14 +218,15 @@ int serverVersion(QSqlQuery& q, Db db, bool* foreign, QString* why) {
     return version;
 }
 
-bool openServer(Db db, const ServerSettings& server, QString* error, const QusRows& qusSeed) {
+bool openServer(Db db, const ServerSettings& server, QString* error, const QusRows& qusSeed)
+{
     QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName(db));
     if (!sql.isValid())
-        return refuse(error,
-                      QStringLiteral("برای کار با سرور پایگاه داده، راه‌انداز QPSQL (بسته‌ی "
-                                     "libqt6sql6-psql) "
-                                     "نصب نیست."),
-                      db);
+        return refuse(
+            error,
+            QStringLiteral(
+                "برای کار با سرور پایگاه داده، راه‌انداز QPSQL (بسته‌ی libqt6sql6-psql) نصب نیست."),
+            db);
     sql.setHostName(server.host);
     sql.setPort(server.port);
     sql.setDatabaseName(server.dbname);
@@ -237,19 +245,21 @@ bool openServer(Db db, const ServerSettings& server, QString* error, const QusRo
     QString why;
     int version = serverVersion(q, db, &foreign, &why);
     if (foreign)
-        return refuse(error,
-                      QStringLiteral("پایگاه داده‌ی «%1» روی سرور از آن دارول نیست؛ به آن دست زده "
-                                     "نشد.")
-                          .arg(where),
-                      db);
+        return refuse(
+            error,
+            QStringLiteral(
+                "پایگاه داده‌ی «%1» روی سرور از آن دارول نیست؛ به آن دست زده نشد.")
+                .arg(where),
+            db);
     if (version < 0)
         return refuse(error, serverTrouble(server, why), db);
     if (version > steps.size())
-        return refuse(error,
-                      QStringLiteral("پایگاه داده‌ی «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده "
-                                     "است.")
-                          .arg(where),
-                      db);
+        return refuse(
+            error,
+            QStringLiteral(
+                "پایگاه داده‌ی «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.")
+                .arg(where),
+            db);
     if (version < steps.size()) {
         // Two workstations starting on a new database at once: the second waits for the
         // first's schema, then finds it there.
@@ -260,14 +270,16 @@ bool openServer(Db db, const ServerSettings& server, QString* error, const QusRo
             version = serverVersion(step, db, &foreign, &why);
             ok = version >= 0 && !foreign;
         }
-        ok = ok && step.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (part TEXT PRIMARY KEY, mark TEXT NOT NULL, "
-                                            "version INTEGER NOT NULL)")
-                                 .arg(storeTable));
+        ok = ok
+             && step.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (part TEXT PRIMARY KEY, mark TEXT NOT NULL, "
+                                         "version INTEGER NOT NULL)")
+                              .arg(storeTable));
         for (int v = version; ok && v < steps.size(); ++v) {
-            ok = steps.at(v)(step, qusSeed) && step.prepare(QStringLiteral("INSERT INTO %1 (part, mark, version) "
-                                                                           "VALUES (?, ?, ?) ON CONFLICT (part) "
-                                                                           "DO UPDATE SET version = excluded.version")
-                                                                .arg(storeTable));
+            ok = steps.at(v)(step, qusSeed)
+                 && step.prepare(QStringLiteral("INSERT INTO %1 (part, mark, version) "
+                                                "VALUES (?, ?, ?) ON CONFLICT (part) "
+                                                "DO UPDATE SET version = excluded.version")
+                                     .arg(storeTable));
             if (ok) {
                 step.addBindValue(partName(db));
                 step.addBindValue(storeMark);
@@ -287,8 +299,8 @@ bool openServer(Db db, const ServerSettings& server, QString* error, const QusRo
         }
     }
     for (const Table& t : tables(db)) {
-        if (!q.exec(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL").arg(t.name.toLower())) || !q.next() ||
-            !q.value(0).toBool())
+        if (!q.exec(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL").arg(t.name.toLower())) || !q.next()
+            || !q.value(0).toBool())
             return refuse(error,
                           QStringLiteral("در پایگاه داده‌ی «%1» روی سرور جدول %2 نیست.")
                               .arg(where, t.name),
@@ -299,16 +311,47 @@ bool openServer(Db db, const ServerSettings& server, QString* error, const QusRo
 
 } // namespace
 
-bool isOnServer(Db db) {
-    return QSqlDatabase::contains(connectionName(db)) &&
-           QSqlDatabase::database(connectionName(db), false).driverName() == QLatin1String("QPSQL");
+namespace {
+QString& workstationDir()
+{
+    static QString dir;
+    return dir;
+}
+} // namespace
+
+QVariant workstationValue(const QString& key)
+{
+    if (workstationDir().isEmpty())
+        return {};
+    QSettings ini(QDir(workstationDir()).filePath(QStringLiteral("workstation.ini")), QSettings::IniFormat);
+    return ini.value(key);
 }
 
-QString serverName(Db db) {
+bool setWorkstationValue(const QString& key, const QVariant& value, QString* error)
+{
+    QSettings ini(QDir(workstationDir()).filePath(QStringLiteral("workstation.ini")), QSettings::IniFormat);
+    ini.setValue(key, value);
+    ini.sync();
+    if (ini.status() == QSettings::NoError)
+        return true;
+    if (error)
+        *error = QStringLiteral("فایل «%1» نوشته نشد.").arg(describe(ini.fileName()));
+    return false;
+}
+
+bool isOnServer(Db db)
+{
+    return QSqlDatabase::contains(connectionName(db))
+           && QSqlDatabase::database(connectionName(db), false).driverName() == QLatin1String("QPSQL");
+}
+
+QString serverName(Db db)
+{
     return isOnServer(db) ? serverStates().value(int(db)).settings.name() : QString();
 }
 
-QString quoted(Db db, const QString& identifier) {
+QString quoted(Db db, const QString& identifier)
+{
     return quoted(isOnServer(db) ? identifier.toLower() : identifier);
 }
 
@@ -452,7 +495,9 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
         error = &dummy;
     closeDatabase(db);
     serverStates().remove(int(db));
-    if (db != Db::Flags) {
+    if (db == Db::Flags)
+        workstationDir() = dataDir;
+    else {
         // The one place that decides where the records live; the display flags always
         // stay on the workstation.
         ServerSettings server;

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 namespace darvel::store {
@@ -30,6 +31,11 @@ QString quoted(Db db, const QString& identifier);
 // than in the data folder's file, and that server's name for messages ("host:port/dbname").
 bool isOnServer(Db db);
 QString serverName(Db db);
+
+// What each workstation keeps for itself while the records are on a server (the theme):
+// workstation.ini in the data folder the flags database was opened in.
+QVariant workstationValue(const QString& key);
+bool setWorkstationValue(const QString& key, const QVariant& value, QString* error);
 
 // One item's texts for a fresh QUS row: heading, then the four statements.
 using QusRows = QVector<QStringList>;

@@ -7,7 +7,8 @@
 
 namespace darvel::store {
 
-bool ServerSettings::load(const QString& dataDir, ServerSettings* settings, QString* error) {
+bool ServerSettings::load(const QString& dataDir, ServerSettings* settings, QString* error)
+{
     QSettings ini(IniSettings::fileName(dataDir), QSettings::IniFormat);
     ServerSettings s;
     ini.beginGroup(QStringLiteral("database"));
@@ -44,20 +45,21 @@ bool ServerSettings::load(const QString& dataDir, ServerSettings* settings, QStr
             s.connectTimeout = t;
     }
     if (ini.contains(QStringLiteral("password"))) {
-        *error = QStringLiteral("گذرواژه‌ی سرور در darvel.ini نوشته نمی‌شود؛ آن را از darvel.ini بردارید و "
-                                "در "
-                                "پرونده‌ی ‎.pgpass بنویسید.");
+        *error = QStringLiteral(
+            "گذرواژه‌ی سرور در darvel.ini نوشته نمی‌شود؛ آن را از darvel.ini بردارید و در پرونده‌ی ‎.pgpass بنویسید.");
         return false;
     }
     *settings = s;
     return true;
 }
 
-QString ServerSettings::name() const {
+QString ServerSettings::name() const
+{
     return QStringLiteral("%1:%2/%3").arg(host).arg(port).arg(dbname);
 }
 
-QString ServerSettings::connectOptions() const {
+QString ServerSettings::connectOptions() const
+{
     // A server that stops answering is noticed within seconds, not after the system's
     // TCP timeout of many minutes.
     return QStringLiteral("connect_timeout=%1;sslmode=%2;application_name=Darvel;keepalives=1;keepalives_idle=5;"

@@ -12,6 +12,13 @@ TableView::TableView(Db db, const QString& table) : m_db(db), m_table(canonicalT
     refresh();
 }
 
+// While the records are on a server, the theme stays each workstation's own.
+bool TableView::isWorkstationField(const QString& canonical) const
+{
+    return m_db == Db::Main && m_table == QLatin1String("Theme") && canonical == QLatin1String("TH")
+           && isOnServer(Db::Main);
+}
+
 QString TableView::field(const QString& name) const
 {
     return canonicalField(m_db, m_table, name);
@@ -138,6 +145,9 @@ void TableView::loadCurrent()
         for (int i = 0; i < r.count(); ++i)
             if (const QString f = field(r.fieldName(i)); !f.isEmpty()) // not the server's key column
                 m_values.insert(f, r.value(i));
+        if (isWorkstationField(QStringLiteral("TH")))
+            if (const QVariant own = workstationValue(QStringLiteral("display/theme")); own.isValid())
+                m_values.insert(QStringLiteral("TH"), own.toString());
     }
 }
 
@@ -198,6 +208,15 @@ bool TableView::commit(QString* error)
         m_dirty.clear();
         return true;
     }
+    for (const QString& f : QSet<QString>(m_dirty))
+        if (isWorkstationField(f)) {
+            if (!setWorkstationValue(QStringLiteral("display/theme"), m_values.value(f), &m_lastError)) {
+                if (error)
+                    *error = m_lastError;
+                return false;
+            }
+            m_dirty.remove(f);
+        }
     if (m_dirty.isEmpty())
         return true;
     QStringList sets;

@@ -69,6 +69,7 @@ private:
     void loadCurrent();
     qint64 rowIdAt(int index) const;
     QString field(const QString& name) const;
+    bool isWorkstationField(const QString& canonical) const;
 
     Db m_db;
     QString m_table;

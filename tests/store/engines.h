@@ -11,7 +11,8 @@
 
 // The rows that run a case on each engine: the data folder's own files, and a fresh
 // database of its own on the test run's PostgreSQL server.
-inline void engineRows() {
+inline void engineRows()
+{
     QTest::addColumn<bool>("server");
     QTest::newRow("sqlite") << false;
     QTest::newRow("postgresql") << true;
@@ -19,7 +20,8 @@ inline void engineRows() {
 
 // A data folder whose records are on the engine of the row; opened like the program does.
 struct EngineFixture {
-    explicit EngineFixture(bool onServer) : folder(false), server(onServer) {
+    explicit EngineFixture(bool onServer) : folder(false), server(onServer)
+    {
         if (server) {
             dbname = PgServer::shared()->createDatabase();
             PgServer::shared()->configure(folder.path(), dbname);

@@ -9,6 +9,7 @@
 #include "ui.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,14 +23,16 @@ using namespace darvel;
 class TestEngines : public QObject {
     Q_OBJECT
 private:
-    static QStringList gridCodes(subjects::FrmCode& w) {
+    static QStringList gridCodes(subjects::FrmCode& w)
+    {
         auto* grid = w.findChild<QTableView*>("DataGrid1");
         QStringList out;
         for (int r = 0; r < grid->model()->rowCount(); ++r)
             out << grid->model()->index(r, 0).data().toString();
         return out;
     }
-    static void fill(shell::Frm1* w, const QString& code) {
+    static void fill(shell::Frm1* w, const QString& code)
+    {
         w->findChild<QLineEdit*>("Text11")->setText(code);
         w->findChild<QLineEdit*>("Text6")->setText("مریم");
         w->findChild<QLineEdit*>("Text4")->setText("O'Neil");
@@ -44,7 +47,8 @@ private slots:
     void cleanup() { closeAllWindows(); }
 
     void schemaIsTheSame_data() { engineRows(); }
-    void schemaIsTheSame() {
+    void schemaIsTheSame()
+    {
         ENGINE_FIXTURE(f);
         for (store::Db db : {store::Db::Main, store::Db::Logo}) {
             for (const char* table : {"IDE", "Answer", "QUS", "Theme", "test"}) {
@@ -68,7 +72,8 @@ private slots:
     }
 
     void registrationStoresBothRowsAndRefusesATakenCode_data() { engineRows(); }
-    void registrationStoresBothRowsAndRefusesATakenCode() {
+    void registrationStoresBothRowsAndRefusesATakenCode()
+    {
         ENGINE_FIXTURE(f);
         app::installHooks();
         auto* w = shell::showMainWindow();
@@ -90,7 +95,8 @@ private slots:
     }
 
     void listingNarrowingAndDeletion_data() { engineRows(); }
-    void listingNarrowingAndDeletion() {
+    void listingNarrowingAndDeletion()
+    {
         ENGINE_FIXTURE(f);
         f.folder.addSubject("1", "علی", "کریمی", "C");
         f.folder.addSubject("2", "سارا", "کریمی", "A");
@@ -114,7 +120,8 @@ private slots:
     }
 
     void scoringStoresTotalAndSentence_data() { engineRows(); }
-    void scoringStoresTotalAndSentence() {
+    void scoringStoresTotalAndSentence()
+    {
         ENGINE_FIXTURE(f);
         f.folder.addSubject("3", "a", "b", "A", {"1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "3"});
         scoring::FrmkLID w;
@@ -126,7 +133,8 @@ private slots:
     }
 
     void itemTextsAreSaved_data() { engineRows(); }
-    void itemTextsAreSaved() {
+    void itemTextsAreSaved()
+    {
         ENGINE_FIXTURE(f);
         app::installHooks();
         auto* w = shell::showMainWindow();
@@ -140,8 +148,28 @@ private slots:
         QCOMPARE(f.folder.scalar("SELECT count(*) FROM QUS").toInt(), 13);
     }
 
+    void themeStaysOnTheWorkstationClinicNameDoesNot_data() { engineRows(); }
+    void themeStaysOnTheWorkstationClinicNameDoesNot()
+    {
+        ENGINE_FIXTURE(f);
+        {
+            store::TableView theme(store::Db::Main, "Theme");
+            QVERIFY(theme.setValue("TH", "7"));
+            QVERIFY(theme.setValue("Name", "کلینیک آرامش"));
+            QVERIFY(theme.commit());
+        }
+        store::TableView theme(store::Db::Main, "Theme");
+        QCOMPARE(theme.text("TH"), QString("7"));
+        QCOMPARE(theme.text("Name"), QString("کلینیک آرامش"));
+        // what the store itself holds: the theme only in the data folder's own file
+        QCOMPARE(f.folder.scalar("SELECT TH || Name FROM Theme").toString(),
+                 server ? QString("1کلینیک آرامش") : QString("7کلینیک آرامش"));
+        QCOMPARE(QFile::exists(f.folder.file("workstation.ini")), server);
+    }
+
     void logoKeepsEveryByte_data() { engineRows(); }
-    void logoKeepsEveryByte() {
+    void logoKeepsEveryByte()
+    {
         ENGINE_FIXTURE(f);
         QByteArray bytes;
         for (int i = 0; i < 3000; ++i)

@@ -11,30 +11,35 @@
 
 namespace {
 
-QString readLine(const QString& path) {
+QString readLine(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
 }
 
-QString scriptPath() {
+QString scriptPath()
+{
     return QStringLiteral(DARVEL_SOURCE_DIR "/tests/support/pgserver.sh");
 }
 
 } // namespace
 
-PgServer* PgServer::shared() {
+PgServer* PgServer::shared()
+{
     static PgServer server(qEnvironmentVariable("DARVEL_TEST_PG"));
     return &server;
 }
 
-PgServer::PgServer(const QString& dir) : m_dir(dir) {
+PgServer::PgServer(const QString& dir) : m_dir(dir)
+{
     if (dir.isEmpty())
         return;
     m_port = readLine(QDir(dir).filePath("port")).toInt();
     m_user = readLine(QDir(dir).filePath("user"));
 }
 
-bool PgServer::startPrivate(const QString& dir, QString* error) {
+bool PgServer::startPrivate(const QString& dir, QString* error)
+{
     QProcess p;
     p.start(QStringLiteral("bash"), {scriptPath(), QStringLiteral("start"), dir});
     const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
@@ -43,31 +48,37 @@ bool PgServer::startPrivate(const QString& dir, QString* error) {
     return ok;
 }
 
-QString PgServer::passFile() const {
+QString PgServer::passFile() const
+{
     return QDir(m_dir).filePath(QStringLiteral("pgpass"));
 }
 
-bool PgServer::script(const QString& mode) const {
+bool PgServer::script(const QString& mode) const
+{
     QProcess p;
     p.start(QStringLiteral("bash"), {scriptPath(), mode, m_dir});
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool PgServer::halt() {
+bool PgServer::halt()
+{
     return script(QStringLiteral("halt"));
 }
 
-bool PgServer::resume() {
+bool PgServer::resume()
+{
     return script(QStringLiteral("resume"));
 }
 
-bool PgServer::stop() {
+bool PgServer::stop()
+{
     const bool ok = script(QStringLiteral("stop"));
     m_port = 0;
     return ok;
 }
 
-bool PgServer::exec(const QString& dbname, const QStringList& statements, QString* error) const {
+bool PgServer::exec(const QString& dbname, const QStringList& statements, QString* error) const
+{
     const QString conn = QStringLiteral("pgadmin-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
     bool ok = true;
     {
@@ -92,7 +103,8 @@ bool PgServer::exec(const QString& dbname, const QStringList& statements, QStrin
     return ok;
 }
 
-QStringList PgServer::column(const QString& dbname, const QString& sql) const {
+QStringList PgServer::column(const QString& dbname, const QString& sql) const
+{
     const QString conn = QStringLiteral("pgadmin-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
     QStringList out;
     {
@@ -114,7 +126,8 @@ QStringList PgServer::column(const QString& dbname, const QString& sql) const {
     return out;
 }
 
-QString PgServer::createDatabase() {
+QString PgServer::createDatabase()
+{
     const QString name = QStringLiteral("t_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(20));
     QString error;
     if (!exec(QStringLiteral("postgres"),
@@ -124,7 +137,8 @@ QString PgServer::createDatabase() {
 }
 
 void PgServer::configure(const QString& dataDir, const QString& dbname, const QString& passFile,
-                         const QStringList& extraLines) const {
+                         const QStringList& extraLines) const
+{
     QFile ini(QDir(dataDir).filePath(QStringLiteral("darvel.ini")));
     ini.open(QIODevice::WriteOnly | QIODevice::Truncate);
     QStringList lines{QStringLiteral("[database]"),
