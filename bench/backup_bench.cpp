@@ -17,7 +17,7 @@ namespace {
 
 long peakKilobytes()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -70,18 +70,19 @@ int main(int argc, char* argv[])
     // pays for the other's pages still on their way to the disk.
     double ours = 1e9, cp = 1e9;
     for (int round = 0; round < 3; ++round) {
-        const double c = seconds([&] {
-            return QProcess::execute("cp", {source, dir.filePath("b.mdbB")}) == 0
-                   && QProcess::execute("sync", {dir.filePath("b.mdbB")}) == 0;
-        }, &ok);
+        const double c = seconds(
+            [&] {
+                return QProcess::execute("cp", {source, dir.filePath("b.mdbB")}) == 0
+                       && QProcess::execute("sync", {dir.filePath("b.mdbB")}) == 0;
+            },
+            &ok);
         if (!ok) {
             std::fprintf(stderr, "cp failed\n");
             return 1;
         }
         cp = std::min(cp, c);
-        const double o = seconds([&] {
-            return darvel::backup::copyDataFile(source, dir.filePath("a.mdbB"), between, &error);
-        }, &ok);
+        const double o =
+            seconds([&] { return darvel::backup::copyDataFile(source, dir.filePath("a.mdbB"), between, &error); }, &ok);
         if (!ok) {
             std::fprintf(stderr, "copy failed: %s\n", qPrintable(error));
             return 1;
@@ -91,7 +92,8 @@ int main(int argc, char* argv[])
     const long afterLarge = peakKilobytes();
     const double mb = double(megabytes);
     std::printf("file: %lld MB in %s\n", megabytes, qPrintable(dir.path()));
-    std::printf("backup copy (4048-byte chunks, events between, flushed to disk): %.2f s, %.0f MB/s\n", ours, mb / ours);
+    std::printf("backup copy (4048-byte chunks, events between, flushed to disk): %.2f s, %.0f MB/s\n", ours,
+                mb / ours);
     std::printf("cp + sync of the same file: %.2f s, %.0f MB/s\n", cp, mb / cp);
     std::printf("throughput ratio to cp: %.2f (goal at least 0.5)\n", cp / ours);
     std::printf("peak memory: %ld KB after a 20 MB copy, %ld KB after the %lld MB copy\n", afterSmall, afterLarge,

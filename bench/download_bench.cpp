@@ -20,7 +20,7 @@ namespace {
 
 long peakKilobytes()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -101,14 +101,17 @@ int main(int argc, char* argv[])
     largeServer.moveToThread(&thread);
     thread.start();
     quint16 smallPort = 0, largePort = 0;
-    QMetaObject::invokeMethod(&smallServer, [&] { smallPort = smallServer.start(); }, Qt::BlockingQueuedConnection);
-    QMetaObject::invokeMethod(&largeServer, [&] { largePort = largeServer.start(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &smallServer, [&] { smallPort = smallServer.start(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &largeServer, [&] { largePort = largeServer.start(); }, Qt::BlockingQueuedConnection);
     const QString smallUrl = QStringLiteral("http://127.0.0.1:%1/small.bin").arg(smallPort);
     const QString largeUrl = QStringLiteral("http://127.0.0.1:%1/setup-Darvel.exe").arg(largePort);
 
     darvel::updater::FileDownloader downloader;
     QString failure;
-    QObject::connect(&downloader, &darvel::updater::FileDownloader::DownloadErrors, [&](const QString& e) { failure = e; });
+    QObject::connect(&downloader, &darvel::updater::FileDownloader::DownloadErrors,
+                     [&](const QString& e) { failure = e; });
     downloader.DownloadFile(smallUrl, dir.filePath("small.out"));
     const long afterSmall = peakKilobytes();
 
@@ -132,8 +135,9 @@ int main(int argc, char* argv[])
     thread.quit();
     thread.wait();
     const double mb = double(megabytes);
-    std::printf("download of %lld MB from 127.0.0.1 (1024-byte parts, a progress event after each): %.2f s, %.0f MB/s\n",
-                megabytes, ours, mb / ours);
+    std::printf(
+        "download of %lld MB from 127.0.0.1 (1024-byte parts, a progress event after each): %.2f s, %.0f MB/s\n",
+        megabytes, ours, mb / ours);
     std::printf("curl from the same server: %.2f s, %.0f MB/s\n", curl, mb / curl);
     std::printf("throughput ratio to curl: %.2f (goal at least 0.5)\n", curl / ours);
     std::printf("peak memory: %ld KB after a 10 MB download, %ld KB after the %lld MB downloads\n", afterSmall,

@@ -1,6 +1,6 @@
 // Times the table of all subjects rendered to PDF, and writes both reports into a folder
 // so they can be looked at:  report_bench [subjects=10000] [output folder=.]
-#include "report.h"
+#include "reportpreview.h"
 #include "ui.h"
 
 #include <QApplication>
@@ -40,16 +40,17 @@ int main(int argc, char* argv[])
     }
     QElapsedTimer t;
     t.start();
-    const Report table = subjectTable(rows, QStringLiteral("کلینیک روان‌شناسی مهر"), QStringLiteral("تهران، خیابان آزادی، پلاک ۱۲"), logo);
-    writePdf(table, out.filePath("table.pdf"));
+    const Report table = subjectTable(rows, QStringLiteral("کلینیک روان‌شناسی مهر"),
+                                      QStringLiteral("تهران، خیابان آزادی، پلاک ۱۲"), logo);
+    savePdf(table, out.filePath("table.pdf"));
     const qint64 ms = t.elapsed();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     printf("table of %d subjects: %d pages, %lld ms, peak memory %ld MB\n", n, int(table.pages.size()), ms,
            usage.ru_maxrss / 1024);
     SubjectDetails d{"12", "مریم", "احمدی", "زن", "34", "متأهل", "کارشناسی", "1405/09/27", "10:15:00"};
-    writePdf(resultSheet(d, "9", QStringLiteral(" افسردگي متوسط(بيشتر از خفيف) وجود دارد "),
-                         QStringLiteral("تهران، خیابان آزادی، پلاک ۱۲"), logo),
-             out.filePath("sheet.pdf"));
+    savePdf(resultSheet(d, "9", QStringLiteral(" افسردگي متوسط(بيشتر از خفيف) وجود دارد "),
+                        QStringLiteral("تهران، خیابان آزادی، پلاک ۱۲"), logo),
+            out.filePath("sheet.pdf"));
     return 0;
 }

@@ -1,26 +1,26 @@
 // Writes pictures of the windows as a user sees them: screens FOLDER
 #include "darvelapp.h"
 #include "database.h"
-#include "frm1.h"
-#include "frmcode.h"
 #include "exitpro.h"
+#include "frm1.h"
 #include "frmbackup.h"
+#include "frmcode.h"
 #include "frmklid.h"
 #include "frmpicture.h"
-#include "frmupdate.h"
-#include "progress.h"
-#include "logostorage.h"
-#include "report.h"
 #include "frmskin.h"
 #include "frmtest.h"
+#include "frmupdate.h"
+#include "logostorage.h"
+#include "progress.h"
+#include "reportpreview.h"
 #include "seed.h"
 #include "ui.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QPainter>
 #include <QProgressBar>
-#include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -103,7 +103,7 @@ int main(int argc, char* argv[])
     k.grab().save(out.filePath("scoring.png"));
     int printed = 0;
     scoring::testing::setPreviewHandler([&](const scoring::Report& report) {
-        scoring::writePdf(report, out.filePath(QStringLiteral("report%1.pdf").arg(++printed)));
+        scoring::savePdf(report, out.filePath(QStringLiteral("report%1.pdf").arg(++printed)));
     });
     k.findChild<QPushButton*>("Command6")->click();
     k.findChild<QPushButton*>("Command3")->click();

@@ -12,7 +12,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     QString error;
-    if (!darvel::store::openDatabase(darvel::store::Db::Main, argv[1], &error) || !seedSubjects(atoi(argv[2]), &error)) {
+    if (!darvel::store::openDatabase(darvel::store::Db::Main, argv[1], &error)
+        || !seedSubjects(atoi(argv[2]), &error)) {
         fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

@@ -1,11 +1,16 @@
-# darvel_add_test(name [SERVER] SOURCES a.cpp … LIBS lib …): one QTest executable, registered with
-# CTest and run offscreen. SERVER: the test also needs the PostgreSQL server the test run starts
-# (tests/support/pgserver.sh); it finds it through DARVEL_TEST_PG.
+# darvel_add_test(name [CORE] [SERVER] SOURCES a.cpp … LIBS lib …): one QTest executable, registered
+# with CTest and run offscreen. A CORE test checks a library without widgets and links nothing but
+# that library: no fixture, no window code. SERVER: the test also needs the PostgreSQL server the
+# test run starts (tests/support/pgserver.sh); it finds it through DARVEL_TEST_PG.
 set(DARVEL_TEST_PG_DIR "${CMAKE_BINARY_DIR}/pgtest")
 function(darvel_add_test name)
-    cmake_parse_arguments(T "SERVER" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "CORE;SERVER" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test darvel_testsupport ${T_LIBS})
+    if(T_CORE)
+        target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    else()
+        target_link_libraries(${name} PRIVATE Qt6::Test darvel_testsupport ${T_LIBS})
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
     if(T_SERVER)

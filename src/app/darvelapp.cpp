@@ -1,8 +1,9 @@
 #include "darvelapp.h"
 
+#include "application.h"
 #include "database.h"
-#include "exitpro.h"
 #include "datafolder.h"
+#include "exitpro.h"
 #include "frm1.h"
 #include "frmcode.h"
 #include "frmklid.h"
@@ -10,9 +11,14 @@
 #include "frmupdate.h"
 #include "itembank.h"
 #include "itemeditor.h"
+#include "logging.h"
+#include "recovery.h"
 #include "registration.h"
 #include "settingspanels.h"
+#include "singleinstance.h"
+#include "ui.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -49,6 +55,14 @@ bool startDarvel(QString* error)
     const QString dir = store::dataFolder();
     if (!store::dataFolderWritable(dir, error))
         return false;
+    // A restore that was cut off is never taken for a first start.
+    QString notice;
+    QString why;
+    if (!store::putBackKeptCopy(dir, &notice, &why) && !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     const bool firstStart = !QFileInfo::exists(store::filePath(store::Db::Main, dir));
     for (store::Db db : {store::Db::Main, store::Db::Flags, store::Db::Logo}) {
         if (!store::openDatabase(db, dir, error, questionnaire::qusRows())) {
@@ -57,10 +71,67 @@ bool startDarvel(QString* error)
         }
     }
     if (firstStart)
-        QDir(dir).mkpath(QStringLiteral("Back"));
+        store::makePrivateFolder(QDir(dir).filePath(QStringLiteral("Back")));
     installHooks();
     shell::showMainWindow();
+    if (!notice.isEmpty())
+        shell::message(nullptr, notice, shell::programTitle(), shell::Icon::Warning);
     return true;
+}
+
+cli::Program darvelProgram()
+{
+    cli::Program program;
+    program.name = QStringLiteral("Darvel");
+    program.summary =
+        QStringLiteral("Administers and scores the 13-item depression questionnaire; keeps subjects and answers.");
+    program.options = cli::commonOptions();
+    return program;
+}
+
+int runDarvel(int argc, char* argv[])
+{
+    const cli::Program program = darvelProgram();
+    const cli::Parsed parsed = cli::parse(cli::arguments(argc, argv), program.options);
+    if (const auto code = cli::answerWithoutStarting(parsed, program))
+        return *code;
+
+    QApplication application(argc, argv);
+    shell::setUpApplication(QStringLiteral("Darvel"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const store::DataFolderChoice choice = store::resolveDataFolder(parsed.value(QStringLiteral("data")));
+    static const char* const sources[] = {"--data", "DARVEL_DATA", "the working folder", "the per-user location"};
+    qCInfo(log::app) << "data folder chosen:" << choice.path << "from" << sources[int(choice.source)];
+    QString error;
+    // A folder that has to be created cannot be held by another Darvel; one that exists
+    // is left exactly as it is until its lock is held.
+    if (!store::prepareDataFolder(choice.path, &error)) {
+        shell::message(nullptr, error, QStringLiteral("Darvel"), shell::Icon::Error);
+        return 1;
+    }
+    SingleInstance instance;
+    switch (instance.acquire(choice.path, &error)) {
+    case SingleInstance::Outcome::First:
+        break;
+    case SingleInstance::Outcome::AlreadyRunning:
+        shell::showNotice(
+            nullptr,
+            QStringLiteral(
+                "دارول با همین پوشه‌ی داده‌ها هم‌اکنون باز است؛ پنجره‌ی آن جلو آورده شد."),
+            2000);
+        return 0;
+    case SingleInstance::Outcome::Failed:
+        shell::message(nullptr, error, QStringLiteral("Darvel"), shell::Icon::Error);
+        return 1;
+    }
+    QObject::connect(&instance, &SingleInstance::activationRequested, &application, &bringWindowToFront);
+    if (!store::enterDataFolder(choice.path, &error) || !startDarvel(&error)) {
+        shell::message(nullptr, error, QStringLiteral("Darvel"), shell::Icon::Error);
+        return 1;
+    }
+    qCInfo(log::app) << "main window shown; companion programs in" << QCoreApplication::applicationDirPath();
+    return application.exec();
 }
 
 } // namespace darvel::app

@@ -36,12 +36,13 @@ exitpro::exitpro(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(shell::twips(4800), shell::twips(2760));
-    setStyleSheet(QStringLiteral("#exitpro { background: rgb(0, 192, 192); border: 1px solid #006060; }"
-                                 "#exitpro QLabel, #exitpro QCheckBox { background: transparent; color: #002828; }"
-                                 "#exitpro QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #004848;"
-                                 " border-radius: 3px; background: #f0ffff; }"
-                                 "#exitpro QCheckBox::indicator:checked { background: #004848; background-clip: content;"
-                                 " padding: 2px; }"));
+    setStyleSheet(
+        QStringLiteral("#exitpro { background: rgb(0, 192, 192); border: 1px solid #006060; }"
+                       "#exitpro QLabel, #exitpro QCheckBox { background: transparent; color: #002828; }"
+                       "#exitpro QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #004848;"
+                       " border-radius: 3px; background: #f0ffff; }"
+                       "#exitpro QCheckBox::indicator:checked { background: #004848; background-clip: content;"
+                       " padding: 2px; }"));
 
     auto* question = shell::label(this, QStringLiteral("Label1"),
                                   QStringLiteral("آيا براي خروج از برنامه اطمينان داريد"), {120, 300, 4560, 600});

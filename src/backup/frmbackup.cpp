@@ -3,6 +3,8 @@
 #include "database.h"
 #include "datacopy.h"
 #include "datafolder.h"
+#include "logging.h"
+#include "recovery.h"
 #include "solar.h"
 #include "theme.h"
 #include "ui.h"
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -91,7 +94,8 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     };
     auto [b1, backup] = row("Text1", "b1", "VisualButtonEx2", "BACKUP", 1200, &m_backupPath);
     auto [b2, restore] = row("Text2", "b2", "VisualButtonEx3", "REASTOR", 2400, &m_restorePath);
-    const char* const captions[] = {"نسخه‌ی پشتیبان در این فایل ذخیره می‌شود:", "اطلاعات از این فایل بازیابی می‌شود:"};
+    const char* const captions[] = {"نسخه‌ی پشتیبان در این فایل ذخیره می‌شود:",
+                                    "اطلاعات از این فایل بازیابی می‌شود:"};
     for (int i = 0; i < 2; ++i) {
         auto* caption = shell::label(this, QStringLiteral("Label4_%1").arg(i), QString::fromUtf8(captions[i]),
                                      {240, 840 + i * 1200, 5160, 360});
@@ -162,7 +166,8 @@ void Frmbackup::chooseBackupPath()
 {
     if (m_copying)
         return;
-    const QString path = shell::saveFileName(this, windowTitle(), QDir(startFolder()).filePath(defaultName()), filter());
+    const QString path =
+        shell::saveFileName(this, windowTitle(), QDir(startFolder()).filePath(defaultName()), filter());
     if (!path.isEmpty())
         m_backupPath->setText(QDir::toNativeSeparators(path));
 }
@@ -180,7 +185,13 @@ bool Frmbackup::runCopy(const std::function<bool(const Between&, QString*)>& cop
 {
     m_copying = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QElapsedTimer timer;
+    timer.start();
     const bool ok = copy(windowEvents(), error);
+    if (ok)
+        qCInfo(log::backup) << "copy finished in" << timer.elapsed() << "ms";
+    else
+        qCWarning(log::backup) << "copy failed:" << *error;
     QApplication::restoreOverrideCursor();
     m_copying = false;
     return ok;
@@ -189,8 +200,15 @@ bool Frmbackup::runCopy(const std::function<bool(const Between&, QString*)>& cop
 bool Frmbackup::CopyDataFile(const QString& source, const QString& destination)
 {
     QString error;
+    // The main database is copied inside a read transaction: one moment of it, even while
+    // another copy of Darvel writes to it.
+    const bool fromDatabase = QFileInfo(source) == QFileInfo(databasePath());
     const bool ok = runCopy(
-        [&](const Between& between, QString* why) { return copyDataFile(source, destination, between, why); }, &error);
+        [&](const Between& between, QString* why) {
+            return fromDatabase ? backupDataFile(source, destination, between, why)
+                                : copyDataFile(source, destination, between, why);
+        },
+        &error);
     if (!ok)
         shell::message(this, copyFailed + QStringLiteral("\r\n") + error, shell::programTitle(), shell::Icon::Error);
     return ok;
@@ -207,9 +225,9 @@ void Frmbackup::makeBackup()
         return;
     }
     if (QFileInfo::exists(path)
-        && !shell::askYesNo(this,
-                            QStringLiteral("فايل پشتيباني با اين نام قبلا ايجاد شده آيا ميخواهيد اين فايل را جايگزين کنيد؟"),
-                            shell::programTitle())) {
+        && !shell::askYesNo(
+            this, QStringLiteral("فايل پشتيباني با اين نام قبلا ايجاد شده آيا ميخواهيد اين فايل را جايگزين کنيد؟"),
+            shell::programTitle())) {
         shell::message(this, QStringLiteral("عدم موفقيت در تهيه نسخه پشتيبان"), shell::programTitle(),
                        shell::Icon::Information);
         return;
@@ -255,14 +273,27 @@ bool Frmbackup::restoreFrom(const QString& source)
     const QString database = databasePath();
     m_themeView.reset();
     store::closeDatabase(store::Db::Main);
+    // The database is back in use after a failed restore; if it does not open again the
+    // user is told, and the program ends rather than go on without its data.
     auto reopen = [this] {
-        QString ignored;
-        store::openDatabase(store::Db::Main, store::dataFolder(), &ignored);
-        m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
+        QString why;
+        if (store::openDatabase(store::Db::Main, store::dataFolder(), &why)) {
+            m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
+            return true;
+        }
+        shell::message(
+            this,
+            QStringLiteral(
+                "پایگاه داده‌ی برنامه پس از بازیابی ناموفق دوباره باز نشد؛ برنامه بسته می‌شود. ")
+                + QStringLiteral("برنامه را دوباره اجرا کنید.\r\n") + why,
+            QStringLiteral("خطا"), shell::Icon::Error);
+        shell::endProgram();
+        return false;
     };
     if (QFileInfo::exists(database + QStringLiteral("-journal"))) {
         // Another window still writes to the database: nothing is copied.
-        reopen();
+        if (!reopen())
+            return false;
         shell::message(this,
                        QStringLiteral("پایگاه داده هنوز در حال نوشته شدن است. ")
                            + QStringLiteral("تمامي فرم ها را ببندبد به جز فرم اصلي و اين پنجره"),
@@ -271,12 +302,13 @@ bool Frmbackup::restoreFrom(const QString& source)
     }
     const bool ok = runCopy(
         [&](const Between& between, QString* why) {
-            return replaceDataFile(source, database, database + QStringLiteral(".before-restore"), between, why);
+            return replaceDataFile(source, database, store::keptCopyPath(store::dataFolder()), between, why);
         },
         &error);
     if (!ok) {
+        fail();
         reopen();
-        return fail();
+        return false;
     }
     return true;
 }

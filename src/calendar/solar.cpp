@@ -61,8 +61,8 @@ SolarDay SolarFromDays(qint64 days)
 
 QString monthName(int month)
 {
-    static const char* const names[] = {"فروردين", "ارديبهشت", "خرداد", "تير",  "مرداد", "شهريور",
-                                        "مهر",     "آبان",     "آذر",   "دي", "بهمن",  "اسفند"};
+    static const char* const names[] = {"فروردين", "ارديبهشت", "خرداد", "تير", "مرداد", "شهريور",
+                                        "مهر",     "آبان",     "آذر",   "دي",  "بهمن",  "اسفند"};
     return month >= 1 && month <= 12 ? QString::fromUtf8(names[month - 1]) : QString();
 }
 

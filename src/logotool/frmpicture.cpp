@@ -2,17 +2,18 @@
 
 #include "database.h"
 #include "datafolder.h"
+#include "logging.h"
 #include "logostorage.h"
 #include "ui.h"
 
 #include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 namespace darvel::logotool {
 
@@ -92,14 +93,16 @@ void Frmpicture::store()
     }
     QFile file(m_file);
     if (!file.open(QIODevice::ReadOnly)) {
-        shell::message(this, QStringLiteral("فایل «%1» خوانده نشد: %2").arg(QDir::toNativeSeparators(m_file), file.errorString()),
-                       shell::programTitle());
+        shell::message(
+            this, QStringLiteral("فایل «%1» خوانده نشد: %2").arg(QDir::toNativeSeparators(m_file), file.errorString()),
+            shell::programTitle());
         return;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        shell::message(this, QStringLiteral("فایل «%1» خوانده نشد: %2").arg(QDir::toNativeSeparators(m_file), file.errorString()),
-                       shell::programTitle());
+        shell::message(
+            this, QStringLiteral("فایل «%1» خوانده نشد: %2").arg(QDir::toNativeSeparators(m_file), file.errorString()),
+            shell::programTitle());
         return;
     }
     if (bytes.isEmpty()) {
@@ -117,8 +120,10 @@ void Frmpicture::store()
 bool startLogoTool(QString* error)
 {
     const QString dir = store::dataFolder();
-    if (!store::openDatabase(store::Db::Logo, dir, error))
+    if (!store::openDatabase(store::Db::Logo, dir, error)) {
+        qCWarning(log::logo) << "logo database not opened in" << dir;
         return false;
+    }
     auto* window = new Frmpicture;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());

@@ -73,9 +73,15 @@ struct Detail {
     const char* label;
 };
 const Detail details[] = {
-    {"Text1", "Code", " :کد"},       {"Text3", "FName", " :نام"},    {"Text4", "LName", " :نام خانوادگي"},
-    {"Text10", "Jens", " :جنس"},     {"Text5", "Sen", " :سن"},       {"Text11", "Taahol", " :وضعيت تاهل"},
-    {"Text7", "Tahsil", " :ميزان تحصيلات"}, {"Text8", "Date", " :تاريخ"}, {"Text9", "Time", " :ساعت"},
+    {"Text1", "Code", " :کد"},
+    {"Text3", "FName", " :نام"},
+    {"Text4", "LName", " :نام خانوادگي"},
+    {"Text10", "Jens", " :جنس"},
+    {"Text5", "Sen", " :سن"},
+    {"Text11", "Taahol", " :وضعيت تاهل"},
+    {"Text7", "Tahsil", " :ميزان تحصيلات"},
+    {"Text8", "Date", " :تاريخ"},
+    {"Text9", "Time", " :ساعت"},
 };
 } // namespace
 
@@ -106,10 +112,11 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     m_title->setFont(tf);
 
     m_instructions = new QLabel(
-        QStringLiteral("این پرسش‌نامه از چند گروه جمله ساخته شده است و هر جمله حالی را بیان می‌کند. جمله‌های هر گروه را "
-                       "به ترتیب و با دقت بخوانید، سپس جمله‌ای را برگزینید که حال شما را در همین لحظه، یعنی هنگام "
-                       "پاسخ دادن به این آزمون، بهتر از بقیه نشان می‌دهد. پس از انتخاب، دکمه‌ی «بعدي» را بزنید تا "
-                       "گروه بعدی نمایش داده شود. برای آغاز، دکمه‌ی «شروع» را بزنید."),
+        QStringLiteral(
+            "این پرسش‌نامه از چند گروه جمله ساخته شده است و هر جمله حالی را بیان می‌کند. جمله‌های هر گروه را "
+            "به ترتیب و با دقت بخوانید، سپس جمله‌ای را برگزینید که حال شما را در همین لحظه، یعنی هنگام "
+            "پاسخ دادن به این آزمون، بهتر از بقیه نشان می‌دهد. پس از انتخاب، دکمه‌ی «بعدي» را بزنید تا "
+            "گروه بعدی نمایش داده شود. برای آغاز، دکمه‌ی «شروع» را بزنید."),
         this);
     m_instructions->setObjectName(QStringLiteral("SkinLabel4"));
     m_instructions->setWordWrap(true);
@@ -135,9 +142,8 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
         box->setProperty("field", QString::fromLatin1(d.field));
         grid->addWidget(label, i / 2, (i % 2) * 2);
         grid->addWidget(box, i / 2, (i % 2) * 2 + 1);
-        connect(box, &QLineEdit::textEdited, this, [this, box](const QString& text) {
-            m_subjectView->setValue(box->property("field").toString(), text);
-        });
+        connect(box, &QLineEdit::textEdited, this,
+                [this, box](const QString& text) { m_subjectView->setValue(box->property("field").toString(), text); });
         ++i;
     }
     m_details->findChild<QLineEdit*>(QStringLiteral("Text1"))->setReadOnly(true);

@@ -88,21 +88,26 @@ private:
             m_number->setText(QStringLiteral("1"));
     }
 
-    void step(int delta)
-    {
-        m_number->setText(QString::number(m_number->text().toDouble() + delta));
-    }
+    void step(int delta) { m_number->setText(QString::number(m_number->text().toDouble() + delta)); }
 
     void save()
     {
-        if (m_view.hasCurrent()) {
-            for (QTextEdit* box : m_boxes)
-                m_view.setValue(box->property("field").toString(), box->toPlainText());
-            QString error;
-            if (!m_view.commit(&error)) {
-                shell::message(m_main, error, QStringLiteral("Error"), shell::Icon::Warning);
-                return;
-            }
+        // A number that names no item (2.5) shows no row: there is nothing to write.
+        if (!m_view.hasCurrent()) {
+            shell::showNotice(
+                m_main,
+                QStringLiteral(
+                    "سوالی با این شماره نیست و چیزی ذخیره نشد؛ شماره‌ی سوال را عددی درست از ۱ تا ")
+                    + QStringLiteral("۱۳ بنویسید."),
+                2000);
+            return;
+        }
+        for (QTextEdit* box : m_boxes)
+            m_view.setValue(box->property("field").toString(), box->toPlainText());
+        QString error;
+        if (!m_view.commit(&error)) {
+            shell::message(m_main, error, QStringLiteral("Error"), shell::Icon::Warning);
+            return;
         }
         shell::showNotice(m_main, QStringLiteral("تغييرات با موفقيت ذخيره شد"), 1000);
     }

@@ -2,7 +2,8 @@
 
 #include "bands.h"
 #include "frm1.h"
-#include "report.h"
+#include "reportpreview.h"
+#include "score.h"
 #include "theme.h"
 #include "ui.h"
 
@@ -27,9 +28,15 @@ struct Detail {
     const char* label;
 };
 const Detail details[] = {
-    {"Text15", "Code", " :کد"},     {"Text3_3", "FName", " :نام"},   {"Text12", "LName", " :نام خانوادگي"},
-    {"Text10", "Jens", " :جنس"},    {"Text6", "Sen", " :سن"},        {"Text11", "Taahol", " :وضعيت تاهل"},
-    {"Text7", "Tahsil", " :ميزان تحصيلات"}, {"Text8", "Date", " :تاريخ"}, {"Text9", "Time", " :ساعت"},
+    {"Text15", "Code", " :کد"},
+    {"Text3_3", "FName", " :نام"},
+    {"Text12", "LName", " :نام خانوادگي"},
+    {"Text10", "Jens", " :جنس"},
+    {"Text6", "Sen", " :سن"},
+    {"Text11", "Taahol", " :وضعيت تاهل"},
+    {"Text7", "Tahsil", " :ميزان تحصيلات"},
+    {"Text8", "Date", " :تاريخ"},
+    {"Text9", "Time", " :ساعت"},
 };
 } // namespace
 
@@ -175,10 +182,13 @@ void FrmkLID::selectSubject()
         shell::showNotice(this, QStringLiteral("فردي با اين مشخصات وجود ندارد"), 1000);
         return;
     }
+    QStringList answers;
+    for (int n = 1; n <= 13; ++n)
+        answers << m_answersView->text(QString::number(n));
+    const Score result = score(answers);
     QString missing;
-    for (int n = 0; n < 13; ++n)
-        if (m_answers[n]->text().isEmpty())
-            missing += QStringLiteral(" %1  ").arg(n + 1);
+    for (int item : result.unanswered)
+        missing += QStringLiteral(" %1  ").arg(item);
     if (!missing.isEmpty())
         shell::message(this, QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + QStringLiteral("\r\n\r\n") + missing,
                        QStringLiteral("خطا"), shell::Icon::Warning);
@@ -186,19 +196,24 @@ void FrmkLID::selectSubject()
     m_resultView->filterByCode(code);
     showDetails();
     m_selected->setText(code);
-    double total = 0;
-    for (QLineEdit* a : m_answers)
-        total += a->text().toDouble();
-    m_total->setText(QString::number(total));
+    m_total->setText(QString::number(result.total));
     // Store the result.
-    if (m_resultView->hasCurrent()) {
-        m_resultView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
-        m_resultView->setValue(QStringLiteral("Kol"), m_total->text().trimmed());
-        QString error;
-        if (!m_resultView->commit(&error)) {
-            shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
-            return;
-        }
+    if (!m_resultView->hasCurrent()) {
+        shell::message(
+            this,
+            QStringLiteral(
+                "برای کد «\u2068%1\u2069» پاسخ‌ها هست ولی مشخصات آزمودنی نیست؛ نمره محاسبه شد اما ")
+                    .arg(code)
+                + QStringLiteral("جایی برای ذخیره‌ی آن نبود و ذخیره نشد."),
+            QStringLiteral("خطا"), shell::Icon::Warning);
+        return;
+    }
+    m_resultView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
+    m_resultView->setValue(QStringLiteral("Kol"), m_total->text().trimmed());
+    QString error;
+    if (!m_resultView->commit(&error)) {
+        shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
+        return;
     }
     shell::showNotice(this, QStringLiteral("اطلاعات با موفقيت محاسبه و ذخيره شد"), 1000);
     m_details->findChild<QLineEdit*>(QStringLiteral("Text7"))->setFocus();
@@ -217,15 +232,16 @@ void FrmkLID::printSelected()
 {
     if (m_selected->text().isEmpty()) {
         shell::showNotice(
-            this, QStringLiteral("ابتدا روي جستجو کليک کرده سپس کد آزمودني را وارد کنيد بعد روي پرينت کليک کنيد "), 2000);
+            this, QStringLiteral("ابتدا روي جستجو کليک کرده سپس کد آزمودني را وارد کنيد بعد روي پرينت کليک کنيد "),
+            2000);
         return;
     }
     auto box = [this](const char* name) { return m_details->findChild<QLineEdit*>(QString::fromLatin1(name))->text(); };
     const SubjectDetails d{box("Text15"), box("Text3_3"), box("Text12"), box("Text10"), box("Text6"),
                            box("Text11"), box("Text7"),   box("Text8"),  box("Text9")};
     m_themeView->refresh();
-    previewReport(resultSheet(d, m_total->text(), m_sentence->text(), m_themeView->text(QStringLiteral("Adress")), logo()),
-                  this);
+    previewReport(
+        resultSheet(d, m_total->text(), m_sentence->text(), m_themeView->text(QStringLiteral("Adress")), logo()), this);
     m_themeView->refresh();
 }
 
@@ -233,15 +249,11 @@ void FrmkLID::printAll()
 {
     m_reportView->refresh();
     m_themeView->refresh();
-    const QVector<QStringList> all =
-        m_reportView->fetch(m_reportView->rowIds(), {QStringLiteral("Code"), QStringLiteral("Group"), QStringLiteral("Sen"),
-                                                     QStringLiteral("Jens"), QStringLiteral("Taahol"),
-                                                     QStringLiteral("Tahsil"), QStringLiteral("Kol"),
-                                                     QStringLiteral("comment")});
-    QVector<QStringList> sorted = all;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const QStringList& a, const QStringList& b) { return a.value(1) < b.value(1); });
-    previewReport(subjectTable(sorted, m_themeView->text(QStringLiteral("Name")),
+    const QVector<QStringList> all = m_reportView->fetch(
+        m_reportView->rowIds(),
+        {QStringLiteral("Code"), QStringLiteral("Group"), QStringLiteral("Sen"), QStringLiteral("Jens"),
+         QStringLiteral("Taahol"), QStringLiteral("Tahsil"), QStringLiteral("Kol"), QStringLiteral("comment")});
+    previewReport(subjectTable(inPrintOrder(all), m_themeView->text(QStringLiteral("Name")),
                                m_themeView->text(QStringLiteral("Adress")), logo()),
                   this);
 }

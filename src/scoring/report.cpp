@@ -1,23 +1,19 @@
 #include "report.h"
 
 #include "artwork.h"
-#include "ui.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QTextOption>
-#include <QToolBar>
+
+#include <algorithm>
 
 namespace darvel::scoring {
 
 namespace {
-std::function<void(const Report&)> g_previewHandler;
-
 ReportItem text(const QRect& r, const QString& t, int size = 10, bool bold = false,
                 Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter, bool wrap = false)
 {
@@ -65,12 +61,12 @@ QString detailsLine(const SubjectDetails& d)
     return QStringLiteral("کد:") + S + d.code + G + QStringLiteral("نام:") + S + d.first + S + G
            + QStringLiteral("نام خانوادگي:") + S + d.last + S + G + QStringLiteral("جنس:") + S + d.sex + S + G
            + QStringLiteral("سن:") + S + d.age + S + G + QStringLiteral("وضعيت تاهل:") + S + d.marital + S + G
-           + QStringLiteral("ميزان تحصيلات:") + S + d.education + S + G + QStringLiteral("تاريخ:") + S + d.date + S
-           + G + QStringLiteral("ساعت:") + S + d.time;
+           + QStringLiteral("ميزان تحصيلات:") + S + d.education + S + G + QStringLiteral("تاريخ:") + S + d.date + S + G
+           + QStringLiteral("ساعت:") + S + d.time;
 }
 
-Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence,
-                   const QString& address, const QImage& logo)
+Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence, const QString& address,
+                   const QImage& logo)
 {
     Report r;
     r.title = QStringLiteral("DataR1");
@@ -93,6 +89,13 @@ Report resultSheet(const SubjectDetails& details, const QString& total, const QS
     return r;
 }
 
+QVector<QStringList> inPrintOrder(QVector<QStringList> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const QStringList& a, const QStringList& b) { return a.value(1) < b.value(1); });
+    return rows;
+}
+
 Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName, const QString& address,
                     const QImage& logo)
 {
@@ -100,8 +103,8 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
         const char* heading;
         int left, width;
     };
-    static const Column columns[] = {{"رديف", 9008, 495},   {"کد", 8441, 480},   {"گروه", 7721, 690},
-                                     {"سن", 7200, 474},     {"جنس", 6528, 570},  {"تاهل", 5760, 675},
+    static const Column columns[] = {{"رديف", 9008, 495},     {"کد", 8441, 480},   {"گروه", 7721, 690},
+                                     {"سن", 7200, 474},       {"جنس", 6528, 570},  {"تاهل", 5760, 675},
                                      {"تحصيلات", 4320, 1446}, {"نمره", 3648, 570}, {"درجات افسردگي", 0, 3615}};
     constexpr int margin = 300, rowHeight = 330, headerHeight = 360, footerHeight = 400;
     Report r;
@@ -118,8 +121,8 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
     if (!logo.isNull())
         page << picture(QRect(x(128), y + 387 - 189, 1253, 999), logo);
     page << text(QRect(x(1386), y + 189, 6105, 500), clinicName, 14, true, Qt::AlignCenter);
-    page << text(QRect(x(1386), y + 800, 6105, 450), QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   "), 12,
-                 true, Qt::AlignCenter);
+    page << text(QRect(x(1386), y + 800, 6105, 450), QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   "),
+                 12, true, Qt::AlignCenter);
     y += 1500 + 120;
 
     int pageNumber = 1;
@@ -180,7 +183,8 @@ void paintReport(const Report& report, QPagedPaintDevice* device)
     QPainter p(device);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double scale = qMin(p.viewport().width() / double(report.width), p.viewport().height() / double(report.height));
+    const double scale =
+        qMin(p.viewport().width() / double(report.width), p.viewport().height() / double(report.height));
     for (int n = 0; n < report.pages.size(); ++n) {
         if (n > 0)
             device->newPage();
@@ -220,10 +224,11 @@ void paintReport(const Report& report, QPagedPaintDevice* device)
     }
 }
 
-bool writePdf(const Report& report, const QString& path, QString* error)
+bool writePdf(const Report& report, QIODevice* device, QString* error)
 {
-    {
-        QPdfWriter writer(path);
+    const qint64 start = device && device->isWritable() ? device->pos() : -1;
+    if (start >= 0) {
+        QPdfWriter writer(device);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
         writer.setResolution(300);
@@ -231,49 +236,12 @@ bool writePdf(const Report& report, const QString& path, QString* error)
         writer.setCreator(QStringLiteral("Darvel"));
         paintReport(report, &writer);
     }
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
+    if (start < 0 || device->pos() <= start) {
         if (error)
             *error = QStringLiteral("پرونده‌ی PDF نوشته نشد.");
         return false;
     }
     return true;
 }
-
-void previewReport(const Report& report, QWidget* parent)
-{
-    if (g_previewHandler) {
-        g_previewHandler(report);
-        return;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    QPrintPreviewDialog preview(&printer, parent);
-    preview.setLayoutDirection(Qt::LeftToRight);
-    preview.setWindowTitle(report.title);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&report](QPrinter* p) { paintReport(report, p); });
-    if (auto* bar = preview.findChild<QToolBar*>()) {
-        bar->addSeparator();
-        bar->addAction(QStringLiteral("ذخیره به صورت PDF"), &preview, [&] {
-            QString path = shell::saveFileName(&preview, QStringLiteral("PDF"), report.title + QStringLiteral(".pdf"),
-                                               QStringLiteral("PDF (*.pdf)"));
-            if (path.isEmpty())
-                return;
-            if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-                path += QStringLiteral(".pdf");
-            QString error;
-            if (!writePdf(report, path, &error))
-                shell::message(&preview, error, QStringLiteral("Error"), shell::Icon::Warning);
-        });
-    }
-    preview.exec();
-}
-
-namespace testing {
-void setPreviewHandler(std::function<void(const Report&)> handler)
-{
-    g_previewHandler = std::move(handler);
-}
-} // namespace testing
 
 } // namespace darvel::scoring

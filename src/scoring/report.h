@@ -7,10 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
-#include <functional>
-
+class QIODevice;
 class QPagedPaintDevice;
-class QWidget;
 
 namespace darvel::scoring {
 
@@ -41,21 +39,18 @@ struct SubjectDetails {
 // The details line of the result sheet: "کد:" code, then each field after four spaces.
 QString detailsLine(const SubjectDetails& d);
 // The one-subject result sheet.
-Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence,
-                   const QString& address, const QImage& logo);
+Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence, const QString& address,
+                   const QImage& logo);
 // The table of all subjects: rows of (Code, Group, Sen, Jens, Taahol, Tahsil, Kol, comment),
 // given in print order.
 Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName, const QString& address,
                     const QImage& logo);
 
-void paintReport(const Report& report, QPagedPaintDevice* device);
-bool writePdf(const Report& report, const QString& path, QString* error = nullptr);
-// Shows the report in a print-preview window, from which it can be printed or saved as PDF.
-void previewReport(const Report& report, QWidget* parent);
+// The rows of the subject table in print order: by group, table order within a group.
+QVector<QStringList> inPrintOrder(QVector<QStringList> rows);
 
-namespace testing {
-// Replaces the preview window, so a test can look at the report instead.
-void setPreviewHandler(std::function<void(const Report&)> handler);
-} // namespace testing
+void paintReport(const Report& report, QPagedPaintDevice* device);
+// Writes the report as an A4 PDF to a device open for writing.
+bool writePdf(const Report& report, QIODevice* device, QString* error = nullptr);
 
 } // namespace darvel::scoring

@@ -56,8 +56,9 @@ Frmskin::Frmskin(QWidget* parent) : QWidget(parent), m_themeView(store::Db::Main
     shell::placeAt(this, 5000, 3500);
     ApplyTheme(this, m_theme->text());
     // The window keeps its own colour whatever the theme.
-    setStyleSheet(styleSheet() + QStringLiteral("\n#Frmskin { background: rgb(0, 192, 192); }"
-                                                "\n#Frmskin QLabel { background: transparent; color: #003040; }"));
+    setStyleSheet(styleSheet()
+                  + QStringLiteral("\n#Frmskin { background: rgb(0, 192, 192); }"
+                                   "\n#Frmskin QLabel { background: transparent; color: #003040; }"));
     m_confirm->reset();
 }
 

@@ -27,9 +27,9 @@ struct ThemeButton {
 };
 
 const ThemeButton themeButtons[] = {
-    {"Command45", " تم شماره 1", 1}, {"Command44", "تم شماره 2", 2},   {"Command43", "تم شماره 3", 3},
-    {"Command42", "تم شماره 4", 4},  {"Command50", " تم شماره 5", 5},  {"Command49", "تم شماره 6", 6},
-    {"Command48", "تم شماره 7", 7},  {"Command47", "تم شماره 8", 8},   {"Command41", "تم شماره 9", 9},
+    {"Command45", " تم شماره 1", 1},   {"Command44", "تم شماره 2", 2},   {"Command43", "تم شماره 3", 3},
+    {"Command42", "تم شماره 4", 4},    {"Command50", " تم شماره 5", 5},  {"Command49", "تم شماره 6", 6},
+    {"Command48", "تم شماره 7", 7},    {"Command47", "تم شماره 8", 8},   {"Command41", "تم شماره 9", 9},
     {"Command52", "تم شماره 10 ", 10}, {"Command53", "تم شماره 11", 11},
 };
 
@@ -82,8 +82,9 @@ private:
         connect(logo, &QPushButton::clicked, this, [this] {
             QString error;
             if (!shell::startOwnProgram(QStringLiteral("logostore"), &error))
-                shell::message(m_main, QStringLiteral("برنامه‌ی انتخاب آرم اجرا نشد.\n") + error, shell::programTitle(),
-                               shell::Icon::Warning);
+                shell::message(m_main,
+                               QStringLiteral("برنامه‌ی انتخاب آرم اجرا نشد.\n") + error,
+                               shell::programTitle(), shell::Icon::Warning);
         });
         connect(m_flag, &QCheckBox::toggled, this, &SettingsPanels::flagChanged);
         connect(exit, &QPushButton::clicked, m_main, &shell::Frm1::ClosePanels);

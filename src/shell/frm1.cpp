@@ -223,8 +223,8 @@ void Frm1::buildLinks()
     });
 
     auto* channelText = label(this, QStringLiteral("SkinLabel21_10"),
-                              QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد") + ' ' +
-                                  ini.channelHandle,
+                              QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد") + ' '
+                                  + ini.channelHandle,
                               {3960, 6120, 3780, 660});
     channelText->setWordWrap(true);
     channelText->setAlignment(Qt::AlignCenter);
@@ -236,7 +236,8 @@ void Frm1::buildLinks()
 
     auto* list =
         button(this, QStringLiteral("Command19"), QStringLiteral("دانلود ليست نرم افزار "), {3840, 6840, 1980, 450});
-    connect(list, &QPushButton::clicked, this, [ini] { openAddress(ini.webSite + QStringLiteral("Soft/soft-list2.pdf")); });
+    connect(list, &QPushButton::clicked, this,
+            [ini] { openAddress(ini.webSite + QStringLiteral("Soft/soft-list2.pdf")); });
 }
 
 void Frm1::load()
@@ -248,7 +249,8 @@ void Frm1::load()
     setCloseMode(CloseMode::Confirm);
 }
 
-void Frm1::setCloseMode(CloseMode mode) {
+void Frm1::setCloseMode(CloseMode mode)
+{
     m_closeMode = mode;
     m_closeModeBox->setText(mode == CloseMode::Quiet ? QStringLiteral("1") : QStringLiteral("2"));
 }
@@ -294,10 +296,12 @@ void Frm1::startCalculator()
         if (startProgram(path, QDir::currentPath(), nullptr))
             return;
     }
-    message(this,
-            QStringLiteral("ماشین حسابی برای اجرا پیدا نشد. نام برنامه‌ی ماشین حساب را در پرونده‌ی darvel.ini "
-                           "(بخش programs، کلید calculator) بنویسید."),
-            programTitle(), Icon::Warning);
+    message(
+        this,
+        QStringLiteral(
+            "ماشین حسابی برای اجرا پیدا نشد. نام برنامه‌ی ماشین حساب را در پرونده‌ی darvel.ini "
+            "(بخش programs، کلید calculator) بنویسید."),
+        programTitle(), Icon::Warning);
 }
 
 QWidget* Frm1::handOver(int left, int top)

@@ -20,11 +20,11 @@ class Frm1;
 // calls build once, so each subsystem fills its panels and wires its commands anew.
 struct MainWindowHooks {
     std::function<void(Frm1*)> build;
-    std::function<void(Frm1*)> runTest;         // Command2, after its guard
-    std::function<QWidget*(Frm1*)> scoring;     // Command3: the window shown before the main window closes
-    std::function<void(Frm1*)> subjectList;     // Command4, after the guard and ClosePanels
-    std::function<void(Frm1*)> settings;        // Command9, after ClosePanels and showing Frame8
-    std::function<void(Frm1*)> update;          // Command17
+    std::function<void(Frm1*)> runTest;     // Command2, after its guard
+    std::function<QWidget*(Frm1*)> scoring; // Command3: the window shown before the main window closes
+    std::function<void(Frm1*)> subjectList; // Command4, after the guard and ClosePanels
+    std::function<void(Frm1*)> settings;    // Command9, after ClosePanels and showing Frame8
+    std::function<void(Frm1*)> update;      // Command17
     // The exit confirmation, shown once the main window has handed over; returns it so
     // the main window can place it. Without one, leaving the main window ends the program.
     std::function<QWidget*()> exitWindow;
@@ -56,7 +56,7 @@ public:
     QFrame* panel(const QString& name) const;
     QPushButton* command(const QString& name) const;
 
-    static QString versionText(); // "2.3"
+    static QString versionText();     // "2.3"
     static QString titleAndVersion(); // "Darvel 2.3"
 
 signals:

@@ -75,23 +75,28 @@ void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height)
     widget->setGeometry(twipsRect(left, top, width, height));
 }
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const Twips& at) {
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const Twips& at)
+{
     return placed(new QPushButton(caption, parent), name, at);
 }
 
-QLabel* label(QWidget* parent, const QString& name, const QString& text, const Twips& at) {
+QLabel* label(QWidget* parent, const QString& name, const QString& text, const Twips& at)
+{
     return placed(new QLabel(text, parent), name, at);
 }
 
-QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& text, const Twips& at) {
+QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& text, const Twips& at)
+{
     return placed(new QLineEdit(text, parent), name, at);
 }
 
-QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption, const Twips& at) {
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption, const Twips& at)
+{
     return placed(new QCheckBox(caption, parent), name, at);
 }
 
-QFrame* frame(QWidget* parent, const QString& name, const Twips& at) {
+QFrame* frame(QWidget* parent, const QString& name, const Twips& at)
+{
     return placed(new QFrame(parent), name, at);
 }
 
@@ -263,7 +268,21 @@ bool startOwnProgram(const QString& baseName, QString* error)
             *error = QStringLiteral("برنامه‌ی «%1» پیدا نشد.").arg(QDir::toNativeSeparators(path));
         return false;
     }
-    return startProgram(path, QDir::currentPath(), error);
+    if (g_starter)
+        return startProgram(path, QDir::currentPath(), error);
+    // The companion is told the data folder outright, so that a folder chosen with
+    // --data wins over a different DARVEL_DATA in the environment it inherits.
+    QProcess p;
+    p.setProgram(path);
+    p.setWorkingDirectory(QDir::currentPath());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DARVEL_DATA"), QDir::currentPath());
+    p.setProcessEnvironment(environment);
+    if (p.startDetached())
+        return true;
+    if (error)
+        *error = QStringLiteral("برنامه‌ی «%1» اجرا نشد.").arg(QDir::toNativeSeparators(path));
+    return false;
 }
 
 void openAddress(const QString& address)

@@ -17,7 +17,10 @@ class QWidget;
 namespace darvel::shell {
 
 // Window positions and sizes are given in twips: 15 twips to one logical pixel.
-constexpr int twips(int value) { return (value + 7) / 15; }
+constexpr int twips(int value)
+{
+    return (value + 7) / 15;
+}
 QRect twipsRect(int left, int top, int width, int height);
 void placeAt(QWidget* window, int left, int top);
 void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height);
@@ -68,7 +71,7 @@ QString saveFileName(QWidget* owner, const QString& caption, const QString& prop
 // Ends the program at once: no further window logic runs.
 void endProgram();
 // Starts one of our own programs from this program's folder, never through a search of
-// PATH, with the data folder as its working folder and no arguments.
+// PATH, with the data folder as its working folder (and as DARVEL_DATA) and no arguments.
 bool startOwnProgram(const QString& baseName, QString* error);
 // Starts a program by path or name without waiting.
 bool startProgram(const QString& program, const QString& workingDir, QString* error);

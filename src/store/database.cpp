@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include "datafolder.h"
+#include "logging.h"
 #include "serverconnection.h"
 #include "serversettings.h"
 
@@ -16,6 +18,11 @@
 #include <QtEndian>
 
 #include <functional>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace darvel::store {
 
@@ -147,12 +154,63 @@ bool readHeader(const QString& path, quint32* appId, QString* why)
     }
     const QByteArray head = f.read(100);
     if (head.size() < 100 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
-        *why = QStringLiteral("فایل «%1» پایگاه داده‌ی دارول نیست (قالب آن شناخته نشد یا فایل خالی یا ناقص است).")
-                   .arg(describe(path));
+        *why =
+            QStringLiteral(
+                "فایل «%1» پایگاه داده‌ی دارول نیست (قالب آن شناخته نشد یا فایل خالی یا ناقص است).")
+                .arg(describe(path));
         return false;
     }
     *appId = qFromBigEndian<quint32>(head.constData() + 68);
     return true;
+}
+
+// The first column of the table's schema that the file's table lacks, or empty.
+QString missingColumn(const QSqlDatabase& file, const Table& table)
+{
+    QSqlQuery q(file);
+    QStringList present;
+    if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table.name))))
+        while (q.next())
+            present << q.value(1).toString();
+    for (const QString& column : table.columns)
+        if (!present.contains(column, Qt::CaseInsensitive))
+            return column;
+    return QString();
+}
+
+// A file of 0 bytes beside its journal is what a creation cut off before its first page
+// was written leaves: the journal then records a database of 0 pages (or is no journal
+// at all, because its head never reached the disk). Such a file holds nothing to keep.
+// A 0-byte file without a journal is not ours to judge and stays refused.
+bool interruptedCreation(const QString& path)
+{
+    if (QFileInfo(path).size() != 0)
+        return false;
+    QFile journal(path + QStringLiteral("-journal"));
+    if (!journal.exists() || !journal.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = journal.read(20);
+    static const char magic[] = {char(0xd9), char(0xd5), char(0x05), char(0xf9),
+                                 char(0x20), char(0xa1), char(0x63), char(0xd7)};
+    if (head.size() < 20 || !head.startsWith(QByteArray(magic, 8)))
+        return true;
+    return qFromBigEndian<quint32>(head.constData() + 16) == 0;
+}
+
+// Pushes a file and then its folder's entries to the disk.
+void syncFileAndFolder(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    for (const QString& p : {path, QFileInfo(path).absolutePath()}) {
+        const int fd = ::open(QFile::encodeName(p).constData(), O_RDONLY);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 // The server keeps the parts of the store side by side in one database, so each part's
@@ -433,6 +491,10 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
     QString dummy;
     if (!why)
         why = &dummy;
+    if (QFileInfo(path).isDir()) {
+        *why = QStringLiteral("«%1» یک پوشه است، نه فایل پشتیبان.").arg(describe(path));
+        return false;
+    }
     if (!QFileInfo(path).isFile()) {
         *why = QStringLiteral("فایل «%1» پیدا نشد.").arg(describe(path));
         return false;
@@ -441,7 +503,10 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
     if (!readHeader(path, &appId, why))
         return false;
     if (appId != applicationId(db)) {
-        *why = QStringLiteral("فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول.").arg(describe(path));
+        *why =
+            QStringLiteral(
+                "فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول.")
+                .arg(describe(path));
         return false;
     }
     const QString conn = QStringLiteral("darvel-check-%1").arg(quintptr(why));
@@ -451,7 +516,8 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
         check.setDatabaseName(path);
         check.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!check.open()) {
-            *why = QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(path), check.lastError().text());
+            *why = QStringLiteral("فایل «%1» باز نمی‌شود: %2")
+                       .arg(describe(path), check.lastError().text());
             ok = false;
         } else {
             QSqlQuery q(check);
@@ -462,7 +528,10 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
                 *why = QStringLiteral("فایل «%1» ناقص است.").arg(describe(path));
                 ok = false;
             } else if (version > migrations(db).size()) {
-                *why = QStringLiteral("فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.").arg(describe(path));
+                *why =
+                    QStringLiteral(
+                        "فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.")
+                        .arg(describe(path));
                 ok = false;
             } else if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()
                        || q.value(0).toString() != QLatin1String("ok")) {
@@ -479,6 +548,17 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
                         ok = false;
                         break;
                     }
+                    // A table of the right name with other columns would leave every window
+                    // that reads it without its data.
+                    const QString missing = missingColumn(check, t);
+                    if (!missing.isEmpty()) {
+                        *why =
+                            QStringLiteral(
+                                "در جدول %2 فایل «%1» ستون %3 نیست؛ این فایل پایگاه داده‌ی دارول نیست.")
+                                .arg(describe(path), t.name, missing);
+                        ok = false;
+                        break;
+                    }
                 }
             }
         }
@@ -487,6 +567,28 @@ bool checkDatabaseFile(Db db, const QString& path, QString* why)
     QSqlDatabase::removeDatabase(conn);
     return ok;
 }
+
+namespace {
+
+bool openConnection(Db db, const QString& file, QString* error)
+{
+    QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName(db));
+    sql.setDatabaseName(file);
+    if (!sql.open()) {
+        *error =
+            QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(file), sql.lastError().text());
+        qCWarning(log::store) << "cannot open" << file << sql.lastError().text();
+        closeDatabase(db);
+        return false;
+    }
+    // The rollback journal keeps the main file a whole database whenever no write runs,
+    // which is what the backup copies.
+    QSqlQuery q(sql);
+    q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    return true;
+}
+
+} // namespace
 
 bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& qusSeed)
 {
@@ -507,34 +609,53 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
             return openServer(db, server, error, qusSeed);
     }
     const QString path = filePath(db, dataDir);
+    if (QFileInfo::exists(path) && interruptedCreation(path)) {
+        QFile::remove(path + QStringLiteral("-journal"));
+        QFile::remove(path);
+    }
     const bool existed = QFileInfo::exists(path);
     if (existed) {
         quint32 appId = 0;
-        if (!readHeader(path, &appId, error))
-            return false;
-        if (appId != applicationId(db)) {
-            *error = QStringLiteral("فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول؛ به آن دست زده نشد.")
-                         .arg(describe(path));
+        if (!readHeader(path, &appId, error)) {
+            qCWarning(log::store) << "refused (not a database of ours)" << path;
             return false;
         }
-    } else if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        *error = QStringLiteral("پوشه‌ی «%1» ساخته نمی‌شود.").arg(describe(QFileInfo(path).absolutePath()));
+        if (appId != applicationId(db)) {
+            qCWarning(log::store) << "refused (another application's database)" << path;
+            *error =
+                QStringLiteral(
+                    "فایل «%1» پایگاه داده‌ی دیگری است، نه پایگاه داده‌ی دارول؛ به آن دست زده نشد.")
+                    .arg(describe(path));
+            return false;
+        }
+    } else if (!makePrivateFolder(QFileInfo(path).absolutePath())) {
+        *error = QStringLiteral("پوشه‌ی «%1» ساخته نمی‌شود.")
+                     .arg(describe(QFileInfo(path).absolutePath()));
         return false;
     }
 
-    QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName(db));
-    sql.setDatabaseName(path);
-    if (!sql.open()) {
-        *error = QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(path), sql.lastError().text());
-        closeDatabase(db);
-        return false;
+    // A new database is built under another name and gets its own name only when it is
+    // whole, so that a start cut off half-way never leaves a file that blocks the next.
+    const QString building = existed ? path : path + QStringLiteral(".creating");
+    if (!existed) {
+        QFile::remove(building + QStringLiteral("-journal"));
+        QFile::remove(building);
+        // SQLite gives its journal the main file's mode, so a private empty file made
+        // here keeps the database and every journal private whatever the umask.
+        QString why;
+        if (!createPrivateFile(building, &why)) {
+            qCWarning(log::store) << "cannot create" << building << why;
+            *error = QStringLiteral("فایل «%1» ساخته نشد: %2").arg(describe(path), why);
+            return false;
+        }
     }
+    if (!openConnection(db, building, error))
+        return false;
+    QSqlDatabase sql = database(db);
     QSqlQuery q(sql);
-    // The rollback journal keeps the main file a whole database whenever no write runs,
-    // which is what the backup copies.
-    q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     q.exec(QStringLiteral("PRAGMA user_version"));
     const int version = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
     if (existed && version == 0) {
         *error = QStringLiteral("فایل «%1» ناقص است.").arg(describe(path));
         closeDatabase(db);
@@ -542,7 +663,9 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
     }
     const QVector<Step> steps = migrations(db);
     if (version > steps.size()) {
-        *error = QStringLiteral("فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.").arg(describe(path));
+        *error = QStringLiteral(
+                     "فایل «%1» با نسخه‌ی تازه‌تری از دارول ساخته شده است.")
+                     .arg(describe(path));
         closeDatabase(db);
         return false;
     }
@@ -556,13 +679,26 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
         if (!ok || !t.commit(&why)) {
             t.rollback();
             *error = QStringLiteral("فایل «%1» ساخته نشد: %2").arg(describe(path), why);
+            qCWarning(log::store) << "schema step" << v + 1 << "failed on" << path << why;
             closeDatabase(db);
             if (!existed)
-                QFile::remove(path);
+                QFile::remove(building);
             return false;
         }
     }
-    return true;
+    qCInfo(log::store) << (existed ? "opened" : "created") << path << "schema version" << steps.size();
+    if (existed)
+        return true;
+    sql = QSqlDatabase();
+    closeDatabase(db);
+    syncFileAndFolder(building);
+    if (!QFile::rename(building, path)) {
+        *error = QStringLiteral("فایل «%1» ساخته نشد: نام آن گذاشته نشد.").arg(describe(path));
+        QFile::remove(building);
+        return false;
+    }
+    syncFileAndFolder(path);
+    return openConnection(db, path, error);
 }
 
 bool isOpen(Db db)

@@ -10,6 +10,11 @@ QString IniSettings::fileName(const QString& dataDir)
     return QDir(dataDir).filePath(QStringLiteral("darvel.ini"));
 }
 
+QString IniSettings::placeholderUpdateKey()
+{
+    return QStringLiteral("4db777a858b027ef14a72ecba1782dbb361973d38890cee3866719bfaa567528");
+}
+
 IniSettings IniSettings::load(const QString& dataDir)
 {
     QSettings ini(fileName(dataDir), QSettings::IniFormat);
@@ -24,9 +29,7 @@ IniSettings IniSettings::load(const QString& dataDir)
     s.updateHost = ini.value(QStringLiteral("update/host"), QStringLiteral("https://www.darvelsoft.ir")).toString();
     while (s.updateHost.endsWith('/'))
         s.updateHost.chop(1);
-    s.updateKey = ini.value(QStringLiteral("update/publicKey"),
-                            QStringLiteral("4db777a858b027ef14a72ecba1782dbb361973d38890cee3866719bfaa567528"))
-                      .toString();
+    s.updateKey = ini.value(QStringLiteral("update/publicKey"), placeholderUpdateKey()).toString();
     return s;
 }
 

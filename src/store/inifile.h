@@ -16,6 +16,9 @@ struct IniSettings {
     QString updateKey;     // the maker's Ed25519 public key, hex
 
     static IniSettings load(const QString& dataDir);
+    // The key used when darvel.ini names none: a placeholder whose secret key was not
+    // kept, so no release can carry its signature.
+    static QString placeholderUpdateKey();
     static QString fileName(const QString& dataDir);
 };
 

@@ -11,7 +11,7 @@ QString ProposeCode(store::TableView& codeView)
     if (codeView.isEmpty())
         return QString();
     codeView.moveLast();
-    double c = store::leadingNumber(codeView.text(QStringLiteral("Code"))) + 1;
+    double c = base::leadingNumber(codeView.text(QStringLiteral("Code"))) + 1;
     for (;;) {
         const QString text = QString::number(c, 'g', 15);
         codeView.filterByCode(text);

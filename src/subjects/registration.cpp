@@ -58,7 +58,8 @@ public:
         add(m_time, "Text9", " :ساعت", 4, 1);
         m_sex->addItems({QStringLiteral("مرد"), QStringLiteral("زن")});
         m_sex->setToolTip(QStringLiteral("جنسيت را انتخاب كنيد"));
-        m_marital->addItems({QStringLiteral("مجرد"), QStringLiteral("متأهل"), QStringLiteral("مطلقه"), QStringLiteral("بيوه")});
+        m_marital->addItems(
+            {QStringLiteral("مجرد"), QStringLiteral("متأهل"), QStringLiteral("مطلقه"), QStringLiteral("بيوه")});
         m_marital->setToolTip(QStringLiteral("وضعيت تأهل خود را مشخص کنيد"));
         m_group->addItems({"A", "B", "C", "D", "E", "F", "G"});
         for (QComboBox* c : {m_sex, m_marital, m_group})

@@ -2,12 +2,13 @@
 
 #include "datafolder.h"
 #include "frm1.h"
-#include "httpclient.h"
 #include "inifile.h"
+#include "logging.h"
 #include "tableview.h"
 #include "theme.h"
 #include "ui.h"
 #include "versioncheck.h"
+#include "webfetch.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,6 +19,15 @@
 #include <QPushButton>
 
 namespace darvel::update {
+
+namespace {
+int g_deadline = FrmUpdate::deadlineMs;
+} // namespace
+
+void FrmUpdate::setDeadlineForTesting(int milliseconds)
+{
+    g_deadline = milliseconds;
+}
 
 FrmUpdate::FrmUpdate(QWidget* parent) : QDialog(parent)
 {
@@ -79,10 +89,18 @@ void FrmUpdate::check()
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
     const store::IniSettings ini = store::IniSettings::load(store::dataFolder());
-    const updater::HttpClient::Answer answer =
-        updater::HttpClient::get(QUrl(versionFileAddress(ini.updateHost)), 64 * 1024, 15000);
-    // An error page is read like any other text; no answer reads as nothing.
-    const QString fetched = QString::fromUtf8(answer.body);
+    const QUrl address(versionFileAddress(ini.updateHost));
+    if (address.scheme() == QLatin1String("http")) {
+        QApplication::restoreOverrideCursor();
+        shell::message(this, plainHttpWarning(), shell::programTitle(), shell::Icon::Warning);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    updater::WebFetch fetch;
+    const updater::WebFetch::Answer answer = fetch.get(address, 64 * 1024, g_deadline);
+    // An error page is read like any other text; no whole answer reads as nothing.
+    const QString fetched = answer.error.isEmpty() ? QString::fromUtf8(answer.body) : QString();
+    qCInfo(log::update) << "version check: status" << answer.status << answer.error << "published"
+                        << fetched.left(16).trimmed() << "own" << shell::Frm1::versionText();
 
     if (isNewer(fetched, shell::Frm1::versionText())) {
         QString error;
@@ -94,16 +112,24 @@ void FrmUpdate::check()
             return;
         }
         QApplication::restoreOverrideCursor();
-        shell::message(this, QStringLiteral("نسخه‌ی تازه‌تری از برنامه منتشر شده است، ولی برنامه‌ی به‌روزرسانی اجرا نشد.\n")
-                                 + error,
-                       shell::programTitle(), shell::Icon::Warning);
+        shell::message(
+            this,
+            QStringLiteral(
+                "نسخه‌ی تازه‌تری از برنامه منتشر شده است، ولی برنامه‌ی به‌روزرسانی اجرا نشد.\n")
+                + error,
+            shell::programTitle(), shell::Icon::Warning);
         finish();
         return;
     }
     QApplication::restoreOverrideCursor();
-    shell::message(this,
-                   QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد "),
-                   shell::programTitle(), shell::Icon::Information);
+    QString text =
+        QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد ");
+    // A refused certificate or redirect is named: it is not a missing connection.
+    if (answer.security)
+        text += QStringLiteral(
+                    "\n\nاتصال امن به نشانی به‌روزرسانی پذیرفته نشد: \u2066")
+                + answer.error + QStringLiteral("\u2069");
+    shell::message(this, text, shell::programTitle(), shell::Icon::Information);
     finish();
 }
 

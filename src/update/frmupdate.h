@@ -17,6 +17,10 @@ public:
     void check();
     bool isChecking() const { return m_checking; }
 
+    // The whole check ends by this deadline, however slowly the server answers.
+    static constexpr int deadlineMs = 20000;
+    static void setDeadlineForTesting(int milliseconds);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

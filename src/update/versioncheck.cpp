@@ -14,7 +14,15 @@ QString versionFileAddress(const QString& host)
 
 bool isNewer(const QString& fetchedText, const QString& ownVersion)
 {
-    return store::leadingNumber(fetchedText) > store::leadingNumber(ownVersion);
+    return base::leadingNumber(fetchedText) > base::leadingNumber(ownVersion);
+}
+
+QString plainHttpWarning()
+{
+    return QStringLiteral(
+        "نشانی به‌روزرسانی در darvel.ini با \u2066http://\u2069 آغاز می‌شود، پس پاسخ آن رمزگذاری "
+        "نشده است و در میان راه می‌توان آن را تغییر داد. نشانی را با \u2066https://\u2069 بنویسید. "
+        "برنامه‌ی به‌روزرسانی فقط فایلی را اجرا می‌کند که امضای سازنده را داشته باشد.");
 }
 
 } // namespace darvel::update

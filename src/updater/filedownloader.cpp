@@ -40,129 +40,143 @@ FileDownloader::FileDownloader(QObject* parent) : QObject(parent), m_client(this
 bool FileDownloader::DownloadFile(const QString& strURL, const QString& strDestination, const QString& UserName,
                                   const QString& Password)
 {
-    qint64 expected = 0;
-    qint64 received = 0;
-    bool toExit = false;
-    bool lengthKnown = false;
-
-    // Request.
     m_cancel = false;
+    std::optional<qint64> length;
+    qint64 received = 0;
+    if (receiveHead(strURL, UserName, Password))
+        length = announcedLength();
+    // A length of 0 is a whole download already: nothing is written.
+    if (length && *length > 0 && roomFor(strDestination, *length))
+        received = transfer(strDestination, *length);
+    return finish(strDestination, length, received);
+}
+
+// Sends the request and waits for the head; false when the call was cancelled meanwhile
+// or the status refuses the download.
+bool FileDownloader::receiveHead(const QString& url, const QString& userName, const QString& password)
+{
     emit DownloadEvents(QStringLiteral("Getting file information"));
     m_events.restart();
     m_events();
-    m_client.start(QUrl(strURL), QByteArrayLiteral("Range: bytes=0-\r\n"), UserName, Password);
+    m_client.start(QUrl(url), QByteArrayLiteral("Range: bytes=0-\r\n"), userName, password);
     while (m_client.isExecuting()) {
         m_client.pump();
-        if (m_cancel) {
-            toExit = true;
+        if (m_cancel)
+            return false;
+    }
+    const QByteArray head = m_client.headText();
+    const QByteArray status = head.mid(9, 3);
+    if (status == "200" || status == "206")
+        return true;
+    QString message;
+    if (status == "204") {
+        message = QStringLiteral("Nothing to download!");
+    } else if (status == "401") {
+        message = QStringLiteral("Authorization failed!");
+    } else if (status == "404") {
+        message = QStringLiteral("The file, \"") + url + QStringLiteral("\" was not found!");
+    } else if (head.size() == 11 && head.endsWith("\r\n")) {
+        message = QStringLiteral("Cannot establish connection.");
+    } else {
+        const int cr = head.indexOf('\r');
+        QString shown = cr >= 0 ? QString::fromLatin1(head.left(cr + 1)) : QString();
+        if (shown.isEmpty())
+            shown = QStringLiteral("<nothing>");
+        message = QStringLiteral("The server returned the following response:\r\r") + shown;
+    }
+    emit DownloadErrors(message);
+    m_cancel = true;
+    return false;
+}
+
+// The length the head announces, rounded; none when it is missing or out of range.
+std::optional<qint64> FileDownloader::announcedLength()
+{
+    const QByteArray length = m_client.header("Content-Length");
+    const double value = base::leadingNumber(QString::fromLatin1(length));
+    if (length.trimmed().isEmpty()) {
+        // Without a length a cut-off transfer could not be told from a whole one.
+        emit DownloadErrors(QStringLiteral("The server did not send the length of the file."));
+        m_cancel = true;
+        return std::nullopt;
+    }
+    if (value > double(std::numeric_limits<qint32>::max()) || value < 0) {
+        emit DownloadErrors(QStringLiteral("Error: Overflow occurred."));
+        return std::nullopt;
+    }
+    return roundHalfEven(value);
+}
+
+// A refusal for want of room does not set the cancel flag: the exit reports it as a reset.
+bool FileDownloader::roomFor(const QString& destination, qint64 length)
+{
+    const qint64 free = m_freeSpace ? m_freeSpace(QFileInfo(destination).absolutePath()) : -1;
+    if (free >= 0 && free < length) {
+        emit DownloadErrors(QStringLiteral("There is not enough free space on disk for this file."));
+        return false;
+    }
+    return true;
+}
+
+// Writes the body into the destination, part by part; the bytes received and written.
+qint64 FileDownloader::transfer(const QString& destination, qint64 length)
+{
+    m_events();
+    qint64 received = 0;
+    QFile file(destination);
+    auto writeFailure = [&](int number, const QString& description) {
+        file.close();
+        emit DownloadErrors(QStringLiteral("Cannot write file to disk.\r\rError %1: %2").arg(number).arg(description));
+        m_cancel = true;
+    };
+    const QString folder = QFileInfo(destination).absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
+        writeFailure(int(QFileDevice::OpenError), QStringLiteral("the folder %1 cannot be created").arg(folder));
+        return received;
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        writeFailure(int(file.error()), file.errorString());
+        return received;
+    }
+    for (;;) {
+        const QByteArray part = m_client.readPart(1024, [this] { return m_cancel; });
+        if (!part.isEmpty() && file.write(part) != part.size()) {
+            writeFailure(int(file.error()), file.errorString());
             break;
         }
-    }
-    if (!toExit) {
-        const QByteArray head = m_client.headText();
-        const QByteArray status = head.mid(9, 3);
-        auto refuse = [&](const QString& message) {
-            emit DownloadErrors(message);
-            m_cancel = true;
-            toExit = true;
-        };
-        if (status == "200" || status == "206") {
-            // go on
-        } else if (status == "204") {
-            refuse(QStringLiteral("Nothing to download!"));
-        } else if (status == "401") {
-            refuse(QStringLiteral("Authorization failed!"));
-        } else if (status == "404") {
-            refuse(QStringLiteral("The file, \"") + strURL + QStringLiteral("\" was not found!"));
-        } else if (head.size() == 11 && head.endsWith("\r\n")) {
-            refuse(QStringLiteral("Cannot establish connection."));
-        } else {
-            const int cr = head.indexOf('\r');
-            QString shown = cr >= 0 ? QString::fromLatin1(head.left(cr + 1)) : QString();
-            if (shown.isEmpty())
-                shown = QStringLiteral("<nothing>");
-            refuse(QStringLiteral("The server returned the following response:\r\r") + shown);
-        }
-    }
-    if (!toExit) {
-        const QByteArray length = m_client.header("Content-Length");
-        const double value = store::leadingNumber(QString::fromLatin1(length));
-        if (length.trimmed().isEmpty()) {
-            // Without a length a cut-off transfer could not be told from a whole one.
-            emit DownloadErrors(QStringLiteral("The server did not send the length of the file."));
-            m_cancel = true;
-            toExit = true;
-        } else if (value > double(std::numeric_limits<qint32>::max()) || value < 0) {
-            emit DownloadErrors(QStringLiteral("Error: Overflow occurred."));
-            toExit = true;
-        } else {
-            expected = roundHalfEven(value);
-            lengthKnown = true;
-            if (expected == 0)
-                toExit = true;
-        }
-    }
-    if (!toExit) {
-        const qint64 free = m_freeSpace ? m_freeSpace(QFileInfo(strDestination).absolutePath()) : -1;
-        if (free >= 0 && free < expected) {
-            emit DownloadErrors(QStringLiteral("There is not enough free space on disk for this file."));
-            toExit = true;
-        }
-    }
-
-    // Transfer.
-    if (!toExit) {
+        if (m_cancel)
+            break;
+        received += part.size();
+        emit DownloadProgress(QString::number(roundHalfEven(double(received) / double(length) * 100.0)));
         m_events();
-        received = 0;
-        QFile file(strDestination);
-        auto writeFailure = [&](int number, const QString& description) {
-            file.close();
-            emit DownloadErrors(QStringLiteral("Cannot write file to disk.\r\rError %1: %2").arg(number).arg(description));
-            m_cancel = true;
-        };
-        const QString folder = QFileInfo(strDestination).absolutePath();
-        if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
-            writeFailure(int(QFileDevice::OpenError), QStringLiteral("the folder %1 cannot be created").arg(folder));
-        } else if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            writeFailure(int(file.error()), file.errorString());
-        } else {
-            for (;;) {
-                const QByteArray part = m_client.readPart(1024, [this] { return m_cancel; });
-                if (!part.isEmpty() && file.write(part) != part.size()) {
-                    writeFailure(int(file.error()), file.errorString());
-                    break;
-                }
-                if (m_cancel)
-                    break;
-                received += part.size();
-                emit DownloadProgress(QString::number(roundHalfEven(double(received) / double(expected) * 100.0)));
-                m_events();
-                if (part.isEmpty())
-                    break;
-            }
-            if (file.isOpen() && !file.flush())
-                writeFailure(int(file.error()), file.errorString());
-            file.close();
-        }
+        if (part.isEmpty())
+            break;
     }
+    if (file.isOpen() && !file.flush())
+        writeFailure(int(file.error()), file.errorString());
+    file.close();
+    return received;
+}
 
-    // Common exit. A call that ended before the length was known has neither completed
-    // nor written anything: it reports no success, and an older file stays as it was.
+// The common exit. A call that ended before the length was known has neither completed
+// nor written anything: it reports no success, and an older file stays as it was.
+bool FileDownloader::finish(const QString& destination, std::optional<qint64> length, qint64 received)
+{
     bool result = false;
-    if (!lengthKnown) {
+    if (!length) {
         result = false;
-    } else if (received == expected) {
+    } else if (received == *length) {
         if (!m_cancel)
             emit DowloadComplete();
         result = true;
     } else {
-        const bool exists = QFileInfo::exists(strDestination);
+        const bool exists = QFileInfo::exists(destination);
         if (!exists)
             m_cancel = true;
         else if (!m_cancel)
             emit DownloadErrors(QStringLiteral("The connection with the server was reset."));
         if (exists)
-            QFile::remove(strDestination);
+            QFile::remove(destination);
     }
     m_client.cancel();
     return result;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace darvel::updater {
 
@@ -36,10 +37,18 @@ signals:
     void DownloadProgress(const QString& intPercent);
 
 private:
+    // The stages of a download. Each stage that refuses raises its own error; the common
+    // exit then decides what the call returns and what becomes of the file.
+    bool receiveHead(const QString& url, const QString& userName, const QString& password);
+    std::optional<qint64> announcedLength();
+    bool roomFor(const QString& destination, qint64 length);
+    qint64 transfer(const QString& destination, qint64 length);
+    bool finish(const QString& destination, std::optional<qint64> length, qint64 received);
+
     HttpClient m_client;
     bool m_cancel = false;
     FreeSpace m_freeSpace;
-    store::EventPacer m_events; // pending events run between parts, paced
+    base::EventPacer m_events; // pending events run between parts, paced
 };
 
 // The local file name a download address leads to: the last path segment when it holds

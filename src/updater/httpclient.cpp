@@ -1,5 +1,6 @@
 #include "httpclient.h"
 
+#include "logging.h"
 #include "textnumber.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,8 @@ HttpClient::~HttpClient()
     cancel();
 }
 
-void HttpClient::start(const QUrl& url, const QByteArray& extraHeaderLines, const QString& user, const QString& password)
+void HttpClient::start(const QUrl& url, const QByteArray& extraHeaderLines, const QString& user,
+                       const QString& password)
 {
     cancel();
     m_buffer.clear();
@@ -74,8 +76,10 @@ void HttpClient::start(const QUrl& url, const QByteArray& extraHeaderLines, cons
         m_closed = true;
     });
     connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError e) {
-        if (e != QAbstractSocket::RemoteHostClosedError)
+        if (e != QAbstractSocket::RemoteHostClosedError) {
             m_error = socket->errorString();
+            qCWarning(log::net) << "connection error:" << m_error;
+        }
         onReadyRead();
         m_closed = true;
     });
@@ -102,6 +106,8 @@ void HttpClient::start(const QUrl& url, const QByteArray& extraHeaderLines, cons
         static_cast<QSslSocket*>(socket)->connectToHostEncrypted(url.host(), quint16(url.port(defaultPort)));
     else
         socket->connectToHost(url.host(), quint16(url.port(defaultPort)));
+    // Never the user name or password, only where the request goes.
+    qCInfo(log::net) << "GET" << url.adjusted(QUrl::RemoveUserInfo).toString();
     // Written once the connection stands; the socket keeps it until then.
     socket->write(request);
 }
@@ -154,10 +160,11 @@ void HttpClient::takeHead()
     if (length < 0)
         return;
     m_head = m_buffer.left(length);
+    qCInfo(log::net) << "answer:" << m_head.left(m_head.indexOf('\n')).trimmed();
     m_buffer.remove(0, length);
     m_headDone = true;
     const QByteArray announced = header("Content-Length");
-    m_limit = announced.isNull() ? -1 : qint64(store::leadingNumber(QString::fromLatin1(announced)));
+    m_limit = announced.isNull() ? -1 : qint64(base::leadingNumber(QString::fromLatin1(announced)));
 }
 
 QByteArray HttpClient::header(const QByteArray& name) const

@@ -1,3 +1,6 @@
+#include "application.h"
+#include "commandline.h"
+#include "datafolder.h"
 #include "progress.h"
 #include "ui.h"
 
@@ -5,11 +8,22 @@
 
 int main(int argc, char* argv[])
 {
+    using namespace darvel;
+    cli::Program program{QStringLiteral("Darvelshupdate"),
+                         QStringLiteral("Downloads Darvel's signed setup program and starts it."),
+                         cli::commonOptions()};
+    const cli::Parsed parsed = cli::parse(cli::arguments(argc, argv), program.options);
+    if (const auto code = cli::answerWithoutStarting(parsed, program))
+        return *code;
+
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Darvelshupdate"));
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    darvel::shell::installFonts();
-    auto* window = new darvel::updater::Progress;
+    shell::setUpApplication(QStringLiteral("Darvelshupdate"));
+    QString error;
+    if (!store::chooseAndEnterDataFolder(parsed.value(QStringLiteral("data")), &error)) {
+        shell::message(nullptr, error, shell::programTitle(), shell::Icon::Error);
+        return 1;
+    }
+    auto* window = new updater::Progress;
     window->show();
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "datafolder.h"
 #include "inifile.h"
 #include "signature.h"
+#include "textnumber.h"
 #include "ui.h"
 
 #include <QCloseEvent>
@@ -39,6 +40,7 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     m_folder = QCoreApplication::applicationDirPath();
     const store::IniSettings ini = store::IniSettings::load(store::dataFolder());
     m_publicKey = ini.updateKey;
+    m_host = ini.updateHost;
 
     // The banner behind the controls: the maker's colours, fading from left to right.
     auto* background = new QLabel(this);
@@ -79,12 +81,14 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     m_percent->setStyleSheet(QStringLiteral("QLabel { color: #c000c0; }"));
 
     m_button = shell::button(this, QStringLiteral("cmdUpdate"), downloadCaption, {4560, 1380, 1800, 480});
-    m_button->setStyleSheet(QStringLiteral("QPushButton { background: #b8f0b8; border: 1px solid #5a9a5a; border-radius: 4px; }"));
+    m_button->setStyleSheet(
+        QStringLiteral("QPushButton { background: #b8f0b8; border: 1px solid #5a9a5a; border-radius: 4px; }"));
     auto* exit = shell::button(this, QStringLiteral("Command1"), QStringLiteral("خروج"), {2040, 1380, 1800, 480});
     exit->setStyleSheet(
         QStringLiteral("QPushButton { background: #ffb8b8; border: 1px solid #a05a5a; border-radius: 4px; }"));
 
-    const char* const contacts[] = {"گروه نرم‌افزاری دارول — www.darvelsoft.ir", "پشتیبانی: info@darvelsoft.ir"};
+    const char* const contacts[] = {"گروه نرم‌افزاری دارول — www.darvelsoft.ir",
+                                    "پشتیبانی: info@darvelsoft.ir"};
     for (int i = 0; i < 2; ++i) {
         auto* contact = shell::label(this, QStringLiteral("Label2_%1").arg(i), QString::fromUtf8(contacts[i]),
                                      {360 + i * 3900, 2100, 3780, 360});
@@ -98,6 +102,7 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     m_address->setObjectName(QStringLiteral("Text"));
     m_address->hide();
 
+    m_fetch = new WebFetch(this);
     m_downloader = new FileDownloader(this);
     m_downloader->setObjectName(QStringLiteral("FileDownloader"));
     connect(m_downloader, &FileDownloader::DownloadProgress, this,
@@ -113,10 +118,22 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
 
     connect(m_button, &QPushButton::clicked, this, &Progress::buttonClicked);
     connect(exit, &QPushButton::clicked, this, [this] {
-        m_downloader->Cancel();
+        stopEverything();
         shell::endProgram();
     });
     shell::placeAt(this, 2475, 1620);
+}
+
+QString Progress::ownVersion()
+{
+    return QStringLiteral(DARVEL_VERSION);
+}
+
+void Progress::stopEverything()
+{
+    m_cancelled = true;
+    m_downloader->Cancel();
+    m_fetch->abort();
 }
 
 QString Progress::address() const
@@ -132,12 +149,24 @@ QString Progress::partialPath() const
 void Progress::buttonClicked()
 {
     if (m_button->text() != downloadCaption) {
-        m_downloader->Cancel();
+        stopEverything();
         backToIdle();
         return;
     }
     if (m_running)
         return; // the cancelled download has not finished unwinding yet
+    // Without the maker's key no download could ever be started: nothing is fetched.
+    if (m_publicKey.compare(store::IniSettings::placeholderUpdateKey(), Qt::CaseInsensitive) == 0) {
+        shell::message(
+            this,
+            QStringLiteral(
+                "کلید سازنده در darvel.ini (بخش \u2066[update]\u2069، \u2066publicKey\u2069) "
+                "نوشته نشده است؛ بی آن امضای نسخه‌ی تازه را نمی‌توان بررسی کرد، پس چیزی دانلود "
+                "نمی‌شود. کلید را از سازنده‌ی برنامه بگیرید."),
+            QStringLiteral("Error"), shell::Icon::Error);
+        return;
+    }
+    m_cancelled = false;
     m_button->setText(cancelCaption);
     m_bar->setValue(0);
     const QString name = GetFileName(address());
@@ -165,17 +194,56 @@ void Progress::downloadFailed(const QString& message)
     m_downloader->Cancel();
 }
 
+bool Progress::checkRelease(const QString& file, QString* why)
+{
+    if (!QFileInfo(file).isFile()) {
+        *why = QStringLiteral("The server sent no file.");
+        return false;
+    }
+    const WebFetch::Answer signature = m_fetch->get(QUrl(address() + QStringLiteral(".sig")), 4096, 30000);
+    if (m_cancelled)
+        return false;
+    if (!signature.error.isEmpty() || signature.status != 200) {
+        *why = QStringLiteral("The signature of the downloaded file could not be fetched")
+               + (signature.error.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + signature.error);
+        return false;
+    }
+    const std::optional<ReleaseSignature> release = parseReleaseSignature(signature.body, why);
+    if (!release)
+        return false;
+    // The signed version decides: an older release, however validly signed, is refused.
+    const double signedVersion = base::leadingNumber(release->version);
+    if (signedVersion <= base::leadingNumber(ownVersion())) {
+        *why =
+            QStringLiteral("The downloaded release %1 is not newer than this one (%2); it was deleted and not started.")
+                .arg(release->version, ownVersion());
+        return false;
+    }
+    const WebFetch::Answer announced =
+        m_fetch->get(QUrl(m_host + QStringLiteral("/Soft/Darvel/LastVersion.txt")), 4096, 20000);
+    if (m_cancelled)
+        return false;
+    const QString announcedText = announced.error.isEmpty() ? QString::fromUtf8(announced.body).trimmed() : QString();
+    if (announcedText.isEmpty() || base::leadingNumber(announcedText) != signedVersion) {
+        *why =
+            QStringLiteral("The downloaded release is version %1, but the update host announces %2; it was deleted "
+                           "and not started.")
+                .arg(release->version, announcedText.isEmpty() ? QStringLiteral("no version") : announcedText.left(20));
+        return false;
+    }
+    return verifyRelease(file, *release, m_publicKey, why);
+}
+
 void Progress::downloadComplete()
 {
     const QString partial = partialPath();
-    const HttpClient::Answer signature = HttpClient::get(QUrl(address() + QStringLiteral(".sig")), 4096, 30000);
     QString why;
-    bool ok = QFileInfo(partial).isFile();
-    if (!ok)
-        why = QStringLiteral("The server sent no file.");
-    else if (signature.status != 200)
-        why = QStringLiteral("The signature of the downloaded file could not be fetched.");
-    ok = ok && signature.status == 200 && verifyFileSignature(partial, signature.body, m_publicKey, &why);
+    bool ok = !m_cancelled && checkRelease(partial, &why);
+    if (m_cancelled) {
+        // Cancelled or ended while the signature was fetched: nothing more happens.
+        QFile::remove(partial);
+        return;
+    }
     if (ok) {
         QFile::remove(m_destination);
         QFile file(partial);
@@ -205,7 +273,7 @@ void Progress::downloadComplete()
 
 void Progress::closeEvent(QCloseEvent* event)
 {
-    m_downloader->Cancel();
+    stopEverything();
     event->accept();
     shell::endProgram();
 }

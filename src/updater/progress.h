@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filedownloader.h"
+#include "webfetch.h"
 
 #include <QWidget>
 
@@ -26,6 +27,7 @@ public:
     QString folder() const { return m_folder; }
     FileDownloader* downloader() const { return m_downloader; }
     QString GetFileName(const QString& url) const { return updater::GetFileName(url); }
+    static QString ownVersion(); // "2.3"
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -35,17 +37,23 @@ private:
     void downloadFailed(const QString& message);
     void downloadComplete();
     void backToIdle();
+    // Stops whatever runs, the download or the fetches after it; nothing is started after it.
+    void stopEverything();
+    bool checkRelease(const QString& file, QString* why);
     QString partialPath() const;
 
     FileDownloader* m_downloader = nullptr;
+    WebFetch* m_fetch = nullptr;
     QProgressBar* m_bar = nullptr;
     QLabel* m_percent = nullptr;
     QPushButton* m_button = nullptr;
     QLineEdit* m_address = nullptr;
     QString m_folder;
     QString m_publicKey;
+    QString m_host;
     QString m_destination;
     bool m_running = false;
+    bool m_cancelled = false;
 };
 
 } // namespace darvel::updater

@@ -1,6 +1,7 @@
 // The maker's release step for the updater:
 //   darvel-sign keygen SECRET-KEY-FILE   writes a new secret key, prints the public key for darvel.ini
-//   darvel-sign sign SECRET-KEY-FILE FILE   writes FILE.sig, the detached signature the updater checks
+//   darvel-sign sign SECRET-KEY-FILE VERSION FILE   writes FILE.sig: the release's version and the
+//                                                   signature over it and the file, which the updater checks
 #include "signature.h"
 
 #include <QCoreApplication>
@@ -28,20 +29,21 @@ int main(int argc, char* argv[])
         std::printf("[update]\npublicKey=%s\n", qPrintable(publicKey));
         return 0;
     }
-    if (args.size() == 4 && args[1] == QLatin1String("sign")) {
+    if (args.size() == 5 && args[1] == QLatin1String("sign")) {
         QFile key(args[2]);
-        QByteArray signature;
-        if (!key.open(QIODevice::ReadOnly) || !signFile(args[3], key.readAll(), &signature, &why)) {
-            std::fprintf(stderr, "cannot sign %s: %s\n", qPrintable(args[3]), qPrintable(why));
+        ReleaseSignature signature;
+        if (!key.open(QIODevice::ReadOnly) || !signRelease(args[4], args[3], key.readAll(), &signature, &why)) {
+            std::fprintf(stderr, "cannot sign %s: %s\n", qPrintable(args[4]), qPrintable(why));
             return 1;
         }
-        QFile out(args[3] + QStringLiteral(".sig"));
-        if (!out.open(QIODevice::WriteOnly) || out.write(signature) != signature.size()) {
+        QFile out(args[4] + QStringLiteral(".sig"));
+        const QByteArray text = releaseSignatureText(signature);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(out.fileName()));
             return 1;
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: darvel-sign keygen SECRET-KEY-FILE | darvel-sign sign SECRET-KEY-FILE FILE\n");
+    std::fprintf(stderr, "usage: darvel-sign keygen SECRET-KEY-FILE | darvel-sign sign SECRET-KEY-FILE VERSION FILE\n");
     return 2;
 }

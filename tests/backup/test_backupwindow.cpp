@@ -40,7 +40,10 @@ void write(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-QString databaseFile(const DataFolderFixture& f) { return f.file("DBDarvel/DBDarvel.mdb"); }
+QString databaseFile(const DataFolderFixture& f)
+{
+    return f.file("DBDarvel/DBDarvel.mdb");
+}
 
 Frmbackup* openWindow()
 {
@@ -49,10 +52,19 @@ Frmbackup* openWindow()
     return w;
 }
 
-QLineEdit* box(QWidget* w, const char* name) { return w->findChild<QLineEdit*>(name); }
-void click(QWidget* w, const char* name) { w->findChild<QPushButton*>(name)->click(); }
+QLineEdit* box(QWidget* w, const char* name)
+{
+    return w->findChild<QLineEdit*>(name);
+}
+void click(QWidget* w, const char* name)
+{
+    w->findChild<QPushButton*>(name)->click();
+}
 
-shell::testing::Shown lastShown() { return shell::testing::shown().last(); }
+shell::testing::Shown lastShown()
+{
+    return shell::testing::shown().last();
+}
 
 } // namespace
 
@@ -164,8 +176,10 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("backup") << "VisualButtonEx2" << "لطفا مسير تهيه نسخه پشتيبان را وارد کنيد";
         QTest::newRow("restore") << "VisualButtonEx3" << "لطفا مسير فايل مربوطه را وارد کنيد";
+        // clang-format on
     }
     void emptyPaths()
     {
@@ -231,7 +245,8 @@ private slots:
         w = openWindow();
         box(w, "Text2")->setText(f.file("saved.mdbB"));
         click(w, "VisualButtonEx3");
-        QCOMPARE(shell::testing::shownTexts(), (QStringList{"آيا ميخواهيد اطلاعات را بازيابي کنيد؟", "بازيابي اطلاعات انجام شد"}));
+        QCOMPARE(shell::testing::shownTexts(),
+                 (QStringList{"آيا ميخواهيد اطلاعات را بازيابي کنيد؟", "بازيابي اطلاعات انجام شد"}));
         QCOMPARE(shell::testing::endProgramCalls(), 1);
         QCOMPARE(read(databaseFile(f)), read(f.file("saved.mdbB")));
         QCOMPARE(read(databaseFile(f) + ".before-restore"), changed);

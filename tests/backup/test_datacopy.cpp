@@ -66,7 +66,9 @@ private slots:
             write(target, QByteArray(oldSize, 'x'));
         int calls = 0;
         QString error;
-        QVERIFY2(backup::copyDataFile(source, target, [&] { ++calls; }, &error), qPrintable(error));
+        QVERIFY2(backup::copyDataFile(
+                     source, target, [&] { ++calls; }, &error),
+                 qPrintable(error));
         QCOMPARE(calls, chunks);
         QCOMPARE(read(target), pattern(size));
         QCOMPARE(entries(dir), (QStringList{"copy.mdbB", "db.mdb"})); // no temporary file left
@@ -76,11 +78,13 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("destination");
+        // clang-format off
         QTest::newRow("missing source") << "missing.mdb" << "old.mdbB";
         QTest::newRow("source is a folder") << "folder" << "old.mdbB";
         QTest::newRow("folder that does not exist") << "db.mdb" << "nowhere/x.mdbB";
         QTest::newRow("destination is a folder") << "db.mdb" << "folder";
         QTest::newRow("parent is a file") << "db.mdb" << "db.mdb/x.mdbB";
+        // clang-format on
     }
     void failuresLeaveTheDestinationAsItWas()
     {
@@ -125,7 +129,8 @@ private slots:
         QString error;
         QVERIFY(!backup::copyDataFile(dir.filePath("db.mdb"), dir.filePath("locked/x.mdbB"), {}, &error));
         QVERIFY(!error.isEmpty());
-        QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.filePath("locked"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void replacingKeepsTheCurrentFile()
@@ -138,7 +143,8 @@ private slots:
         write(dir.filePath("backup.mdbB"), pattern(10000));
         int calls = 0;
         QString error;
-        QVERIFY2(backup::replaceDataFile(dir.filePath("backup.mdbB"), db, kept, [&] { ++calls; }, &error),
+        QVERIFY2(backup::replaceDataFile(
+                     dir.filePath("backup.mdbB"), db, kept, [&] { ++calls; }, &error),
                  qPrintable(error));
         QCOMPARE(calls, 3);
         QCOMPARE(read(db), pattern(10000));

@@ -30,7 +30,10 @@ exitpro* leave(bool byCloseBox)
     return shown.size() == 1 ? shown.first() : nullptr;
 }
 
-QLabel* picture(QWidget* w, const char* name) { return w->findChild<QLabel*>(name); }
+QLabel* picture(QWidget* w, const char* name)
+{
+    return w->findChild<QLabel*>(name);
+}
 
 } // namespace
 

@@ -50,10 +50,9 @@ private slots:
     // Every year's first day from 1332 to 1500 falls where the official calendar puts it.
     void everyNewYearAgreesWithTheOfficialLeapYears()
     {
-        const QList<int> leap = {1333, 1337, 1342, 1346, 1350, 1354, 1358, 1362, 1366, 1370, 1375, 1379,
-                                 1383, 1387, 1391, 1395, 1399, 1403, 1408, 1412, 1416, 1420, 1424, 1428,
-                                 1432, 1436, 1441, 1445, 1449, 1453, 1457, 1461, 1465, 1469, 1474, 1478,
-                                 1482, 1486, 1490, 1494, 1498};
+        const QList<int> leap = {1333, 1337, 1342, 1346, 1350, 1354, 1358, 1362, 1366, 1370, 1375, 1379, 1383, 1387,
+                                 1391, 1395, 1399, 1403, 1408, 1412, 1416, 1420, 1424, 1428, 1432, 1436, 1441, 1445,
+                                 1449, 1453, 1457, 1461, 1465, 1469, 1474, 1478, 1482, 1486, 1490, 1494, 1498};
         QDate newYear(1953, 3, 21);
         for (int year = 1332; year <= 1500; ++year) {
             QCOMPARE(IsSolarLeapYear(year), leap.contains(year));

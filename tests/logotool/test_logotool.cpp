@@ -32,7 +32,10 @@ QByteArray bytesOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-int logoRows(const DataFolderFixture& f) { return f.scalar("SELECT count(*) FROM test", {}, store::Db::Logo).toInt(); }
+int logoRows(const DataFolderFixture& f)
+{
+    return f.scalar("SELECT count(*) FROM test", {}, store::Db::Logo).toInt();
+}
 QByteArray logo(const DataFolderFixture& f)
 {
     return f.scalar("SELECT Establishment_Logo FROM test ORDER BY rowid LIMIT 1", {}, store::Db::Logo).toByteArray();
@@ -49,7 +52,10 @@ logotool::Frmpicture* openTool()
     return nullptr;
 }
 
-void click(QWidget* w, const char* name) { w->findChild<QPushButton*>(name)->click(); }
+void click(QWidget* w, const char* name)
+{
+    w->findChild<QPushButton*>(name)->click();
+}
 
 } // namespace
 
@@ -110,7 +116,8 @@ private slots:
         if (!QImageReader::supportedImageFormats().contains("gif"))
             QSKIP("no GIF reader in this Qt");
         // A 1×1 GIF written by hand: Qt reads GIF but does not write it.
-        const QByteArray gif = QByteArray::fromHex("47494638396101000100800000ff000000000021f90401000000002c00000000010001000002024401003b");
+        const QByteArray gif = QByteArray::fromHex(
+            "47494638396101000100800000ff000000000021f90401000000002c00000000010001000002024401003b");
         DataFolderFixture f(false);
         auto* tool = openTool();
         QFile file(f.file("logo.gif"));

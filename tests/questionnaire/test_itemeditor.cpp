@@ -47,6 +47,17 @@ private slots:
         QCOMPARE(number->text(), QString("13"));
         number->setText("2.5");
         QVERIFY(headingBox->toPlainText().isEmpty());
+        // Nothing is shown there, so nothing is saved, and the notice says so.
+        const QString before =
+            f.scalar("SELECT group_concat(QU1 || QU2 || QU3 || QU4 || QU5, '|') FROM QUS").toString();
+        w->findChild<QTextEdit*>("Text18_0")->setPlainText("نوشته‌ای که جایی ندارد");
+        w->findChild<QPushButton*>("Command16")->click();
+        QCOMPARE(shell::testing::shownTexts("notice").size(), 1);
+        QVERIFY(shell::testing::shownTexts("notice").first().contains("چیزی ذخیره نشد"));
+        QCOMPARE(f.scalar("SELECT group_concat(QU1 || QU2 || QU3 || QU4 || QU5, '|') FROM QUS").toString(), before);
+        w->findChild<QPushButton*>("Command14")->click();
+        QCOMPARE(number->text(), QString("3.5"));
+        shell::testing::clear();
 
         number->setText("5");
         w->findChild<QTextEdit*>("Text18_2")->setPlainText("جمله‌ی تازه");

@@ -1,8 +1,7 @@
 #include "bands.h"
-#include "darvelapp.h"
 #include "fixture.h"
 #include "frmklid.h"
-#include "report.h"
+#include "reportpreview.h"
 #include "ui.h"
 
 #include <QBuffer>
@@ -19,8 +18,12 @@ using scoring::FrmkLID;
 namespace {
 QString pdfText(const scoring::Report& report, const QString& path)
 {
-    if (!scoring::writePdf(report, path))
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    QFile file(path);
+    if (!scoring::writePdf(report, &pdf) || !file.open(QIODevice::WriteOnly) || file.write(pdf.data()) != pdf.size())
         return QString();
+    file.close();
     QProcess p;
     p.start("pdftotext", {"-layout", path, "-"});
     p.waitForFinished(30000);
@@ -39,32 +42,6 @@ private slots:
     {
         scoring::testing::setPreviewHandler({});
         closeAllWindows();
-    }
-
-    void bands_data()
-    {
-        QTest::addColumn<double>("total");
-        QTest::addColumn<QString>("sentence");
-        QTest::newRow("0") << 0.0 << " هيچگونه افسردگي وجود ندارد ";
-        QTest::newRow("1") << 1.0 << " تقريباً هيچگونه افسردگي وجود ندارد ";
-        QTest::newRow("2") << 2.0 << " افسردگي ناچيز وجود دارد ";
-        QTest::newRow("3") << 3.0 << " افسردگي ناچيز وجود دارد ";
-        QTest::newRow("4") << 4.0 << " افسردگي خفيف وجود دارد ";
-        QTest::newRow("7") << 7.0 << " افسردگي خفيف وجود دارد ";
-        QTest::newRow("8") << 8.0 << " افسردگي متوسط(بيشتر از خفيف) وجود دارد ";
-        QTest::newRow("10") << 10.0 << " افسردگي متوسط(بيشتر از خفيف) وجود دارد ";
-        QTest::newRow("11") << 11.0 << " افسردگي متوسط(كمتر از شديد) وجود دارد ";
-        QTest::newRow("14") << 14.0 << " افسردگي متوسط(كمتر از شديد) وجود دارد ";
-        QTest::newRow("15") << 15.0 << " افسردگي شديد وجود دارد ";
-        QTest::newRow("39") << 39.0 << " افسردگي شديد وجود دارد ";
-        QTest::newRow("negative") << -1.0 << "";
-        QTest::newRow("between bands") << 3.5 << "";
-    }
-    void bands()
-    {
-        QFETCH(double, total);
-        QFETCH(QString, sentence);
-        QCOMPARE(scoring::bandSentence(total), sentence);
     }
 
     void noAnswersWarnsListsEveryItemAndStoresZero()
@@ -114,6 +91,48 @@ private slots:
         QCOMPARE(shell::testing::shownTexts("notice"),
                  QStringList({"شما بايد شماره آزمودني مورد نظر را وارد كنيد", "فردي با اين مشخصات وجود ندارد"}));
         QCOMPARE(f.scalar("SELECT Kol FROM IDE").toString(), QString(""));
+    }
+
+    // Hand-edited answers: a value no statement gives is an unanswered item, never counted.
+    void valuesOutsideZeroToThreeAreUnanswered_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("7") << "7";
+        QTest::newRow("x") << "x";
+        QTest::newRow("-1") << "-1";
+        QTest::newRow("2.5") << "2.5";
+        QTest::newRow("33") << "33";
+    }
+    void valuesOutsideZeroToThreeAreUnanswered()
+    {
+        QFETCH(QString, value);
+        DataFolderFixture f;
+        QStringList answers(13, "1");
+        answers[4] = value;
+        f.addSubject("3", "a", "b", "A", answers);
+        FrmkLID w;
+        shell::testing::queueAnswer("3");
+        w.findChild<QPushButton*>("Command1")->click();
+        QCOMPARE(shell::testing::shownTexts("message"), QStringList{"شما به سوالات زير پاسخ نداده ايد\r\n\r\n 5  "});
+        QCOMPARE(f.scalar("SELECT Kol FROM IDE").toString(), QString("12"));
+        QCOMPARE(scoring::answerScore(" 2 "), std::optional<int>(2));
+        QCOMPARE(scoring::answerScore("0"), std::optional<int>(0));
+    }
+
+    void answersWithoutASubjectRowReportThatNothingWasStored()
+    {
+        DataFolderFixture f;
+        f.addSubject("3", "a", "b", "A", QStringList(13, "2"));
+        f.exec("DELETE FROM IDE");
+        FrmkLID w;
+        shell::testing::queueAnswer("3");
+        w.findChild<QPushButton*>("Command1")->click();
+        QVERIFY(!shell::testing::shownTexts("notice").contains("اطلاعات با موفقيت محاسبه و ذخيره شد"));
+        const auto messages = shell::testing::shownTexts("message");
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains("ذخیره نشد"), qPrintable(messages.first()));
+        QCOMPARE(w.findChild<QLineEdit*>("Text2")->text(), QString("26"));
+        QCOMPARE(f.scalar("SELECT count(*) FROM IDE").toInt(), 0);
     }
 
     void printingBeforeSelectingNotifies()

@@ -23,11 +23,23 @@ shell::Frm1* openMain()
     return shell::showMainWindow();
 }
 
-QCheckBox* flagBox(shell::Frm1* w) { return w->findChild<QCheckBox*>("Check1"); }
-QLineEdit* box(shell::Frm1* w, const char* name) { return w->findChild<QLineEdit*>(name); }
-QString header(shell::Frm1* w) { return w->findChild<QLabel*>("SkinLabel1")->text(); }
+QCheckBox* flagBox(shell::Frm1* w)
+{
+    return w->findChild<QCheckBox*>("Check1");
+}
+QLineEdit* box(shell::Frm1* w, const char* name)
+{
+    return w->findChild<QLineEdit*>(name);
+}
+QString header(shell::Frm1* w)
+{
+    return w->findChild<QLabel*>("SkinLabel1")->text();
+}
 
-void openSettings(shell::Frm1* w) { w->command("Command9")->click(); }
+void openSettings(shell::Frm1* w)
+{
+    w->command("Command9")->click();
+}
 
 } // namespace
 
@@ -44,8 +56,11 @@ private slots:
         QFrame* panel = w->panel("Frame8");
         QVERIFY(panel->isVisible());
         const QList<QPair<const char*, QString>> captions = {
-            {"Command68", "تغيير تم برنامه"},    {"Command67", " تعريف نام کلينيک"}, {"Command66", " ويرايش سوالات"},
-            {"Command65", "انتخاب آرم کلينيک"}, {"Command69", "خروج"},
+            {"Command68", "تغيير تم برنامه"},
+            {"Command67", " تعريف نام کلينيک"},
+            {"Command66", " ويرايش سوالات"},
+            {"Command65", "انتخاب آرم کلينيک"},
+            {"Command69", "خروج"},
         };
         for (const auto& [name, caption] : captions)
             QCOMPARE(panel->findChild<QPushButton*>(name)->text(), caption);
@@ -187,9 +202,9 @@ private slots:
         QCOMPARE(list->geometry(), shell::twipsRect(3420, 780, 2595, 7575));
         const QStringList names = {"Command45", "Command44", "Command43", "Command42", "Command50", "Command49",
                                    "Command48", "Command47", "Command41", "Command52", "Command53", "Command46"};
-        const QStringList captions = {" تم شماره 1", "تم شماره 2", "تم شماره 3", "تم شماره 4", " تم شماره 5",
-                                      "تم شماره 6", "تم شماره 7", "تم شماره 8", "تم شماره 9", "تم شماره 10 ",
-                                      "تم شماره 11", "خروج"};
+        const QStringList captions = {" تم شماره 1", "تم شماره 2",   "تم شماره 3",  "تم شماره 4",
+                                      " تم شماره 5", "تم شماره 6",   "تم شماره 7",  "تم شماره 8",
+                                      "تم شماره 9",  "تم شماره 10 ", "تم شماره 11", "خروج"};
         int lastTop = -1;
         for (int i = 0; i < names.size(); ++i) {
             auto* b = list->findChild<QPushButton*>(names[i]);

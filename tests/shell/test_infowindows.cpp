@@ -27,7 +27,8 @@ private slots:
                     if (w.labelTop(i) == 5700 - 15)
                         entered << w.label(i)->text();
         }
-        QCOMPARE(entered.mid(0, 7), QStringList({lines[4], lines[5], lines[6], lines[7], QString(), lines[0], lines[1]}));
+        QCOMPARE(entered.mid(0, 7),
+                 QStringList({lines[4], lines[5], lines[6], lines[7], QString(), lines[0], lines[1]}));
     }
 
     void reopeningStartsAfresh()

@@ -27,7 +27,10 @@ private:
         m_calls = {};
         shell::MainWindowHooks h;
         h.runTest = [this](Frm1*) { ++m_calls.runTest; };
-        h.scoring = [this](Frm1*) -> QWidget* { ++m_calls.scoring; return nullptr; };
+        h.scoring = [this](Frm1*) -> QWidget* {
+            ++m_calls.scoring;
+            return nullptr;
+        };
         h.subjectList = [this](Frm1*) { ++m_calls.subjectList; };
         h.exitWindow = [this]() -> QWidget* {
             ++m_calls.exitWindow;
@@ -62,7 +65,7 @@ private slots:
         QCOMPARE(w->layoutDirection(), Qt::RightToLeft);
         for (const char* p : {"Frame10", "Frame1", "Frame6", "Frame8", "Frame9"})
             QVERIFY(!w->panel(p)->isVisible());
-        const QStringList names{"Command1", "Command2", "Command3", "Command4", "Command11",
+        const QStringList names{"Command1", "Command2", "Command3",  "Command4",  "Command11",
                                 "Command5", "Command9", "Command12", "Command17", "Command6"};
         int lastTop = -1;
         for (const QString& n : names) {
@@ -185,8 +188,8 @@ private slots:
         QVERIFY(strip->text().startsWith(" درصورتيکه کد آزمودني"));
         // the menu column's background clears it
         QWidget* menu = w->findChild<QFrame*>("Frame7");
-        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), menu->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), menu->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(menu, &move);
         QVERIFY(!strip->isVisible());
         QVERIFY(strip->text().isEmpty());
@@ -212,7 +215,10 @@ private slots:
     {
         DataFolderFixture f;
         QStringList started;
-        shell::testing::setProgramStarter([&](const QString& p, const QString&) { started << p; return true; });
+        shell::testing::setProgramStarter([&](const QString& p, const QString&) {
+            started << p;
+            return true;
+        });
         {
             QFile ini(f.file("darvel.ini"));
             QVERIFY(ini.open(QIODevice::WriteOnly));

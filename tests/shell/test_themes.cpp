@@ -16,17 +16,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("skin");
         QTest::addColumn<QString>("updateSkin");
-        const char* files[] = {"chizh.skn", "Green.skn", "galaxy.skn", "_temp.skn", "B-Studio.skn", "Mac.skn",
-                               "O-Universe.skn", "metallic.skn", "Paper.skn", "winaqua.skn", "office2007.skn"};
+        const char* files[] = {"chizh.skn",    "Green.skn",   "galaxy.skn",     "_temp.skn",
+                               "B-Studio.skn", "Mac.skn",     "O-Universe.skn", "metallic.skn",
+                               "Paper.skn",    "winaqua.skn", "office2007.skn"};
         for (int n = 1; n <= 11; ++n)
             QTest::newRow(qPrintable(QString::number(n)))
                 << QString::number(n) << files[n - 1] << (n == 7 ? "Comander.skn" : files[n - 1]);
+        // clang-format off
         QTest::newRow("0") << "0" << "" << "";
         QTest::newRow("12") << "12" << "" << "";
         QTest::newRow("fraction") << "2.5" << "" << "";
         QTest::newRow("empty") << "" << "" << "";
         QTest::newRow("letters") << "x" << "" << "";
         QTest::newRow("negative") << "-3" << "" << "";
+        // clang-format on
     }
     void themeNumbers()
     {

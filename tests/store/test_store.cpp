@@ -69,6 +69,62 @@ private slots:
         QCOMPARE(file.readAll(), content);
     }
 
+    // A kill during the very first start leaves a 0-byte database beside its journal: the
+    // next start builds it anew, for each of the three files.
+    void interruptedCreationStartsCleanly_data()
+    {
+        QTest::addColumn<int>("db");
+        QTest::addColumn<QByteArray>("journal");
+        QByteArray head(512, '\0');
+        const char magic[] = {char(0xd9), char(0xd5), char(0x05), char(0xf9),
+                              char(0x20), char(0xa1), char(0x63), char(0xd7)};
+        head.replace(0, 8, QByteArray(magic, 8));
+        QTest::newRow("main, journal of a 0-page database") << int(Db::Main) << head;
+        QTest::newRow("settings, journal never written") << int(Db::Flags) << QByteArray();
+        QTest::newRow("logo, journal of zeros") << int(Db::Logo) << QByteArray(1024, '\0');
+    }
+    void interruptedCreationStartsCleanly()
+    {
+        QFETCH(int, db);
+        QFETCH(QByteArray, journal);
+        DataFolderFixture f(false);
+        const QString path = filePath(Db(db), f.path());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile(path).open(QIODevice::WriteOnly);
+        QFile j(path + "-journal");
+        QVERIFY(j.open(QIODevice::WriteOnly));
+        j.write(journal);
+        j.close();
+        QString error;
+        QVERIFY2(openDatabase(Db(db), f.path(), &error), qPrintable(error));
+        QVERIFY(QFileInfo(path).size() > 0);
+        QVERIFY(!QFile::exists(path + "-journal"));
+        QVERIFY(!QFile::exists(path + ".creating"));
+        QVERIFY2(checkDatabaseFile(Db(db), path, &error), qPrintable(error));
+    }
+
+    // A journal that records a database of some pages belongs to a file that held data.
+    void emptyFileWithTheJournalOfRealDataIsLeftAlone()
+    {
+        DataFolderFixture f(false);
+        const QString path = filePath(Db::Main, f.path());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile(path).open(QIODevice::WriteOnly);
+        QByteArray head(512, '\0');
+        const char magic[] = {char(0xd9), char(0xd5), char(0x05), char(0xf9),
+                              char(0x20), char(0xa1), char(0x63), char(0xd7)};
+        head.replace(0, 8, QByteArray(magic, 8));
+        head[19] = 7; // 7 pages before the transaction
+        QFile j(path + "-journal");
+        QVERIFY(j.open(QIODevice::WriteOnly));
+        j.write(head);
+        j.close();
+        QString error;
+        QVERIFY(!openDatabase(Db::Main, f.path(), &error));
+        QCOMPARE(QFileInfo(path).size(), qint64(0));
+        QCOMPARE(QFileInfo(path + "-journal").size(), qint64(512));
+    }
+
     void anotherProgramsSqliteFileIsRefused()
     {
         DataFolderFixture f(false);
@@ -80,7 +136,11 @@ private slots:
             other.close();
         }
         QSqlDatabase::removeDatabase("other");
-        const QByteArray before = [&] { QFile x(f.file("DABSH.skn")); x.open(QIODevice::ReadOnly); return x.readAll(); }();
+        const QByteArray before = [&] {
+            QFile x(f.file("DABSH.skn"));
+            x.open(QIODevice::ReadOnly);
+            return x.readAll();
+        }();
         QString error;
         QVERIFY(!openDatabase(Db::Flags, f.path(), &error));
         QVERIFY(error.contains("DABSH.skn"));

@@ -78,14 +78,15 @@ private slots:
         QTest::addColumn<QStringList>("left");
         QTest::newRow("empty code") << "" << QVariant() << "شما بايد شماره آزمودني مورد نظر را وارد كنيد"
                                     << QStringList({"1", "2", "3", " 4"});
-        QTest::newRow("unknown") << "9" << QVariant() << "فردي با اين کد وجود ندارد" << QStringList({"1", "2", "3", " 4"});
-        QTest::newRow("trimmed is not found") << "4" << QVariant() << "فردي با اين کد وجود ندارد"
-                                              << QStringList({"1", "2", "3", " 4"});
+        QTest::newRow("unknown") << "9" << QVariant() << "فردي با اين کد وجود ندارد"
+                                 << QStringList({"1", "2", "3", " 4"});
+        QTest::newRow("trimmed is not found")
+            << "4" << QVariant() << "فردي با اين کد وجود ندارد" << QStringList({"1", "2", "3", " 4"});
         QTest::newRow("answered no") << "2" << QVariant(false) << "" << QStringList({"1", "2", "3", " 4"});
         QTest::newRow("answered yes") << "2" << QVariant(true) << "حذف با موفقيت انجام گرفت"
                                       << QStringList({"1", "3", " 4"});
-        QTest::newRow("leading space, exact") << " 4" << QVariant(true) << "حذف با موفقيت انجام گرفت"
-                                              << QStringList({"1", "2", "3"});
+        QTest::newRow("leading space, exact")
+            << " 4" << QVariant(true) << "حذف با موفقيت انجام گرفت" << QStringList({"1", "2", "3"});
     }
     void deletion()
     {

@@ -4,11 +4,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QWidget>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <QWidget>
 
 #include <memory>
 
@@ -25,9 +25,12 @@ public:
     bool open(QString* error = nullptr);
 
     // Direct SQL for setting up and checking a case.
-    static QVariant scalar(const QString& sql, const QVariantList& values = {}, darvel::store::Db db = darvel::store::Db::Main);
-    static bool exec(const QString& sql, const QVariantList& values = {}, darvel::store::Db db = darvel::store::Db::Main);
-    static QStringList column(const QString& sql, const QVariantList& values = {}, darvel::store::Db db = darvel::store::Db::Main);
+    static QVariant scalar(const QString& sql, const QVariantList& values = {},
+                           darvel::store::Db db = darvel::store::Db::Main);
+    static bool exec(const QString& sql, const QVariantList& values = {},
+                     darvel::store::Db db = darvel::store::Db::Main);
+    static QStringList column(const QString& sql, const QVariantList& values = {},
+                              darvel::store::Db db = darvel::store::Db::Main);
     // Adds a subject row and its answer row; answers are 13 texts or fewer (rest empty).
     static void addSubject(const QString& code, const QString& first = QStringLiteral("علی"),
                            const QString& last = QStringLiteral("رضایی"), const QString& group = QStringLiteral("A"),
@@ -38,13 +41,11 @@ private:
     QString m_previous;
 };
 
-
 // Deletes the windows a test left open.
 void closeAllWindows();
 
 // The top-level windows of a kind that are shown now, once pending deletions have run.
-template <typename T>
-QList<T*> visibleWindows()
+template <typename T> QList<T*> visibleWindows()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QList<T*> found;

@@ -16,10 +16,10 @@ class RawServer final : public QObject {
 
 public:
     struct Answer {
-        QByteArray bytes;     // what is sent, head and body
-        bool close = true;    // close the connection afterwards
-        int piece = 0;        // send in pieces of this many bytes (0: all at once)
-        int pauseMs = 0;      // wait between pieces
+        QByteArray bytes;  // what is sent, head and body
+        bool close = true; // close the connection afterwards
+        int piece = 0;     // send in pieces of this many bytes (0: all at once)
+        int pauseMs = 0;   // wait between pieces
     };
 
     RawServer()

@@ -7,9 +7,14 @@
 #include "versioncheck.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTest>
 
 using namespace darvel;
@@ -23,7 +28,59 @@ void pointAt(const DataFolderFixture& f, const QString& host)
     ini.write("[update]\nhost=" + host.toLatin1() + "\n");
 }
 
-const QString latest = QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد ");
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The update host over TLS on 127.0.0.1, with the test certificate; it answers 2.4.
+class TlsHost final : public QObject {
+public:
+    TlsHost()
+    {
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setLocalCertificate(certificate());
+        conf.setPrivateKey(QSslKey(readFile(QStringLiteral(DARVEL_TEST_DATA "/tls.key")), QSsl::Rsa));
+        m_server.setSslConfiguration(conf);
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    requests += s->readAll();
+                    if (requests.endsWith("\r\n\r\n")) {
+                        s->write(RawServer::ok("2.4\n"));
+                        s->disconnectFromHost();
+                    }
+                });
+            }
+        });
+    }
+    static QSslCertificate certificate()
+    {
+        return QSslCertificate(readFile(QStringLiteral(DARVEL_TEST_DATA "/tls.crt")));
+    }
+    QString host() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QByteArray requests;
+
+private:
+    QSslServer m_server;
+};
+
+// Trusts the test certificate while it lives.
+struct TrustTestCertificate {
+    QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    TrustTestCertificate()
+    {
+        QSslConfiguration conf = before;
+        conf.addCaCertificate(TlsHost::certificate());
+        QSslConfiguration::setDefaultConfiguration(conf);
+    }
+    ~TrustTestCertificate() { QSslConfiguration::setDefaultConfiguration(before); }
+};
+
+const QString latest =
+    QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد ");
 
 } // namespace
 
@@ -37,9 +94,11 @@ private slots:
     {
         QTest::addColumn<QString>("theme");
         QTest::addColumn<QString>("skin");
+        // clang-format off
         QTest::newRow("7 is Comander here") << "7" << "Comander.skn";
         QTest::newRow("6") << "6" << "Mac.skn";
         QTest::newRow("none") << "12" << "";
+        // clang-format on
     }
     void windowAndTheme()
     {
@@ -79,7 +138,9 @@ private slots:
         QTest::newRow("blanks before 2.4") << RawServer::ok("  \n2.4") << true;
         QTest::newRow("empty") << RawServer::ok("") << false;
         QTest::newRow("HTML error page") << RawServer::ok("<html><body>404</body></html>", "404 Not Found") << false;
-        QTest::newRow("chunked 2.4") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n2.4\r\n0\r\n\r\n") << true;
+        QTest::newRow("chunked 2.4") << QByteArray(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n2.4\r\n0\r\n\r\n")
+                                     << true;
         QTest::newRow("no connection") << QByteArray("<none>") << false;
     }
     void versionFile()
@@ -103,12 +164,12 @@ private slots:
             QCOMPARE(QFileInfo(started.first()).fileName(), QString("Darvelshupdate"));
             QCOMPARE(QFileInfo(started.first()).absolutePath(), QCoreApplication::applicationDirPath());
             QCOMPARE(shell::testing::endProgramCalls(), 1);
-            QVERIFY(shell::testing::shown().isEmpty());
+            QCOMPARE(shell::testing::shownTexts(), QStringList{update::plainHttpWarning()});
         } else {
             QVERIFY(started.isEmpty());
-            QCOMPARE(shell::testing::shownTexts(), QStringList{latest});
-            QCOMPARE(shell::testing::shown().first().title, QString("Darvel"));
-            QCOMPARE(shell::testing::shown().first().icon, shell::Icon::Information);
+            QCOMPARE(shell::testing::shownTexts(), (QStringList{update::plainHttpWarning(), latest}));
+            QCOMPARE(shell::testing::shown().last().title, QString("Darvel"));
+            QCOMPARE(shell::testing::shown().last().icon, shell::Icon::Information);
             QCOMPARE(w.windowTitle(), QString("2.3"));
             QVERIFY(w.findChild<QPushButton*>("Command1")->isEnabled());
             QCOMPARE(shell::testing::endProgramCalls(), 0);
@@ -150,9 +211,107 @@ private slots:
         w.show();
         w.findChild<QPushButton*>("Command1")->click();
         QCOMPARE(shell::testing::endProgramCalls(), 0);
-        QCOMPARE(shell::testing::shownTexts("message").size(), 1);
-        QVERIFY(shell::testing::shownTexts("message").first() != latest);
+        QCOMPARE(shell::testing::shownTexts("message").size(), 2);
+        QVERIFY(shell::testing::shownTexts("message").last() != latest);
         QVERIFY(w.findChild<QPushButton*>("Command1")->isEnabled());
+    }
+
+    // A server that sends one byte a second keeps the window waiting no longer than the
+    // deadline, and the check ends in the usual message.
+    void slowAnswerEndsByTheDeadline()
+    {
+        QCOMPARE(update::FrmUpdate::deadlineMs, 20000);
+        DataFolderFixture f;
+        RawServer server;
+        server.set("/Soft/Darvel/LastVersion.txt",
+                   RawServer::Answer{RawServer::ok(QByteArray(100, ' ') + "2.4"), true, 1, 1000});
+        pointAt(f, server.host());
+        update::FrmUpdate::setDeadlineForTesting(2500);
+        update::FrmUpdate w;
+        w.show();
+        QElapsedTimer clock;
+        clock.start();
+        w.findChild<QPushButton*>("Command1")->click();
+        update::FrmUpdate::setDeadlineForTesting(update::FrmUpdate::deadlineMs);
+        QVERIFY2(clock.elapsed() < 4500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(shell::testing::shownTexts().last(), latest);
+        QCOMPARE(shell::testing::endProgramCalls(), 0);
+        QCOMPARE(w.windowTitle(), QString("2.3"));
+        QVERIFY(w.findChild<QPushButton*>("Command1")->isEnabled());
+    }
+
+    // "2" of an announced "2.4\n" is not a version: a cut answer reads as nothing.
+    void cutAnswerIsNoVersion()
+    {
+        DataFolderFixture f;
+        RawServer server;
+        server.set("/Soft/Darvel/LastVersion.txt", QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n2"));
+        pointAt(f, server.host());
+        update::FrmUpdate w;
+        w.show();
+        w.findChild<QPushButton*>("Command1")->click();
+        QCOMPARE(shell::testing::shownTexts().last(), latest);
+        QCOMPARE(shell::testing::endProgramCalls(), 0);
+    }
+
+    void redirects_data()
+    {
+        QTest::addColumn<QString>("target"); // where the 301 leads
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("to https") << "https" << true;
+        QTest::newRow("to plain http") << "http" << false;
+    }
+    void redirects()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        DataFolderFixture f;
+        TlsHost tls;
+        TrustTestCertificate trust;
+        RawServer moved, other;
+        other.set("/Soft/Darvel/LastVersion.txt", RawServer::ok("2.4"));
+        const QString location = (target == "https" ? tls.host() : other.host()) + "/Soft/Darvel/LastVersion.txt";
+        moved.set("/Soft/Darvel/LastVersion.txt", "HTTP/1.1 301 Moved Permanently\r\nLocation: " + location.toLatin1()
+                                                      + "\r\nContent-Length: 0\r\n\r\n");
+        pointAt(f, moved.host());
+        QStringList started;
+        shell::testing::setProgramStarter([&](const QString& program, const QString&) {
+            started << program;
+            return true;
+        });
+        update::FrmUpdate w;
+        w.show();
+        w.findChild<QPushButton*>("Command1")->click();
+        if (followed) {
+            QCOMPARE(started.size(), 1);
+            QCOMPARE(shell::testing::endProgramCalls(), 1);
+            QVERIFY(tls.requests.startsWith("GET /Soft/Darvel/LastVersion.txt HTTP/1.1\r\n"));
+        } else {
+            QVERIFY(started.isEmpty());
+            QVERIFY(other.requests.isEmpty());
+            const QString text = shell::testing::shownTexts().last();
+            QVERIFY2(text.startsWith(latest) && text.contains("https"), qPrintable(text));
+        }
+    }
+
+    // An untrusted certificate is named in the message, not taken for a missing connection.
+    void tlsFailureIsNamed()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        DataFolderFixture f;
+        TlsHost tls;
+        pointAt(f, tls.host());
+        update::FrmUpdate w;
+        w.show();
+        w.findChild<QPushButton*>("Command1")->click();
+        QCOMPARE(shell::testing::shownTexts().size(), 1); // no http warning for https
+        const QString text = shell::testing::shownTexts().last();
+        QVERIFY2(text.startsWith(latest) && text.contains("اتصال امن") && text.size() > latest.size() + 40,
+                 qPrintable(text));
+        QVERIFY(tls.requests.isEmpty());
     }
 
     void comparison()

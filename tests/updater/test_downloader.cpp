@@ -64,10 +64,10 @@ private slots:
         QTest::newRow("200") << RawServer::ok(b3000) << none << QStringList() << true << p3000 << b3000;
         QTest::newRow("206") << RawServer::ok(b3000, "206 Partial Content") << none << QStringList() << true << p3000
                              << b3000;
-        QTest::newRow("longer file replaced") << RawServer::ok(b3000) << QByteArray(10000, 'x') << QStringList()
-                                              << true << p3000 << b3000;
-        QTest::newRow("204") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << QByteArray("old") << QStringList{"Nothing to download!"}
-                             << false << QStringList() << QByteArray("old");
+        QTest::newRow("longer file replaced")
+            << RawServer::ok(b3000) << QByteArray(10000, 'x') << QStringList() << true << p3000 << b3000;
+        QTest::newRow("204") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << QByteArray("old")
+                             << QStringList{"Nothing to download!"} << false << QStringList() << QByteArray("old");
         QTest::newRow("401") << QByteArray("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n") << none
                              << QStringList{"Authorization failed!"} << false << QStringList() << none;
         QTest::newRow("404") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found") << none
@@ -75,16 +75,20 @@ private slots:
         QTest::newRow("empty head") << QByteArray() << none
                                     << QStringList{"The server returned the following response:\r\r<nothing>"} << false
                                     << QStringList() << none;
-        QTest::newRow("first line without CR") << QByteArray("HTTP/1.1 500 Oops\nContent-Length: 0\n\n") << none
-                                               << QStringList{"The server returned the following response:\r\r<nothing>"}
-                                               << false << QStringList() << none;
-        QTest::newRow("other status") << QByteArray("HTTP/1.1 503 Busy\r\nContent-Length: 0\r\n\r\n") << none
-                                      << QStringList{"The server returned the following response:\r\rHTTP/1.1 503 Busy\r"}
-                                      << false << QStringList() << none;
-        QTest::newRow("bare CR LF status") << QByteArray("HTTP/1.\r\n\r\n") << none
-                                           << QStringList{"Cannot establish connection."} << false << QStringList() << none;
-        QTest::newRow("Content-Length 0") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n") << QByteArray("old")
-                                          << QStringList() << true << QStringList() << QByteArray("old");
+        QTest::newRow("first line without CR")
+            << QByteArray("HTTP/1.1 500 Oops\nContent-Length: 0\n\n") << none
+            << QStringList{"The server returned the following response:\r\r<nothing>"} << false << QStringList()
+            << none;
+        QTest::newRow("other status")
+            << QByteArray("HTTP/1.1 503 Busy\r\nContent-Length: 0\r\n\r\n") << none
+            << QStringList{"The server returned the following response:\r\rHTTP/1.1 503 Busy\r"} << false
+            << QStringList() << none;
+        QTest::newRow("bare CR LF status")
+            << QByteArray("HTTP/1.\r\n\r\n") << none << QStringList{"Cannot establish connection."} << false
+            << QStringList() << none;
+        QTest::newRow("Content-Length 0")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n") << QByteArray("old") << QStringList() << true
+            << QStringList() << QByteArray("old");
         QTest::newRow("Content-Length missing") << QByteArray("HTTP/1.1 200 OK\r\n\r\nwhatever") << QByteArray("old")
                                                 << QStringList{"The server did not send the length of the file."}
                                                 << false << QStringList() << QByteArray("old");
@@ -170,7 +174,8 @@ private slots:
         const Outcome o = run(d, server.url("/f.exe"), dir.filePath("f.exe"));
         QCOMPARE(QFileInfo(asked).canonicalFilePath(), QFileInfo(dir.path()).canonicalFilePath());
         QCOMPARE(o.result, enough);
-        QCOMPARE(o.errors, enough ? QStringList() : QStringList{"There is not enough free space on disk for this file."});
+        QCOMPARE(o.errors,
+                 enough ? QStringList() : QStringList{"There is not enough free space on disk for this file."});
         QCOMPARE(QFile::exists(dir.filePath("f.exe")), enough);
     }
 
@@ -248,21 +253,33 @@ private slots:
         file.write(body(70000));
         file.close();
         QString publicKey, why;
-        QByteArray secret, signature;
+        QByteArray secret;
+        ReleaseSignature signature;
         QVERIFY(makeSigningKeys(&publicKey, &secret));
-        QVERIFY(signFile(path, secret, &signature, &why));
-        QVERIFY2(verifyFileSignature(path, signature, publicKey, &why), qPrintable(why));
+        QVERIFY(signRelease(path, "2.4", secret, &signature, &why));
+        const std::optional<ReleaseSignature> parsed = parseReleaseSignature(releaseSignatureText(signature), &why);
+        QVERIFY(parsed);
+        QCOMPARE(parsed->version, QString("2.4"));
+        QVERIFY2(verifyRelease(path, *parsed, publicKey, &why), qPrintable(why));
+        // The version is signed too: the same signature under another version fails.
+        ReleaseSignature relabelled = *parsed;
+        relabelled.version = "2.5";
+        QVERIFY(!verifyRelease(path, relabelled, publicKey, &why));
         QString otherKey;
         QByteArray otherSecret;
         QVERIFY(makeSigningKeys(&otherKey, &otherSecret));
-        QVERIFY(!verifyFileSignature(path, signature, otherKey, &why));
-        QVERIFY(!verifyFileSignature(path, signature, "not hex", &why));
+        QVERIFY(!verifyRelease(path, *parsed, otherKey, &why));
+        QVERIFY(!verifyRelease(path, *parsed, "not hex", &why));
+        QVERIFY(!signRelease(path, "v2", secret, &signature, &why));
+        QVERIFY(!parseReleaseSignature(signature.signature, &why)); // the bare signature of old
+        QVERIFY(!parseReleaseSignature("darvel-release-signature 1\nversion 2.4\nsignature 00\n", &why));
     }
 
     void fileNameRule_data()
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("name");
+        // clang-format off
         QTest::newRow("setup") << "http://www.darvelsoft.ir/Soft/Darvel/setup-Darvel.exe" << "setup-Darvel.exe";
         QTest::newRow("https") << "https://www.darvelsoft.ir/Soft/Darvel/setup-Darvel.exe" << "setup-Darvel.exe";
         QTest::newRow("host only") << "http://www.darvelsoft.ir" << "www.darvelsoft.ir";
@@ -274,6 +291,7 @@ private slots:
         QTest::newRow("upper-case scheme") << "HTTP://h/a.exe" << "";
         QTest::newRow("ftp") << "ftp://h/a.exe" << "";
         QTest::newRow("one character") << "h" << "";
+        // clang-format on
     }
     void fileNameRule()
     {

@@ -1,9 +1,11 @@
 #include "fixture.h"
 #include "progress.h"
 #include "rawserver.h"
+#include "signature.h"
 #include "ui.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -21,6 +23,14 @@ struct Keys {
     Keys()
     {
         crypto_sign_keypair(reinterpret_cast<unsigned char*>(pk.data()), reinterpret_cast<unsigned char*>(sk.data()));
+    }
+    // The .sig file of a release: its version and the signature over version and file.
+    QByteArray release(const QByteArray& file, const QString& version) const
+    {
+        QByteArray hash(crypto_hash_sha512_BYTES, 0);
+        crypto_hash_sha512(reinterpret_cast<unsigned char*>(hash.data()),
+                           reinterpret_cast<const unsigned char*>(file.constData()), quint64(file.size()));
+        return updater::releaseSignatureText({version, sign(updater::releaseMessage(version, hash))});
     }
     QByteArray sign(const QByteArray& message) const
     {
@@ -90,6 +100,11 @@ private slots:
         QTest::newRow("63-byte signature") << "short";
         QTest::newRow("another key's signature") << "otherkey";
         QTest::newRow("no signature") << "nosig";
+        QTest::newRow("bare signature of old") << "bare";
+        QTest::newRow("older release, validly signed") << "older";
+        QTest::newRow("this very release, validly signed") << "same";
+        QTest::newRow("signed 2.5, host announces 2.4") << "mismatch";
+        QTest::newRow("version relabelled in the .sig") << "relabelled";
         QTest::newRow("no file, 404") << "404";
     }
     void download()
@@ -101,15 +116,26 @@ private slots:
         configure(f, server, keys);
         const QByteArray body = setupBody();
         QByteArray served = body;
-        QByteArray sig = keys.sign(body);
+        QByteArray sig = keys.release(body, "2.4");
         if (kind == "changed")
             served[2500] = char(served[2500] ^ 1);
         if (kind == "truncated")
             served.chop(100);
         if (kind == "short")
-            sig.chop(1);
+            sig.replace(sig.size() - 3, 2, "");
         if (kind == "otherkey")
-            sig = Keys().sign(body);
+            sig = Keys().release(body, "2.4");
+        if (kind == "bare")
+            sig = keys.sign(body);
+        if (kind == "older")
+            sig = keys.release(body, "2.2");
+        if (kind == "same")
+            sig = keys.release(body, "2.3");
+        if (kind == "mismatch")
+            sig = keys.release(body, "2.5");
+        if (kind == "relabelled")
+            sig.replace("version 2.4", "version 2.5");
+        server.set("/Soft/Darvel/LastVersion.txt", RawServer::ok(kind == "relabelled" ? "2.5\n" : "2.4\n"));
         if (kind != "404")
             server.set("/Soft/Darvel/setup-Darvel.exe", RawServer::ok(served));
         if (kind != "nosig")
@@ -147,6 +173,11 @@ private slots:
             QCOMPARE(shown.first().icon, shell::Icon::Error);
             if (kind == "404")
                 QCOMPARE(shown.first().text, "The file, \"" + w->address() + "\" was not found!");
+            else if (kind == "older" || kind == "same")
+                QVERIFY2(shown.first().text.contains("is not newer than this one (2.3)"),
+                         qPrintable(shown.first().text));
+            else if (kind == "mismatch")
+                QVERIFY2(shown.first().text.contains("announces 2.4"), qPrintable(shown.first().text));
             else
                 QVERIFY2(shown.first().text.contains("signature"), qPrintable(shown.first().text));
             QVERIFY(started.isEmpty());
@@ -156,6 +187,93 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"setup-Darvel.exe"});
         QCOMPARE(button->text(), QString("دانلود"));
         QCOMPARE(w->findChild<QProgressBar*>("ProgressBar")->value(), 0);
+    }
+
+    // Cancel, or exit, while the signature is still on its way: nothing is started, ever,
+    // and the window is idle again at once.
+    void cancelOrExitDuringTheSignatureStartsNothing_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("cancel") << "cmdUpdate";
+        QTest::newRow("exit") << "Command1";
+    }
+    void cancelOrExitDuringTheSignatureStartsNothing()
+    {
+        QFETCH(QString, press);
+        DataFolderFixture f(false);
+        RawServer server;
+        const Keys keys;
+        configure(f, server, keys);
+        const QByteArray body = setupBody();
+        const QByteArray sig = keys.release(body, "2.4");
+        server.set("/Soft/Darvel/setup-Darvel.exe", RawServer::ok(body));
+        server.set("/Soft/Darvel/LastVersion.txt", RawServer::ok("2.4"));
+        // The signature comes only after 4 s.
+        const QByteArray sigAnswer = RawServer::ok(sig);
+        server.set("/Soft/Darvel/setup-Darvel.exe.sig",
+                   RawServer::Answer{sigAnswer, true, int(sigAnswer.size()), 4000});
+        QStringList started;
+        shell::testing::setProgramStarter([&](const QString& program, const QString&) {
+            started << program;
+            return true;
+        });
+        QTemporaryDir folder;
+        auto* w = new updater::Progress;
+        w->setFolder(folder.path());
+        w->show();
+        auto* button = w->findChild<QPushButton*>("cmdUpdate");
+        QString captionAfter;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, w, [&] {
+            if (!server.requests.isEmpty()
+                && server.requests.last().startsWith("GET /Soft/Darvel/setup-Darvel.exe.sig")) {
+                poll.stop();
+                w->findChild<QPushButton*>(press)->click();
+                captionAfter = button->text();
+            }
+        });
+        poll.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        button->click();
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        if (press == "cmdUpdate") {
+            QCOMPARE(captionAfter, QString("دانلود"));
+            QCOMPARE(button->text(), QString("دانلود"));
+        }
+        QVERIFY(shell::testing::shown().isEmpty());
+        QVERIFY(started.isEmpty());
+        QCOMPARE(shell::testing::endProgramCalls(), press == "Command1" ? 1 : 0);
+        QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+        // Later, nothing arrives that starts it after all.
+        QTest::qWait(press == "Command1" ? 100 : 4500);
+        QVERIFY(started.isEmpty());
+        QVERIFY(shell::testing::shown().isEmpty());
+    }
+
+    // With the placeholder key no release could verify: nothing is even asked of the server.
+    void withoutAMakersKeyNothingIsDownloaded()
+    {
+        DataFolderFixture f(false);
+        RawServer server;
+        QFile ini(f.file("darvel.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[update]\nhost=" + server.host().toLatin1() + "\n");
+        ini.close();
+        QTemporaryDir folder;
+        auto* w = new updater::Progress;
+        w->setFolder(folder.path());
+        w->show();
+        auto* button = w->findChild<QPushButton*>("cmdUpdate");
+        button->click();
+        QCOMPARE(shell::testing::shown().size(), 1);
+        QVERIFY2(shell::testing::shown().first().text.contains("کلید سازنده"),
+                 qPrintable(shell::testing::shown().first().text));
+        QCOMPARE(shell::testing::shown().first().icon, shell::Icon::Error);
+        QTest::qWait(100);
+        QVERIFY(server.requests.isEmpty());
+        QCOMPARE(button->text(), QString("دانلود"));
+        QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
     }
 
     void downloadThenCancelBeforeTheHead()

@@ -19,9 +19,9 @@ int themeNumber(const QString& text)
 
 QString skinFileName(int number, bool updateWindow)
 {
-    static const char* const files[] = {"chizh.skn",   "Green.skn",    "galaxy.skn", "_temp.skn",
+    static const char* const files[] = {"chizh.skn",    "Green.skn",   "galaxy.skn",     "_temp.skn",
                                         "B-Studio.skn", "Mac.skn",     "O-Universe.skn", "metallic.skn",
-                                        "Paper.skn",   "winaqua.skn", "office2007.skn"};
+                                        "Paper.skn",    "winaqua.skn", "office2007.skn"};
     if (number < 1 || number > 11)
         return QString();
     if (number == 7 && updateWindow)

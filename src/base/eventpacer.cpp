@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-namespace darvel::store {
+namespace darvel::base {
 
 void EventPacer::operator()()
 {
@@ -12,4 +12,4 @@ void EventPacer::operator()()
     m_since.start();
 }
 
-} // namespace darvel::store
+} // namespace darvel::base

@@ -2,13 +2,14 @@
 
 #include <QRegularExpression>
 
-namespace darvel::store {
+namespace darvel::base {
 
 double leadingNumber(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral("^[ \\t\\r\\n]*([-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?)"));
+    static const QRegularExpression number(
+        QStringLiteral("^[ \\t\\r\\n]*([-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?)"));
     const QRegularExpressionMatch m = number.match(text);
     return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
 }
 
-} // namespace darvel::store
+} // namespace darvel::base

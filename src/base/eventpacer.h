@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 
-namespace darvel::store {
+namespace darvel::base {
 
 // Lets the thread's pending events run from inside a long operation: at once on the
 // first call (and after restart), then whenever 5 ms have passed. The windows answer at
@@ -16,4 +16,4 @@ private:
     QElapsedTimer m_since;
 };
 
-} // namespace darvel::store
+} // namespace darvel::base

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace darvel::app {
+
+// One running Darvel per data folder: a lock file in the folder, and a local server named
+// after the folder through which a second start asks the first to come to the front.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        First,          // this process holds the folder
+        AlreadyRunning, // another process holds it and was asked to come to the front
+        Failed,         // the lock could not be taken or checked: error says why
+    };
+
+    explicit SingleInstance(QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the data folder's lock, taking over a lock left by a process that no longer
+    // runs. Creates nothing but the lock file, and nothing at all when another process holds it.
+    Outcome acquire(const QString& dataDir, QString* error);
+
+    static QString lockFileName(); // "darvel.lock", inside the data folder
+    static QString serverName(const QString& dataDir);
+
+signals:
+    // A later start on the same data folder asked for the window.
+    void activationRequested();
+
+private:
+    bool askFirstToShow(const QString& name);
+
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer m_server;
+};
+
+// Brings the program's window to the front: the modal window in charge when there is
+// one, else the main window, else any visible window.
+void bringWindowToFront();
+
+} // namespace darvel::app

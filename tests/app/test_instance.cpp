@@ -1,0 +1,58 @@
+#include "singleinstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace darvel::app;
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+private slots:
+    void secondOnTheSameFolderAsksTheFirst()
+    {
+        QTemporaryDir dir;
+        SingleInstance first;
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        QString error;
+        QCOMPARE(first.acquire(dir.path(), &error), SingleInstance::Outcome::First);
+        QVERIFY(QFile::exists(dir.filePath(SingleInstance::lockFileName())));
+
+        // The second runs on the same thread here, so the first reads the request only
+        // once the second has given up waiting for the answer.
+        SingleInstance second;
+        QCOMPARE(second.acquire(dir.path(), &error), SingleInstance::Outcome::AlreadyRunning);
+        QVERIFY(asked.wait(2000));
+        QCOMPARE(asked.count(), 1);
+    }
+
+    void otherFoldersDoNotMeet()
+    {
+        QTemporaryDir a, b;
+        SingleInstance first, second;
+        QString error;
+        QCOMPARE(first.acquire(a.path(), &error), SingleInstance::Outcome::First);
+        QCOMPARE(second.acquire(b.path(), &error), SingleInstance::Outcome::First);
+        QVERIFY(SingleInstance::serverName(a.path()) != SingleInstance::serverName(b.path()));
+        QCOMPARE(SingleInstance::serverName(a.path()), SingleInstance::serverName(a.path() + "/."));
+    }
+
+    void aLockThatCannotBeMadeFailsWithAMessage()
+    {
+        QTemporaryDir root;
+        const QString missing = root.filePath("no/such/folder");
+        SingleInstance instance;
+        QString error;
+        QCOMPARE(instance.acquire(missing, &error), SingleInstance::Outcome::Failed);
+        QVERIFY2(error.contains(missing) && error.contains("DARVEL_DATA"), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(root.filePath("no")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "test_instance.moc"
