@@ -14,6 +14,7 @@
 #include "logging.h"
 #include "recovery.h"
 #include "registration.h"
+#include "serverconnection.h"
 #include "settingspanels.h"
 #include "singleinstance.h"
 #include "ui.h"
@@ -26,6 +27,10 @@ namespace darvel::app {
 
 void installHooks()
 {
+    // A server that went away is told once per failed reconnect, over whichever window is in front.
+    store::setServerTroubleHandler([](const QString& text) {
+        shell::message(QApplication::activeWindow(), text, QStringLiteral("خطا"), shell::Icon::Warning);
+    });
     shell::MainWindowHooks hooks;
     hooks.build = [](shell::Frm1* w) {
         subjects::buildRegistration(w);

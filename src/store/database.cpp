@@ -226,7 +226,18 @@ QString partName(Db db)
 struct ServerState {
     ServerSettings settings;
     qint64 lastFailedConnect = 0; // msecs since epoch; a failed reconnect is not repeated at once
+    qint64 lastReport = 0;        // the user is told once per action, not once per statement
 };
+
+void report(ServerState& state, const QString& driverText)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - state.lastReport < 3000)
+        return;
+    state.lastReport = now;
+    qCWarning(log::store) << "server" << state.settings.name() << driverText;
+    reportServerTrouble(serverTrouble(state.settings, driverText));
+}
 
 QHash<int, ServerState>& serverStates()
 {
@@ -724,8 +735,15 @@ QSqlDatabase database(Db db)
         return sql;
     }
     state.lastFailedConnect = now;
-    reportServerTrouble(serverTrouble(state.settings, sql.lastError().text()));
+    report(state, sql.lastError().text());
     return sql;
+}
+
+void noteFailedStatement(Db db, const QSqlError& error)
+{
+    if (!isOnServer(db) || serverConnectionAlive(QSqlDatabase::database(connectionName(db), false)))
+        return;
+    report(serverStates()[int(db)], error.text());
 }
 
 void closeDatabase(Db db)

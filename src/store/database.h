@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -48,7 +49,11 @@ using QusRows = QVector<QStringList>;
 // and left exactly as it was.
 bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& qusSeed = {});
 bool isOpen(Db db);
+// The connection; a server connection that was lost is opened again first (the user is
+// told when that fails).
 QSqlDatabase database(Db db);
+// Tells the user when a statement failed because the server went away.
+void noteFailedStatement(Db db, const QSqlError& error);
 void closeDatabase(Db db);
 void closeAll();
 

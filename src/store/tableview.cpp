@@ -43,7 +43,9 @@ bool TableView::select(const QString& where, const QVariant& value)
         q.addBindValue(value);
     ok = ok && q.exec() && q.next();
     if (!ok) {
+        m_lastSqlError = q.lastError();
         m_lastError = q.lastError().text();
+        noteFailedStatement(m_db, m_lastSqlError);
         return false;
     }
     m_count = q.value(0).toInt();
@@ -178,6 +180,8 @@ bool TableView::commit(QString* error)
     auto fail = [&](const QSqlQuery& q) {
         m_lastSqlError = q.lastError();
         m_lastError = q.lastError().text();
+        noteFailedStatement(m_db, m_lastSqlError);
+        noteFailedStatement(m_db, m_lastSqlError);
         if (error)
             *error = m_lastError;
         return false;
@@ -255,6 +259,7 @@ bool TableView::deleteCurrentRow(QString* error)
     if (!q.exec()) {
         m_lastSqlError = q.lastError();
         m_lastError = q.lastError().text();
+        noteFailedStatement(m_db, m_lastSqlError);
         if (error)
             *error = m_lastError;
         return false;
