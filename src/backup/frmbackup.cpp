@@ -5,6 +5,7 @@
 #include "datafolder.h"
 #include "logging.h"
 #include "recovery.h"
+#include "servercopy.h"
 #include "solar.h"
 #include "theme.h"
 #include "ui.h"
@@ -232,7 +233,16 @@ void Frmbackup::makeBackup()
                        shell::Icon::Information);
         return;
     }
-    if (!CopyDataFile(databasePath(), path))
+    if (store::isOnServer(store::Db::Main)) {
+        // The same backup file, written from one moment of the server.
+        QString error;
+        if (!runCopy([&](const Between&, QString* why) { return store::backupServer(store::Db::Main, path, why); },
+                     &error)) {
+            shell::message(this, copyFailed + QStringLiteral("\r\n") + error, shell::programTitle(),
+                           shell::Icon::Error);
+            return;
+        }
+    } else if (!CopyDataFile(databasePath(), path))
         return;
     shell::message(this, QStringLiteral("نسخه پشتيبان تهيه گرديد"), shell::programTitle());
     shell::endProgram();
@@ -268,6 +278,14 @@ bool Frmbackup::restoreFrom(const QString& source)
     // Only a whole database of ours may replace the main database.
     if (!store::checkDatabaseFile(store::Db::Main, source, &error))
         return fail();
+    if (store::isOnServer(store::Db::Main)) {
+        // The server's rows are replaced in one transaction; other workstations see the
+        // old records or the restored ones, never a mixture.
+        const bool ok = runCopy(
+            [&](const Between&, QString* why) { return store::restoreServer(store::Db::Main, source, why); }, &error);
+        m_themeView->refresh();
+        return ok || fail();
+    }
 
     // Nothing may hold the main database open while it is replaced.
     const QString database = databasePath();

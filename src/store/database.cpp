@@ -601,6 +601,49 @@ bool openConnection(Db db, const QString& file, QString* error)
 
 } // namespace
 
+QStringList tableNames(Db db)
+{
+    QStringList names;
+    for (const Table& t : tables(db))
+        names << t.name;
+    return names;
+}
+
+bool createEmptyFile(Db db, const QString& path, const QString& connection, QString* error)
+{
+    QFile::remove(path);
+    QString why;
+    if (!createPrivateFile(path, &why)) {
+        *error = QStringLiteral("فایل «%1» ساخته نشد: %2").arg(describe(path), why);
+        return false;
+    }
+    QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    sql.setDatabaseName(path);
+    if (!sql.open()) {
+        *error =
+            QStringLiteral("فایل «%1» باز نمی‌شود: %2").arg(describe(path), sql.lastError().text());
+        return false;
+    }
+    QSqlQuery q(sql);
+    q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    bool ok = sql.transaction();
+    const QVector<Step> steps = migrations(db);
+    for (int v = 0; ok && v < steps.size(); ++v)
+        ok = steps.at(v)(q, {});
+    // The copy brings its own settings and item rows.
+    for (const Table& t : tables(db))
+        ok = ok && q.exec(QStringLiteral("DELETE FROM %1").arg(quoted(t.name)));
+    ok = ok && q.exec(QStringLiteral("PRAGMA application_id=%1").arg(applicationId(db)))
+         && q.exec(QStringLiteral("PRAGMA user_version=%1").arg(steps.size()));
+    const QString failure = q.lastError().text();
+    if (!ok || !sql.commit()) {
+        sql.rollback();
+        *error = QStringLiteral("فایل «%1» ساخته نشد: %2").arg(describe(path), failure);
+        return false;
+    }
+    return true;
+}
+
 bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& qusSeed)
 {
     QString dummy;

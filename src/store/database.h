@@ -18,6 +18,12 @@ QString filePath(Db db, const QString& dataDir);
 QString connectionName(Db db);
 quint32 applicationId(Db db);
 
+// The tables of a database, in their schema's order.
+QStringList tableNames(Db db);
+// Makes a database file of our current schema with no rows at all, open under the given
+// connection (for a copy that brings every row itself).
+bool createEmptyFile(Db db, const QString& path, const QString& connection, QString* error);
+
 // The columns of a table, in their stored order; empty for an unknown table.
 // Table names are matched without regard to case.
 QStringList columns(Db db, const QString& table);
