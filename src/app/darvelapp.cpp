@@ -7,6 +7,8 @@
 #include "frm1.h"
 #include "frmcode.h"
 #include "frmklid.h"
+#include "frmlock.h"
+#include "frmpassword.h"
 #include "frmtest.h"
 #include "frmupdate.h"
 #include "itembank.h"
@@ -79,8 +81,16 @@ bool startDarvel(QString* error)
     }
     if (firstStart)
         store::makePrivateFolder(QDir(dir).filePath(QStringLiteral("Back")));
+    // With a clinic password set, no window that shows a record opens before it is given.
+    if (!privacy::askAtStart()) {
+        store::closeAll();
+        if (error)
+            error->clear();
+        return false;
+    }
     installHooks();
     shell::showMainWindow();
+    privacy::IdleLock::install();
     if (!notice.isEmpty())
         shell::message(nullptr, notice, shell::programTitle(), shell::Icon::Warning);
     return true;
@@ -168,6 +178,8 @@ int runDarvel(int argc, char* argv[])
     }
     QObject::connect(&instance, &SingleInstance::activationRequested, &application, &bringWindowToFront);
     if (!store::enterDataFolder(choice.path, &error) || !startDarvel(&error)) {
+        if (error.isEmpty())
+            return 0; // the user left at the password question
         shell::message(nullptr, error, QStringLiteral("Darvel"), shell::Icon::Error);
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "singleinstance.h"
 
 #include "datafolder.h"
+#include "frmlock.h"
 #include "logging.h"
 
 #include <QApplication>
@@ -110,7 +111,8 @@ bool SingleInstance::askFirstToShow(const QString& name)
 
 void bringWindowToFront()
 {
-    QWidget* target = QApplication::activeModalWidget();
+    // A locked program shows its lock screen, never a window behind it.
+    QWidget* target = privacy::FrmLock::isLocked() ? privacy::FrmLock::instance() : QApplication::activeModalWidget();
     if (!target) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup)

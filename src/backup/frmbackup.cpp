@@ -3,6 +3,7 @@
 #include "database.h"
 #include "datacopy.h"
 #include "datafolder.h"
+#include "encryptedbackup.h"
 #include "logging.h"
 #include "recovery.h"
 #include "servercopy.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -41,6 +43,8 @@ QString helpText()
         "اگر می‌خواهید سیستم عامل را دوباره نصب کنید، نسخه‌ی پشتیبان را روی درایوی غیر از درایو سیستم نگه دارید.\n\n"
         "بازیابی اطلاعات: روی دکمه‌ی کنار REASTOR کلیک کنید، آخرین فایل پشتیبان را انتخاب و باز کنید، سپس روی "
         "REASTOR کلیک کنید و به پرسش برنامه پاسخ «بله» بدهید تا پیام انجام شدن بازیابی نمایش داده شود.\n\n"
+        "برای این‌که فایل پشتیبان، مثلاً روی حافظه‌ی USB، بدون رمز خوانده نشود، پیش از BACKUP در کادر «رمز فایل» "
+        "رمزی بنویسید و آن را تکرار کنید. هنگام بازیابی همان رمز پرسیده می‌شود؛ رمز فراموش‌شده بازیابی نمی‌شود.\n\n"
         "موفق باشید.");
 }
 
@@ -70,7 +74,7 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setProperty("themed", true);
     setLayoutDirection(Qt::RightToLeft);
-    setFixedSize(shell::twips(7800), shell::twips(4800));
+    setFixedSize(shell::twips(7800), shell::twips(5460));
 
     m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
 
@@ -94,22 +98,35 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
         return std::pair{choose, go};
     };
     auto [b1, backup] = row("Text1", "b1", "VisualButtonEx2", "BACKUP", 1200, &m_backupPath);
-    auto [b2, restore] = row("Text2", "b2", "VisualButtonEx3", "REASTOR", 2400, &m_restorePath);
+    auto [b2, restore] = row("Text2", "b2", "VisualButtonEx3", "REASTOR", 3060, &m_restorePath);
+    // An optional password for the backup file, typed twice: a typing slip would lock the
+    // clinic out of its own backup.
+    auto* passwordLabel =
+        shell::label(this, QStringLiteral("Label5"), QStringLiteral("رمز فایل:"), {6180, 1770, 1380, 450});
+    passwordLabel->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    m_backupPassword = shell::lineEdit(this, QStringLiteral("Text5"), QString(), {3240, 1770, 2820, 450});
+    m_backupPassword->setPlaceholderText(QStringLiteral("رمز (اختیاری)"));
+    m_backupRepeat = shell::lineEdit(this, QStringLiteral("Text6"), QString(), {240, 1770, 2880, 450});
+    m_backupRepeat->setPlaceholderText(QStringLiteral("تکرار رمز"));
+    for (QLineEdit* box : {m_backupPassword, m_backupRepeat}) {
+        box->setEchoMode(QLineEdit::Password);
+        box->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    }
     const char* const captions[] = {"نسخه‌ی پشتیبان در این فایل ذخیره می‌شود:",
                                     "اطلاعات از این فایل بازیابی می‌شود:"};
     for (int i = 0; i < 2; ++i) {
         auto* caption = shell::label(this, QStringLiteral("Label4_%1").arg(i), QString::fromUtf8(captions[i]),
-                                     {240, 840 + i * 1200, 5160, 360});
+                                     {240, 840 + i * 1860, 5160, 360});
         caption->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     }
 
-    auto* help = shell::button(this, QStringLiteral("Command3"), QStringLiteral("راهنما"), {4080, 3840, 1500, 450});
-    auto* exit = shell::button(this, QStringLiteral("Command1"), QStringLiteral("خروج"), {2220, 3840, 1500, 450});
+    auto* help = shell::button(this, QStringLiteral("Command3"), QStringLiteral("راهنما"), {4080, 4500, 1500, 450});
+    auto* exit = shell::button(this, QStringLiteral("Command1"), QStringLiteral("خروج"), {2220, 4500, 1500, 450});
 
-    m_help = shell::frame(this, QStringLiteral("Frame1"), {360, 360, 7080, 4080});
+    m_help = shell::frame(this, QStringLiteral("Frame1"), {360, 360, 7080, 4740});
     m_help->setProperty("panel", true);
     m_help->setFrameShape(QFrame::StyledPanel);
-    auto* text = shell::placed(new QTextEdit(m_help), QStringLiteral("Text4"), {120, 120, 6840, 3240});
+    auto* text = shell::placed(new QTextEdit(m_help), QStringLiteral("Text4"), {120, 120, 6840, 3900});
     text->setReadOnly(true);
     text->setLayoutDirection(Qt::RightToLeft);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -117,7 +134,7 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     text->selectAll();
     text->setAlignment(Qt::AlignRight);
     text->moveCursor(QTextCursor::Start);
-    auto* hideHelp = shell::button(m_help, QStringLiteral("Command2"), QStringLiteral("خروج"), {2790, 3480, 1500, 450});
+    auto* hideHelp = shell::button(m_help, QStringLiteral("Command2"), QStringLiteral("خروج"), {2790, 4140, 1500, 450});
     m_help->hide();
 
     m_timer = new QTimer(this);
@@ -215,6 +232,17 @@ bool Frmbackup::CopyDataFile(const QString& source, const QString& destination)
     return ok;
 }
 
+bool Frmbackup::EncryptDataFile(const QString& source, const QString& destination, const QString& password)
+{
+    QString error;
+    const bool ok = runCopy([&](const Between& between,
+                                QString* why) { return encryptDataFile(source, destination, password, between, why); },
+                            &error);
+    if (!ok)
+        shell::message(this, copyFailed + QStringLiteral("\r\n") + error, shell::programTitle(), shell::Icon::Error);
+    return ok;
+}
+
 void Frmbackup::makeBackup()
 {
     if (m_copying)
@@ -222,6 +250,12 @@ void Frmbackup::makeBackup()
     const QString path = QDir::fromNativeSeparators(m_backupPath->text());
     if (path.isEmpty()) {
         shell::message(this, QStringLiteral("لطفا مسير تهيه نسخه پشتيبان را وارد کنيد"), QStringLiteral("خطا"),
+                       shell::Icon::Warning);
+        return;
+    }
+    const QString password = m_backupPassword->text();
+    if (password != m_backupRepeat->text()) {
+        shell::message(this, QStringLiteral("رمز فایل پشتیبان و تکرار آن یکسان نیستند."), QStringLiteral("خطا"),
                        shell::Icon::Warning);
         return;
     }
@@ -234,15 +268,24 @@ void Frmbackup::makeBackup()
         return;
     }
     if (store::isOnServer(store::Db::Main)) {
-        // The same backup file, written from one moment of the server.
+        // The same backup file, written from one moment of the server; with a password the
+        // plain copy is made in the private data folder first and removed after.
+        const QString plain =
+            password.isEmpty() ? path : QDir(store::dataFolder()).filePath(QStringLiteral("server-backup.tmp"));
         QString error;
-        if (!runCopy([&](const Between&, QString* why) { return store::backupServer(store::Db::Main, path, why); },
+        if (!runCopy([&](const Between&, QString* why) { return store::backupServer(store::Db::Main, plain, why); },
                      &error)) {
             shell::message(this, copyFailed + QStringLiteral("\r\n") + error, shell::programTitle(),
                            shell::Icon::Error);
             return;
         }
-    } else if (!CopyDataFile(databasePath(), path))
+        const bool encrypted = password.isEmpty() || EncryptDataFile(plain, path, password);
+        if (!password.isEmpty())
+            QFile::remove(plain);
+        if (!encrypted)
+            return;
+    } else if (!(password.isEmpty() ? CopyDataFile(databasePath(), path)
+                                    : EncryptDataFile(databasePath(), path, password)))
         return;
     shell::message(this, QStringLiteral("نسخه پشتيبان تهيه گرديد"), shell::programTitle());
     shell::endProgram();
@@ -268,13 +311,50 @@ void Frmbackup::restore()
     shell::endProgram();
 }
 
-bool Frmbackup::restoreFrom(const QString& source)
+std::unique_ptr<QTemporaryFile> Frmbackup::decryptForRestore(const QString& source)
+{
+    const std::optional<QString> password = shell::passwordBox(
+        this, QStringLiteral("این فایل پشتیبان رمز دارد. رمز آن را وارد کنید:"), shell::programTitle());
+    if (!password) {
+        shell::message(this, QStringLiteral("عدم موفقيت در بازيابي اطلاعات "), shell::programTitle());
+        return nullptr;
+    }
+    // Beside the database: the decrypted copy never leaves the data folder (whose database
+    // folder a workstation on a server may not have yet).
+    store::makePrivateFolder(QFileInfo(databasePath()).absolutePath());
+    auto plain = std::make_unique<QTemporaryFile>(QFileInfo(databasePath()).absolutePath()
+                                                  + QStringLiteral("/restore-XXXXXX.tmp"));
+    QString error;
+    bool ok = plain->open();
+    if (!ok)
+        error = plain->errorString();
+    plain->close();
+    ok = ok
+         && runCopy([&](const Between& between,
+                        QString* why) { return decryptDataFile(source, plain->fileName(), *password, between, why); },
+                    &error);
+    if (!ok) {
+        shell::message(this, error + QStringLiteral("\nاطلاعات برنامه تغییری نکرد."), shell::programTitle(),
+                       shell::Icon::Warning);
+        return nullptr;
+    }
+    return plain;
+}
+
+bool Frmbackup::restoreFrom(const QString& chosen)
 {
     QString error;
     auto fail = [&] {
         shell::message(this, copyFailed + QStringLiteral("\r\n") + error, shell::programTitle(), shell::Icon::Error);
         return false;
     };
+    std::unique_ptr<QTemporaryFile> decrypted;
+    if (isEncryptedBackup(chosen)) {
+        decrypted = decryptForRestore(chosen);
+        if (!decrypted)
+            return false;
+    }
+    const QString source = decrypted ? decrypted->fileName() : chosen;
     // Only a whole database of ours may replace the main database.
     if (!store::checkDatabaseFile(store::Db::Main, source, &error))
         return fail();

@@ -12,6 +12,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTemporaryFile;
 class QTimer;
 
 namespace darvel::backup {
@@ -27,6 +28,8 @@ public:
 
     // Copies with the window's messages; false when the copy failed (already told).
     bool CopyDataFile(const QString& source, const QString& destination);
+    // The same for a backup protected by a password.
+    bool EncryptDataFile(const QString& source, const QString& destination, const QString& password);
     QString defaultName() const;
     bool isCopying() const { return m_copying; }
 
@@ -44,6 +47,9 @@ private:
     void makeBackup();
     void restore();
     bool restoreFrom(const QString& source);
+    // Decrypts a backup that has a password into a temporary file beside the database;
+    // null when it could not be (the user was told, or chose not to give the password).
+    std::unique_ptr<QTemporaryFile> decryptForRestore(const QString& source);
     // Runs a copy with the window busy: no other copy starts and the window stays open.
     bool runCopy(const std::function<bool(const Between&, QString*)>& copy, QString* error);
     QString startFolder() const;
@@ -52,6 +58,8 @@ private:
     std::unique_ptr<store::TableView> m_themeView;
     QLineEdit* m_backupPath = nullptr;
     QLineEdit* m_restorePath = nullptr;
+    QLineEdit* m_backupPassword = nullptr;
+    QLineEdit* m_backupRepeat = nullptr;
     QLabel* m_date = nullptr;
     QLabel* m_dateCopy = nullptr;
     QLabel* m_clock = nullptr;

@@ -1,12 +1,16 @@
 #include "frmtest.h"
 
+#include "clinicpassword.h"
 #include "digitfilter.h"
 #include "frm1.h"
+#include "frmlock.h"
+#include "frmpassword.h"
 #include "itembank.h"
 #include "theme.h"
 #include "ui.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -335,9 +339,58 @@ void FrmTest::prepareForNext()
     setItem(0);
 }
 
+void FrmTest::enterLockedMode()
+{
+    if (m_locked)
+        return;
+    m_locked = true;
+    // The controls keep their places on a stage of the window's own size, centred on the
+    // screen, so every position given to them still holds.
+    m_stage = new QWidget(this);
+    m_stage->setObjectName(QStringLiteral("lockedStage"));
+    m_stage->setFixedSize(size());
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child == m_stage || child->isWindow())
+            continue;
+        const bool hidden = child->isHidden();
+        child->setParent(m_stage);
+        child->setVisible(!hidden);
+    }
+    m_stage->show();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setWindowState(windowState() | Qt::WindowFullScreen);
+}
+
+void FrmTest::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_stage)
+        m_stage->move(qMax(0, (width() - m_stage->width()) / 2), qMax(0, (height() - m_stage->height()) / 2));
+}
+
+bool FrmTest::mayLeave()
+{
+    if (!m_locked || m_leftWithPassword)
+        return true;
+    m_leftWithPassword = privacy::askToLeave(this);
+    return m_leftWithPassword;
+}
+
+void FrmTest::closeEvent(QCloseEvent* event)
+{
+    if (!mayLeave()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
 void FrmTest::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
+        if (!mayLeave())
+            return;
         if (m_saveExit->isVisible())
             m_saveExit->click();
         else
@@ -365,8 +418,14 @@ void FrmTest::runTest(shell::Frm1* main)
     }
     window->m_subjectView->filterByCode(code);
     window->showDetails();
+    if (privacy::isPasswordSet())
+        window->enterLockedMode();
     window->exec();
+    // A subject who finished leaves the program locked for the clinician.
+    const bool lockAfter = window->isLocked() && !window->leftWithPassword();
     owner().renew();
+    if (lockAfter)
+        privacy::FrmLock::lockNow(privacy::FrmLock::Reason::TestFinished);
 }
 
 } // namespace darvel::questionnaire

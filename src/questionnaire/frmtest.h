@@ -36,12 +36,20 @@ public:
     // The item shown, 1 to 13; 0 when none is. The box Text6 shows it and takes it typed.
     int item() const { return m_item; }
 
+    // While the subject answers with a clinic password set: the window fills the screen,
+    // and leaving it other than by save-and-exit asks for the password.
+    void enterLockedMode();
+    bool isLocked() const { return m_locked; }
+    bool leftWithPassword() const { return m_leftWithPassword; }
+
     // The main window's run-test command.
     static void runTest(shell::Frm1* main);
     static FrmTest* instance();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void start();
@@ -52,6 +60,7 @@ private:
     bool savePoint();
     void saveAndExit();
     void setItem(int n);
+    bool mayLeave();
 
     std::unique_ptr<store::TableView> m_themeView;
     std::unique_ptr<store::TableView> m_answerView;
@@ -70,6 +79,9 @@ private:
     QPushButton* m_saveExit = nullptr;
     QString m_field;
     int m_item = 1;
+    QWidget* m_stage = nullptr; // the window's controls, centred on the screen in locked mode
+    bool m_locked = false;
+    bool m_leftWithPassword = false;
 };
 
 } // namespace darvel::questionnaire

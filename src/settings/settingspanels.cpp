@@ -1,6 +1,7 @@
 #include "settingspanels.h"
 
 #include "frm1.h"
+#include "frmclinicpassword.h"
 #include "frmskin.h"
 #include "tableview.h"
 #include "ui.h"
@@ -71,6 +72,7 @@ private:
         m_flag = shell::checkBox(frame, QStringLiteral("Check1"), hidesLogo, {240, 1020, 2460, 420});
         m_flag->setLayoutDirection(Qt::RightToLeft);
 
+        auto* password = button(frame, "Command70", QStringLiteral("رمز کلینیک"), 240, 2040, 2460);
         auto* exit = button(frame, "Command69", QStringLiteral("خروج"), 240, 2640, 5070);
 
         connect(themes, &QPushButton::clicked, this, [this] { openSubPanel("Frame6", 3420, 780, 2595, 7575); });
@@ -85,6 +87,10 @@ private:
                 shell::message(m_main,
                                QStringLiteral("برنامه‌ی انتخاب آرم اجرا نشد.\n") + error,
                                shell::programTitle(), shell::Icon::Warning);
+        });
+        connect(password, &QPushButton::clicked, this, [this] {
+            privacy::FrmClinicPassword window(m_main);
+            window.exec();
         });
         connect(m_flag, &QCheckBox::toggled, this, &SettingsPanels::flagChanged);
         connect(exit, &QPushButton::clicked, m_main, &shell::Frm1::ClosePanels);

@@ -161,6 +161,28 @@ QString inputBox(QWidget* owner, const QString& prompt, const QString& title, co
     return dlg.exec() == QDialog::Accepted ? dlg.textValue() : QString();
 }
 
+std::optional<QString> passwordBox(QWidget* owner, const QString& prompt, const QString& title)
+{
+    log(QStringLiteral("password"), title, prompt);
+    if (g_scripted) {
+        const QVariant answer = nextAnswer();
+        if (!answer.isValid())
+            return std::nullopt;
+        return answer.toString();
+    }
+    QInputDialog dlg(owner);
+    dlg.setObjectName(QStringLiteral("passwordBox"));
+    dlg.setWindowTitle(title);
+    dlg.setLabelText(prompt);
+    dlg.setTextEchoMode(QLineEdit::Password);
+    dlg.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    dlg.setOkButtonText(QStringLiteral("تأیید"));
+    dlg.setCancelButtonText(QStringLiteral("انصراف"));
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.textValue();
+}
+
 namespace {
 // A filter written as "description|patterns|…" (patterns joined by ';') becomes Qt's
 // "description (pattern pattern)", with the pattern list kept out of sight so that the

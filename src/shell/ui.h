@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -61,6 +62,9 @@ void message(QWidget* owner, const QString& text, const QString& title, Icon ico
 bool askYesNo(QWidget* owner, const QString& text, const QString& title, Icon icon = Icon::None);
 // An input box; Cancel gives an empty text.
 QString inputBox(QWidget* owner, const QString& prompt, const QString& title, const QString& initial = QString());
+// The same for a password: what is typed is not shown. Cancel gives nothing; OK on an
+// empty box gives an empty text.
+std::optional<QString> passwordBox(QWidget* owner, const QString& prompt, const QString& title);
 // File dialogs; Cancel gives an empty text. A filter is either Qt's own or written as
 // "description|pattern;pattern|…", where each description is shown exactly as written.
 // The save dialog starts at the proposed path (folder and file name) and never asks
@@ -83,7 +87,7 @@ void installFonts();
 
 namespace testing {
 struct Shown {
-    QString kind; // "notice", "message", "question", "input", "open", "save"
+    QString kind; // "notice", "message", "question", "input", "password", "open", "save"
     QString title;
     QString text;
     Icon icon = Icon::None;

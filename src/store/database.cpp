@@ -49,7 +49,8 @@ QVector<Table> tables(Db db)
         };
     }
     case Db::Flags:
-        return {{QStringLiteral("Theme"), {"check1"}}};
+        return {{QStringLiteral("Theme"), {"check1"}},
+                {QStringLiteral("Password"), {"Hash", "IdleMinutes", "FailedTries", "WaitUntil"}}};
     case Db::Logo:
         return {{QStringLiteral("test"), {"Establishment_Logo"}}};
     }
@@ -131,8 +132,16 @@ QVector<Step> migrations(Db db)
         }};
     case Db::Flags:
         return {[](QSqlQuery& q, const QusRows&) {
-            return exec(q, "CREATE TABLE Theme (check1 INTEGER)") && exec(q, "INSERT INTO Theme (check1) VALUES (0)");
-        }};
+                    return exec(q, "CREATE TABLE Theme (check1 INTEGER)")
+                           && exec(q, "INSERT INTO Theme (check1) VALUES (0)");
+                },
+                // The clinic password (an Argon2id hash, empty when none is set) and the idle
+                // lock live here, apart from the records: deleting the row removes a forgotten
+                // password and leaves every record as it was.
+                [](QSqlQuery& q, const QusRows&) {
+                    return exec(q, "CREATE TABLE Password (Hash TEXT, IdleMinutes INTEGER, FailedTries INTEGER, "
+                                   "WaitUntil INTEGER)");
+                }};
     case Db::Logo:
         return {[](QSqlQuery& q, const QusRows&) { return exec(q, "CREATE TABLE test (Establishment_Logo BLOB)"); }};
     }

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -37,7 +38,11 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(shell::twips(8400), shell::twips(2900));
+    // The setup program is saved beside the updater; an installed updater's folder is the
+    // system's, so there it goes to the data folder instead.
     m_folder = QCoreApplication::applicationDirPath();
+    if (!QFileInfo(m_folder).isWritable())
+        m_folder = store::dataFolder();
     const store::IniSettings ini = store::IniSettings::load(store::dataFolder());
     m_publicKey = ini.updateKey;
     m_host = ini.updateHost;

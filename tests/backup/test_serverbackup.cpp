@@ -74,21 +74,32 @@ private slots:
     }
     void cleanup() { closeAllWindows(); }
 
+    void backupFromTheServerAndRestoreIntoIt_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("plain file") << QString();
+        QTest::newRow("with a password") << QString("رمز ۱۲۳");
+    }
     void backupFromTheServerAndRestoreIntoIt()
     {
+        QFETCH(QString, password);
         EngineFixture f(true);
         seed(f.folder);
         const QStringList saved = rows(store::Db::Main);
         auto* w = new backup::Frmbackup;
         w->show();
         w->findChild<QLineEdit*>("Text1")->setText(f.folder.file("saved.mdbB"));
+        w->findChild<QLineEdit*>("Text5")->setText(password);
+        w->findChild<QLineEdit*>("Text6")->setText(password);
         w->findChild<QPushButton*>("VisualButtonEx2")->click();
         QCOMPARE(shell::testing::shownTexts("message"), QStringList{"نسخه پشتيبان تهيه گرديد"});
         delete w;
-        // the backup is the same kind of file a backup of the data folder's own database gives
+        // without a password the backup is the same kind of file a backup of the data
+        // folder's own database gives; no plain copy is left behind
         QString why;
-        QVERIFY2(store::checkDatabaseFile(store::Db::Main, f.folder.file("saved.mdbB"), &why), qPrintable(why));
+        QCOMPARE(store::checkDatabaseFile(store::Db::Main, f.folder.file("saved.mdbB"), &why), password.isEmpty());
         QVERIFY(!QFile::exists(f.folder.file("saved.mdbB.creating")));
+        QVERIFY(!QFile::exists(f.folder.file("server-backup.tmp")));
 
         // later the records changed; the restore puts back what was saved
         f.folder.exec("DELETE FROM ide WHERE code = '2'");
@@ -97,12 +108,13 @@ private slots:
         QVERIFY(rows(store::Db::Main) != saved);
         shell::testing::clear();
         shell::testing::queueAnswer(true);
+        if (!password.isEmpty())
+            shell::testing::queueAnswer(password);
         w = new backup::Frmbackup;
         w->show();
         w->findChild<QLineEdit*>("Text2")->setText(f.folder.file("saved.mdbB"));
         w->findChild<QPushButton*>("VisualButtonEx3")->click();
-        QCOMPARE(shell::testing::shownTexts(),
-                 (QStringList{"آيا ميخواهيد اطلاعات را بازيابي کنيد؟", "بازيابي اطلاعات انجام شد"}));
+        QCOMPARE(shell::testing::shownTexts("message"), QStringList{"بازيابي اطلاعات انجام شد"});
         QCOMPARE(rows(store::Db::Main), saved);
         delete w;
     }
