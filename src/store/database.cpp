@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -817,9 +818,24 @@ void closeAll()
     closeDatabase(Db::Logo);
 }
 
+namespace {
+QSet<QString>& openTransactions()
+{
+    static QSet<QString> names;
+    return names;
+}
+} // namespace
+
+bool inTransaction(Db db)
+{
+    return openTransactions().contains(connectionName(db));
+}
+
 Transaction::Transaction(Db db) : m_db(database(db))
 {
     m_active = m_db.isOpen() && m_db.transaction();
+    if (m_active)
+        openTransactions().insert(m_db.connectionName());
 }
 
 Transaction::~Transaction()
@@ -832,6 +848,7 @@ bool Transaction::commit(QString* error)
     if (!m_active)
         return false;
     m_active = false;
+    openTransactions().remove(m_db.connectionName());
     if (m_db.commit())
         return true;
     if (error)
@@ -845,6 +862,7 @@ void Transaction::rollback()
     if (m_active) {
         m_db.rollback();
         m_active = false;
+        openTransactions().remove(m_db.connectionName());
     }
 }
 

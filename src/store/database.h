@@ -66,6 +66,10 @@ void closeAll();
 // Checks that a file is a whole, undamaged database of the given kind, without changing it.
 bool checkDatabaseFile(Db db, const QString& path, QString* why);
 
+// Whether a Transaction is open on the database: a statement in it is part of a larger
+// write, which only its owner may run again.
+bool inTransaction(Db db);
+
 // A transaction on one database; rolled back unless committed.
 class Transaction final {
 public:

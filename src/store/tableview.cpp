@@ -1,10 +1,25 @@
 #include "tableview.h"
 
+#include "serverconnection.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace darvel::store {
+
+namespace {
+
+// A write on its own is one transaction; when the server refused it only because it met
+// another workstation's write, it is run once more.
+bool execWrite(Db db, QSqlQuery& q)
+{
+    if (q.exec())
+        return true;
+    return !inTransaction(db) && isSerializationFailure(q.lastError()) && q.exec();
+}
+
+} // namespace
 
 TableView::TableView(Db db, const QString& table) : m_db(db), m_table(canonicalTable(db, table))
 {
@@ -202,7 +217,7 @@ bool TableView::commit(QString* error)
             return fail(q);
         for (const QString& f : m_dirty)
             q.addBindValue(m_values.value(f));
-        if (!q.exec())
+        if (!execWrite(m_db, q))
             return fail(q);
         m_currentId = q.lastInsertId().toLongLong();
         if (m_idsLoaded)
@@ -231,7 +246,7 @@ bool TableView::commit(QString* error)
     for (const QString& f : m_dirty)
         q.addBindValue(m_values.value(f));
     q.addBindValue(m_currentId);
-    if (!q.exec())
+    if (!execWrite(m_db, q))
         return fail(q);
     if (q.numRowsAffected() == 0) {
         // Another workstation removed the row since this view read it.
@@ -256,7 +271,7 @@ bool TableView::deleteCurrentRow(QString* error)
     QSqlQuery q(database(m_db));
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_db, m_table)));
     q.addBindValue(m_currentId);
-    if (!q.exec()) {
+    if (!execWrite(m_db, q)) {
         m_lastSqlError = q.lastError();
         m_lastError = q.lastError().text();
         noteFailedStatement(m_db, m_lastSqlError);

@@ -138,6 +138,31 @@ private slots:
         QCOMPARE(f.folder.scalar("SELECT count(*) FROM answer").toInt(), 3);
     }
 
+    void writeThatMeetsAnotherIsRunOnceMore()
+    {
+        // Under serializable isolation the server refuses the second of two changes to one
+        // row made at the same moment; the refused change is run again and then stored.
+        EngineFixture f(true);
+        f.folder.addSubject("1");
+        store::closeAll();
+        QVERIFY(PgServer::shared()->exec(
+            "postgres",
+            {QString("ALTER DATABASE %1 SET default_transaction_isolation = 'serializable'").arg(f.dbname)}));
+        QString error;
+        QVERIFY2(f.folder.open(&error), qPrintable(error));
+        QCOMPARE(f.folder.scalar("SELECT current_setting('transaction_isolation')").toString(),
+                 QString("serializable"));
+        store::TableView subject(store::Db::Main, "IDE");
+        OtherWorkstation other(f.dbname, {"UPDATE ide SET kol = '5' WHERE code = '1'"}, 500);
+        other.start();
+        other.written.acquire();
+        QVERIFY(subject.setValue("Kol", "12"));
+        QVERIFY2(subject.commit(&error), qPrintable(error));
+        other.wait();
+        QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
+        QCOMPARE(f.folder.scalar("SELECT kol FROM ide").toString(), QString("12"));
+    }
+
     void deletionOnAnotherWorkstationIsSeenHere()
     {
         EngineFixture f(true);
