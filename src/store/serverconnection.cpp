@@ -40,8 +40,10 @@ QString serverTrouble(const ServerSettings& server, const QString& driverText)
     else if (t.contains(QLatin1String("closed the connection")) || t.contains(QLatin1String("terminat"))
              || t.contains(QLatin1String("no connection")) || t.contains(QLatin1String("server closed")))
         reason = QStringLiteral("ارتباط با سرور قطع شد.");
-    else
+    else if (!driverText.trimmed().isEmpty())
         reason = driverText.trimmed();
+    else
+        reason = QStringLiteral("ارتباط با سرور برقرار نیست.");
     return QStringLiteral("به سرور پایگاه داده‌ی «%1» وصل نشد: %2")
         .arg(server.name(), reason);
 }

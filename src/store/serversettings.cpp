@@ -55,7 +55,8 @@ bool ServerSettings::load(const QString& dataDir, ServerSettings* settings, QStr
 
 QString ServerSettings::name() const
 {
-    return QStringLiteral("%1:%2/%3").arg(host).arg(port).arg(dbname);
+    // Isolated left to right, so that a Persian sentence around it does not reorder its parts.
+    return QStringLiteral("\u2066%1:%2/%3\u2069").arg(host).arg(port).arg(dbname);
 }
 
 QString ServerSettings::connectOptions() const
