@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -66,10 +67,11 @@ int main(int argc, char* argv[])
     const long afterSmall = peakKilobytes();
 
     QProcess::execute("sync", {});
-    // Each way runs three times, alternating, and its best run counts, so that neither
-    // pays for the other's pages still on their way to the disk.
-    double ours = 1e9, cp = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    // Each way runs five times, alternating, each after a sync, so that neither pays for
+    // the other's pages still on their way to the disk; the median counts.
+    std::vector<double> oursRuns, cpRuns;
+    for (int round = 0; round < 5; ++round) {
+        QProcess::execute("sync", {});
         const double c = seconds(
             [&] {
                 return QProcess::execute("cp", {source, dir.filePath("b.mdbB")}) == 0
@@ -80,22 +82,29 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "cp failed\n");
             return 1;
         }
-        cp = std::min(cp, c);
+        cpRuns.push_back(c);
+        QProcess::execute("sync", {});
         const double o =
             seconds([&] { return darvel::backup::copyDataFile(source, dir.filePath("a.mdbB"), between, &error); }, &ok);
         if (!ok) {
             std::fprintf(stderr, "copy failed: %s\n", qPrintable(error));
             return 1;
         }
-        ours = std::min(ours, o);
+        oursRuns.push_back(o);
     }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double ours = median(oursRuns), cp = median(cpRuns);
     const long afterLarge = peakKilobytes();
     const double mb = double(megabytes);
     std::printf("file: %lld MB in %s\n", megabytes, qPrintable(dir.path()));
-    std::printf("backup copy (4048-byte chunks, events between, flushed to disk): %.2f s, %.0f MB/s\n", ours,
-                mb / ours);
+    std::printf(
+        "backup copy (4048-byte steps in 1 MB reads and writes, events paced between, flushed to disk): %.2f s, %.0f MB/s\n",
+        ours, mb / ours);
     std::printf("cp + sync of the same file: %.2f s, %.0f MB/s\n", cp, mb / cp);
-    std::printf("throughput ratio to cp: %.2f (goal at least 0.5)\n", cp / ours);
+    std::printf("throughput ratio to cp + sync (median of 5, alternating): %.2f (goal at least 0.9)\n", cp / ours);
     std::printf("peak memory: %ld KB after a 20 MB copy, %ld KB after the %lld MB copy\n", afterSmall, afterLarge,
                 megabytes);
     return 0;

@@ -13,6 +13,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <cstdio>
 #include <memory>
 
@@ -115,22 +118,28 @@ int main(int argc, char* argv[])
     downloader.DownloadFile(smallUrl, dir.filePath("small.out"));
     const long afterSmall = peakKilobytes();
 
-    double ours = 1e9, curl = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    // Alternating, five rounds each; the median counts.
+    std::vector<double> oursRuns, curlRuns;
+    for (int round = 0; round < 5; ++round) {
         QElapsedTimer t;
         t.start();
         if (QProcess::execute("curl", {"-s", "-o", dir.filePath("curl.out"), largeUrl}) != 0) {
             std::fprintf(stderr, "curl failed\n");
             return 1;
         }
-        curl = std::min(curl, t.nsecsElapsed() / 1e9);
+        curlRuns.push_back(t.nsecsElapsed() / 1e9);
         t.restart();
         if (!downloader.DownloadFile(largeUrl, dir.filePath("ours.out"))) {
             std::fprintf(stderr, "download failed: %s\n", qPrintable(failure));
             return 1;
         }
-        ours = std::min(ours, t.nsecsElapsed() / 1e9);
+        oursRuns.push_back(t.nsecsElapsed() / 1e9);
     }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double ours = median(oursRuns), curl = median(curlRuns);
     const long afterLarge = peakKilobytes();
     thread.quit();
     thread.wait();
@@ -139,7 +148,7 @@ int main(int argc, char* argv[])
         "download of %lld MB from 127.0.0.1 (1024-byte parts, a progress event after each): %.2f s, %.0f MB/s\n",
         megabytes, ours, mb / ours);
     std::printf("curl from the same server: %.2f s, %.0f MB/s\n", curl, mb / curl);
-    std::printf("throughput ratio to curl: %.2f (goal at least 0.5)\n", curl / ours);
+    std::printf("throughput ratio to curl (median of 5, alternating): %.2f\n", curl / ours);
     std::printf("peak memory: %ld KB after a 10 MB download, %ld KB after the %lld MB downloads\n", afterSmall,
                 afterLarge, megabytes);
     return 0;

@@ -1,56 +1,127 @@
-// Times the table of all subjects rendered to PDF, and writes both reports into a folder
-// so they can be looked at:  report_bench [subjects=10000] [output folder=.]
-#include "reportpreview.h"
+// Times the print preview of all subjects as the user feels it, on a data folder seeded with
+// seed_subjects:  report_bench FOLDER [rounds=3]
+//
+// The real scoring window is shown (offscreen platform) and its print-all button clicked;
+// the figures run from the click to the preview's first paint, to the first page of the
+// table painted, and to the whole PDF shown. The anchor, measured in the same round, is the
+// report's query read to its last row. Run under /usr/bin/time -v for the peak memory; the
+// memory held before, during and after the preview is printed from /proc.
+#include "darvelapp.h"
+#include "database.h"
+#include "frmklid.h"
+#include "paintwatch.h"
+#include "tablepreview.h"
 #include "ui.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QImage>
-#include <QPainter>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
-#include <sys/resource.h>
+using namespace darvel;
+using bench::PaintWatch;
 
-using namespace darvel::scoring;
+namespace {
+long residentKilobytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    darvel::shell::installFonts();
-    const int n = argc > 1 ? QString(argv[1]).toInt() : 10000;
-    const QDir out(argc > 2 ? QString(argv[2]) : QDir::currentPath());
-    const char* groups = "ABCDEFG";
-    QVector<QStringList> rows;
-    for (int i = 0; i < n; ++i) {
-        const int total = i % 40;
-        rows.append({QString::number(i + 1), QString(QChar(groups[i % 7])), QString::number(20 + i % 50),
-                     i % 2 ? QStringLiteral("زن") : QStringLiteral("مرد"), QStringLiteral("متأهل"),
-                     QStringLiteral("کارشناسی ارشد"), i % 9 ? QString::number(total) : QString(),
-                     i % 9 ? QStringLiteral("افسردگي متوسط(كمتر از شديد) وجود دارد") : QString()});
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: report_bench FOLDER [rounds]  (FOLDER seeded with seed_subjects)\n");
+        return 2;
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) { return a[1] < b[1]; });
-    QImage logo(200, 160, QImage::Format_ARGB32);
-    logo.fill(Qt::transparent);
+    const int rounds = argc > 2 ? atoi(argv[2]) : 3;
+    QDir::setCurrent(QString::fromLocal8Bit(argv[1]));
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    QApplication::setQuitOnLastWindowClosed(false);
+    shell::installFonts();
+    shell::testing::setScripted(true);
+    QString error;
+    for (store::Db db : {store::Db::Main, store::Db::Flags, store::Db::Logo})
+        if (!store::openDatabase(db, QDir::currentPath(), &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+    app::installHooks();
+    QSqlDatabase floorDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("floor"));
+    floorDb.setDatabaseName(store::filePath(store::Db::Main, QDir::currentPath()));
+    floorDb.open();
+    int subjects = 0;
     {
-        QPainter p(&logo);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(QColor(30, 110, 160));
-        p.drawEllipse(10, 10, 180, 140);
+        QSqlQuery q(floorDb);
+        q.exec(QStringLiteral("SELECT count(*) FROM IDE"));
+        subjects = q.next() ? q.value(0).toInt() : 0;
     }
-    QElapsedTimer t;
-    t.start();
-    const Report table = subjectTable(rows, QStringLiteral("کلینیک روان‌شناسی مهر"),
-                                      QStringLiteral("تهران، خیابان آزادی، پلاک ۱۲"), logo);
-    savePdf(table, out.filePath("table.pdf"));
-    const qint64 ms = t.elapsed();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    printf("table of %d subjects: %d pages, %lld ms, peak memory %ld MB\n", n, int(table.pages.size()), ms,
-           usage.ru_maxrss / 1024);
-    SubjectDetails d{"12", "مریم", "احمدی", "زن", "34", "متأهل", "کارشناسی", "1405/09/27", "10:15:00"};
-    savePdf(resultSheet(d, "9", QStringLiteral(" افسردگي متوسط(بيشتر از خفيف) وجود دارد "),
-                        QStringLiteral("تهران، خیابان آزادی، پلاک ۱۲"), logo),
-            out.filePath("sheet.pdf"));
-    return 0;
+
+    auto* scoring = new scoring::FrmkLID;
+    scoring->show();
+    QTest::qWaitForWindowExposed(scoring);
+    const long before = residentKilobytes();
+    long during = 0, after = 0;
+    QVector<bench::Pair> pairs{{"click to the preview window painted", "the report's query, every row"},
+                               {"click to the first page of the table painted", "the report's query, every row"},
+                               {"click to the whole PDF shown", "the report's query, every row"}};
+    int pages = 0;
+    PaintWatch watch;
+    for (int round = 0; round < rounds; ++round) {
+        scoring::ReportPreview* preview = nullptr;
+        QElapsedTimer clock;
+        clock.start();
+        const double shown = watch.measure(PaintWatch::inWindow("ReportPreview"), [&] {
+            QTest::mouseClick(scoring->findChild<QPushButton*>("Command3"), Qt::LeftButton);
+        });
+        preview = scoring->findChild<scoring::ReportPreview*>();
+        auto* first = preview->findChild<QLabel*>("FirstPage");
+        double firstPage = -1;
+        while (firstPage < 0 && preview->isWriting()) {
+            if (first->pixmap().isNull()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+                continue;
+            }
+            // the page is in the label; its paint follows within the next pass of the loop
+            const double set = clock.nsecsElapsed() / 1e6;
+            firstPage = set + watch.measure([first](QWidget* w) { return w == first; }, [first] { first->update(); });
+        }
+        while (preview->isWriting()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            during = std::max(during, residentKilobytes());
+        }
+        const double whole = clock.nsecsElapsed() / 1e6;
+        auto* view = preview->findChild<QWidget*>("PdfView");
+        const double viewPaint =
+            watch.measure([view](QWidget* w) { return w->window() == view->window(); }, [view] { view->update(); });
+        pages = preview->pageCount();
+        const double floor =
+            bench::floorQuery(floorDb, "SELECT Code, \"Group\", Sen, Jens, Taahol, Tahsil, Kol, comment "
+                                       "FROM IDE ORDER BY \"Group\", rowid");
+        pairs[0].ours << shown;
+        pairs[1].ours << (firstPage < 0 ? whole : firstPage);
+        pairs[2].ours << whole + viewPaint;
+        for (bench::Pair& p : pairs)
+            p.floor << floor;
+        during = std::max(during, residentKilobytes());
+        preview->close();
+        QTest::qWait(50);
+        after = residentKilobytes();
+    }
+    bench::printPairs(pairs, subjects);
+    std::printf("pages: %d\n", pages);
+    std::printf("memory held: %ld MB before the preview, at most %ld MB while it is open, %ld MB after it closed\n",
+                before / 1024, during / 1024, after / 1024);
+    std::fflush(stdout);
+    std::_Exit(0);
 }

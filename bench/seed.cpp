@@ -1,5 +1,6 @@
 #include "seed.h"
 
+#include "bands.h"
 #include "database.h"
 
 #include <QRandomGenerator>
@@ -16,7 +17,7 @@ bool seedSubjects(int n, QString* error)
     Transaction t(Db::Main);
     QSqlQuery ide(database(Db::Main)), answer(database(Db::Main));
     ide.prepare("INSERT INTO IDE (Code, FName, LName, Sen, Jens, Taahol, Tahsil, Date, Time, \"Group\", Kol, comment) "
-                "VALUES (?, ?, ?, ?, ?, 'متأهل', 'کارشناسی', '1405/09/27', '10:00:00', ?, '', '')");
+                "VALUES (?, ?, ?, ?, ?, 'متأهل', 'کارشناسی', '1405/09/27', '10:00:00', ?, ?, ?)");
     QStringList marks;
     for (int i = 0; i < 14; ++i)
         marks << "?";
@@ -30,8 +31,16 @@ bool seedSubjects(int n, QString* error)
         ide.addBindValue(i % 2 ? "زن" : "مرد");
         ide.addBindValue(QString(QChar('A' + rng.bounded(7))));
         answer.addBindValue(code);
-        for (int item = 0; item < 13; ++item)
-            answer.addBindValue(QString::number(rng.bounded(4)));
+        int total = 0;
+        for (int item = 0; item < 13; ++item) {
+            const int score = rng.bounded(4);
+            total += score;
+            answer.addBindValue(QString::number(score));
+        }
+        // Eight subjects in nine have been scored, as in a clinic's working table.
+        const bool scored = i % 9 != 0;
+        ide.addBindValue(scored ? QString::number(total) : QString());
+        ide.addBindValue(scored ? darvel::scoring::bandSentence(total).trimmed() : QString());
         if (!ide.exec() || !answer.exec()) {
             if (error)
                 *error = ide.lastError().text() + answer.lastError().text();

@@ -1,71 +1,184 @@
-// Times the subject windows on a database of 100 000 subjects (or the count given).
+// Times the subject windows as the user feels them, on a data folder seeded with
+// seed_subjects:  subjects_bench FOLDER [rounds=7]
+//
+// The real main window, subject list and scoring window are shown (offscreen platform) and
+// driven with input events; each figure runs from the event until the window it changes has
+// painted. Beside each stands its floor: the least SQLite work that answers the same
+// question, timed on its own connection in the same round, right after it.
 #include "darvelapp.h"
 #include "database.h"
 #include "frm1.h"
-#include "frmcode.h"
-#include "seed.h"
+#include "paintwatch.h"
 #include "ui.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <QSqlQuery>
+#include <QTest>
 
 using namespace darvel;
+using bench::PaintWatch;
+
+namespace {
+
+QWidget* shownWindow(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+template <typename T> T* child(QWidget* w, const char* name)
+{
+    return w->findChild<T*>(QString::fromLatin1(name));
+}
+
+void click(QWidget* w)
+{
+    QTest::mouseClick(w, Qt::LeftButton);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int n = argc > 1 ? atoi(argv[1]) : 100000;
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: subjects_bench FOLDER [rounds]  (FOLDER seeded with seed_subjects)\n");
+        return 2;
+    }
+    const int rounds = argc > 2 ? atoi(argv[2]) : 7;
+    QDir::setCurrent(QString::fromLocal8Bit(argv[1]));
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    QApplication::setQuitOnLastWindowClosed(false);
+    shell::installFonts();
     shell::testing::setScripted(true);
     shell::testing::setNoticeDelayFactor(0);
     QString error;
-    for (store::Db db : {store::Db::Main, store::Db::Flags, store::Db::Logo})
-        store::openDatabase(db, dir.path(), &error);
-    if (!seedSubjects(n, &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+    if (!app::startDarvel(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    app::installHooks();
-    auto* main = shell::showMainWindow();
-    QElapsedTimer t;
-    auto report = [&](const char* what) { printf("%-40s %6.1f ms\n", what, t.nsecsElapsed() / 1e6); };
+    QSqlDatabase floorDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("floor"));
+    floorDb.setDatabaseName(store::filePath(store::Db::Main, QDir::currentPath()));
+    floorDb.open();
+    int subjects = 0;
+    {
+        QSqlQuery q(floorDb);
+        q.exec(QStringLiteral("SELECT count(*) FROM IDE"));
+        subjects = q.next() ? q.value(0).toInt() : 0;
+    }
+    const QString someCode = QString::number(qMax(1, subjects / 2));
+    const QString gridFloor =
+        QStringLiteral("SELECT rowid, Code, FName, LName, \"Group\" FROM IDE%1 ORDER BY rowid LIMIT 257");
 
-    t.start();
-    main->command("Command1")->click();
-    report("open registration (code proposal)");
-    const QString proposed = main->findChild<QLineEdit*>("Text11")->text();
-    main->findChild<QLineEdit*>("Text6")->setText("نام");
-    main->findChild<QLineEdit*>("Text4")->setText("خانواده");
-    main->findChild<QComboBox*>("Combo2")->setCurrentIndex(0);
-    main->findChild<QLineEdit*>("Text5")->setText("30");
-    main->findChild<QComboBox*>("Combo1")->setCurrentIndex(0);
-    main->findChild<QComboBox*>("Combo3")->setCurrentIndex(0);
-    main->findChild<QLineEdit*>("Text7")->setText("دیپلم");
-    t.start();
-    main->findChild<QPushButton*>("Command8")->click();
-    report("save a registration");
+    QVector<bench::Pair> pairs{
+        {"open the registration panel", "last code + lookup of the next"},
+        {"save a registration", "insert subject and answer rows, commit"},
+        {"open the subject list", "first 257 rows of IDE"},
+        {"narrowing keystroke (group)", "first 257 rows of one group"},
+        {"open the last-name drop-down", "SELECT DISTINCT LName FROM IDE"},
+        {"open the first-name drop-down", "SELECT DISTINCT FName FROM IDE"},
+        {"delete a subject", "delete both rows by code, commit"},
+        {"open the scoring window", "first rows of IDE, Answer, Theme"},
+        {"select a subject (score and store)", "both rows by code, update, commit"},
+    };
+    auto add = [&](int i, double ours, double floor) {
+        pairs[i].ours << ours;
+        pairs[i].floor << floor;
+    };
+    auto floorWrite = [&](const QStringList& statements, const QVariantList& values) {
+        return bench::timed([&] {
+            floorDb.transaction();
+            for (const QString& sql : statements) {
+                QSqlQuery q(floorDb);
+                q.prepare(sql);
+                for (const QVariant& v : values)
+                    q.addBindValue(v);
+                q.exec();
+            }
+            floorDb.commit();
+        });
+    };
 
-    t.start();
-    auto* list = new subjects::FrmCode(main);
-    report("open the subject list");
-    t.start();
-    list->findChild<QComboBox*>("Combo3")->setCurrentIndex(2);
-    report("narrow by group");
-    shell::testing::queueAnswer(true);
-    list->findChild<QLineEdit*>("Text5")->setText(proposed);
-    t.start();
-    list->findChild<QPushButton*>("Command2")->click();
-    report("delete one subject");
-    printf("subjects: %d, proposed code %s\n", n, qPrintable(proposed));
-    delete list;
-    delete main;
-    store::closeAll();
-    return 0;
+    PaintWatch watch;
+    auto* main = static_cast<shell::Frm1*>(shownWindow(QStringLiteral("Frm1")));
+    QTest::qWaitForWindowExposed(main);
+    for (int round = 0; round < rounds; ++round) {
+        // Registration.
+        add(0, watch.measure(PaintWatch::inWindow("Frm1"), [&] { click(main->command("Command1")); }),
+            bench::floorQuery(floorDb, "SELECT Code FROM IDE ORDER BY rowid DESC LIMIT 1")
+                + bench::floorQuery(floorDb, "SELECT rowid FROM IDE WHERE Code = ?", {"x"}));
+        const QString code = child<QLineEdit>(main, "Text11")->text();
+        child<QLineEdit>(main, "Text6")->setText("نام");
+        child<QLineEdit>(main, "Text4")->setText("خانواده");
+        child<QComboBox>(main, "Combo2")->setCurrentIndex(0);
+        child<QLineEdit>(main, "Text5")->setText("30");
+        child<QComboBox>(main, "Combo1")->setCurrentIndex(0);
+        child<QComboBox>(main, "Combo3")->setCurrentIndex(0);
+        child<QLineEdit>(main, "Text7")->setText("دیپلم");
+        add(1, watch.measure(PaintWatch::inWindow("Frm1"), [&] { click(child<QPushButton>(main, "Command8")); }),
+            floorWrite({"INSERT INTO IDE (Code, FName, LName) VALUES (?, 'نام', 'خانواده')",
+                        "INSERT INTO Answer (Code) VALUES (?)"},
+                       {"bench-floor"}));
+
+        // The subject list, modal: everything in it runs inside its own loop.
+        const double open = watch.measure(
+            PaintWatch::inWindow("FrmCode"), [&] { click(main->command("Command4")); },
+            [&] {
+                QWidget* list = shownWindow(QStringLiteral("FrmCode"));
+                auto* group = child<QComboBox>(list, "Combo3");
+                add(3, watch.measure(PaintWatch::inWindow("FrmCode"), [&] { QTest::keyClick(group->lineEdit(), 'C'); }),
+                    bench::floorQuery(floorDb, gridFloor.arg(" WHERE \"Group\" = 'C'")));
+                for (const auto& [index, name, field] :
+                     {std::tuple{4, "DataCombo1", "LName"}, std::tuple{5, "DataCombo6", "FName"}}) {
+                    auto* names = child<QComboBox>(list, name);
+                    add(index,
+                        watch.measure(PaintWatch::inWindowOf(names->view()),
+                                      [&] { QTest::keyClick(names, Qt::Key_F4); }),
+                        bench::floorQuery(floorDb, QStringLiteral("SELECT DISTINCT %1 FROM IDE").arg(field)));
+                    names->hidePopup();
+                    QCoreApplication::processEvents();
+                }
+                child<QLineEdit>(list, "Text5")->setText(code);
+                shell::testing::queueAnswer(true);
+                const double ours = watch.measure(PaintWatch::inWindow("FrmCode"),
+                                                  [&] { click(child<QPushButton>(list, "Command2")); });
+                add(6, ours,
+                    floorWrite({"DELETE FROM IDE WHERE Code = ?", "DELETE FROM Answer WHERE Code = ?"},
+                               {"bench-floor"}));
+                click(child<QPushButton>(list, "Command6"));
+            });
+        pairs[2].ours << open;
+        pairs[2].floor << bench::floorQuery(floorDb, gridFloor.arg(QString()));
+
+        // The scoring window; closing it brings a new main window.
+        add(7, watch.measure(PaintWatch::inWindow("FrmkLID"), [&] { click(main->command("Command3")); }),
+            bench::floorQuery(floorDb, "SELECT * FROM IDE ORDER BY rowid LIMIT 1")
+                + bench::floorQuery(floorDb, "SELECT * FROM Answer ORDER BY rowid LIMIT 1")
+                + bench::floorQuery(floorDb, "SELECT * FROM Theme LIMIT 1"));
+        QWidget* scoring = shownWindow(QStringLiteral("FrmkLID"));
+        shell::testing::queueAnswer(someCode);
+        const double select =
+            watch.measure(PaintWatch::inWindow("FrmkLID"), [&] { click(child<QPushButton>(scoring, "Command1")); });
+        add(8, select,
+            bench::floorQuery(floorDb, "SELECT * FROM Answer WHERE Code = ?", {someCode})
+                + bench::floorQuery(floorDb, "SELECT * FROM IDE WHERE Code = ?", {someCode})
+                + floorWrite({"UPDATE IDE SET Kol = Kol, comment = comment WHERE Code = ?"}, {someCode}));
+        click(child<QPushButton>(scoring, "Command4"));
+        QCoreApplication::processEvents();
+        main = static_cast<shell::Frm1*>(shownWindow(QStringLiteral("Frm1")));
+        QTest::qWaitForWindowExposed(main);
+        shell::testing::clear();
+    }
+    bench::printPairs(pairs, subjects);
+    std::fflush(stdout);
+    // The windows go with the process; the data folder is as it was (the subject added is deleted).
+    std::_Exit(0);
 }

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -63,29 +64,45 @@ QString writeFailure(QFileDevice& destination, int code, qint64 remaining)
     return system;
 }
 
+// The copy still walks the file in steps of copyChunk bytes and lets the window's events
+// run before each step, but it reads and writes whole blocks of ioBlock bytes, so that a
+// large database costs a few hundred system calls, not hundreds of thousands.
+constexpr qint64 ioBlock = 260 * copyChunk; // just over 1 MB, a whole number of steps
+
 bool copyChunks(QFile& source, QFileDevice& destination, const Between& between, QString* error)
 {
     const qint64 total = source.size();
     qint64 position = 0;
-    qint64 chunk = copyChunk;
-    char buffer[copyChunk];
+    std::vector<char> block(size_t(qMin(total, ioBlock)));
     while (position < total) {
-        if (between)
-            between();
-        if (total - position < chunk)
-            chunk = total - position;
-        const qint64 got = source.read(buffer, chunk);
-        if (got != chunk) {
-            *error = got < 0 ? source.errorString() : QStringLiteral("the file became shorter while it was copied");
-            return false;
+        const qint64 blockSize = qMin(total - position, ioBlock);
+        qint64 filled = 0;
+        while (filled < blockSize) {
+            const qint64 got = source.read(block.data() + filled, blockSize - filled);
+            if (got <= 0) {
+                *error = got < 0 ? source.errorString() : QStringLiteral("the file became shorter while it was copied");
+                return false;
+            }
+            filled += got;
         }
-        const int injected = g_writeFault ? g_writeFault(position) : 0;
+        for (qint64 step = 0; step < blockSize; step += copyChunk) {
+            if (between)
+                between();
+            // A fault that stands for the disk filling up strikes at a step, as a real one
+            // would: the steps before it are written, the rest is not.
+            const int injected = g_writeFault ? g_writeFault(position + step) : 0;
+            if (injected != 0) {
+                destination.write(block.data(), step);
+                *error = writeFailure(destination, injected, total - position - step);
+                return false;
+            }
+        }
         errno = 0;
-        if (injected != 0 || destination.write(buffer, chunk) != chunk) {
-            *error = writeFailure(destination, injected != 0 ? injected : errno, total - position);
+        if (destination.write(block.data(), blockSize) != blockSize) {
+            *error = writeFailure(destination, errno, total - position);
             return false;
         }
-        position += chunk;
+        position += blockSize;
     }
     return true;
 }

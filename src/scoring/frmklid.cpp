@@ -4,6 +4,7 @@
 #include "frm1.h"
 #include "reportpreview.h"
 #include "score.h"
+#include "tablepreview.h"
 #include "theme.h"
 #include "ui.h"
 
@@ -55,10 +56,10 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     m_themeView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("Theme"));
     m_answersView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("Answer"));
     m_detailsView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("IDE"));
-    m_resultView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("IDE"));
-    m_reportView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("IDE"));
     m_flagView = std::make_unique<store::TableView>(Db::Flags, QStringLiteral("Theme"));
     m_logoView = std::make_unique<store::TableView>(Db::Logo, QStringLiteral("Test"));
+    // The theme goes on before the controls exist, so each is styled once as it is first shown.
+    settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
 
     m_details = shell::frame(this, QStringLiteral("Frame5"), {120, 120, 9960, 2400});
     m_details->setProperty("panel", true);
@@ -192,13 +193,11 @@ void FrmkLID::selectSubject()
     if (!missing.isEmpty())
         shell::message(this, QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + QStringLiteral("\r\n\r\n") + missing,
                        QStringLiteral("خطا"), shell::Icon::Warning);
-    m_detailsView->filterByCode(code);
-    m_resultView->filterByCode(code);
     showDetails();
     m_selected->setText(code);
     m_total->setText(QString::number(result.total));
     // Store the result.
-    if (!m_resultView->hasCurrent()) {
+    if (!m_detailsView->hasCurrent()) {
         shell::message(
             this,
             QStringLiteral(
@@ -208,10 +207,10 @@ void FrmkLID::selectSubject()
             QStringLiteral("خطا"), shell::Icon::Warning);
         return;
     }
-    m_resultView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
-    m_resultView->setValue(QStringLiteral("Kol"), m_total->text().trimmed());
+    m_detailsView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
+    m_detailsView->setValue(QStringLiteral("Kol"), m_total->text().trimmed());
     QString error;
-    if (!m_resultView->commit(&error)) {
+    if (!m_detailsView->commit(&error)) {
         shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
         return;
     }
@@ -247,15 +246,15 @@ void FrmkLID::printSelected()
 
 void FrmkLID::printAll()
 {
-    m_reportView->refresh();
+    // The table is laid out and written on a thread of its own; this window stays free.
     m_themeView->refresh();
-    const QVector<QStringList> all = m_reportView->fetch(
-        m_reportView->rowIds(),
-        {QStringLiteral("Code"), QStringLiteral("Group"), QStringLiteral("Sen"), QStringLiteral("Jens"),
-         QStringLiteral("Taahol"), QStringLiteral("Tahsil"), QStringLiteral("Kol"), QStringLiteral("comment")});
-    previewReport(subjectTable(inPrintOrder(all), m_themeView->text(QStringLiteral("Name")),
-                               m_themeView->text(QStringLiteral("Adress")), logo()),
-                  this);
+    TableJob job;
+    if (store::isOnServer(store::Db::Main))
+        job.serverConnection = store::connectionName(store::Db::Main);
+    else
+        job.databasePath = store::database(store::Db::Main).databaseName();
+    job.heading = {m_themeView->text(QStringLiteral("Name")), m_themeView->text(QStringLiteral("Adress")), logo()};
+    previewSubjectTable(job, this);
 }
 
 void FrmkLID::closeEvent(QCloseEvent* event)

@@ -35,8 +35,7 @@ private:
     void showDetails();
     void showAnswers();
 
-    std::unique_ptr<store::TableView> m_themeView, m_answersView, m_detailsView, m_resultView, m_reportView, m_flagView,
-        m_logoView;
+    std::unique_ptr<store::TableView> m_themeView, m_answersView, m_detailsView, m_flagView, m_logoView;
     QFrame* m_details = nullptr;
     QLineEdit* m_answers[13] = {};
     QLineEdit* m_total = nullptr;

@@ -2,11 +2,14 @@
 
 #include "artwork.h"
 
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
@@ -96,132 +99,321 @@ QVector<QStringList> inPrintOrder(QVector<QStringList> rows)
     return rows;
 }
 
+namespace {
+struct Column {
+    const char* heading;
+    int left, width;
+};
+const Column tableColumns[] = {{"رديف", 9008, 495},     {"کد", 8441, 480},   {"گروه", 7721, 690},
+                               {"سن", 7200, 474},       {"جنس", 6528, 570},  {"تاهل", 5760, 675},
+                               {"تحصيلات", 4320, 1446}, {"نمره", 3648, 570}, {"درجات افسردگي", 0, 3615}};
+constexpr int tableMargin = 300, rowHeight = 330, headerHeight = 360, footerHeight = 400;
+// A cell shows a few dozen letters at most; a longer value (a pasted document) is cut
+// before it is measured, so one odd row cannot stall the report.
+constexpr int cellTextLimit = 400;
+int tx(int left)
+{
+    return left + tableMargin;
+}
+} // namespace
+
+SubjectTableLayout::SubjectTableLayout(const QString& clinicName, const QString& address, const QImage& logo)
+    : m_address(address)
+{
+    m_width = 9503 + 2 * tableMargin;
+    m_height = m_width * 297 / 210;
+    m_y = tableMargin;
+    // report header
+    m_page << fill(QRect(tableMargin, m_y, 9503, 1500), QColor(192, 192, 192));
+    if (!logo.isNull())
+        m_page << picture(QRect(tx(128), m_y + 387 - 189, 1253, 999), logo);
+    m_page << text(QRect(tx(1386), m_y + 189, 6105, 500), clinicName, 14, true, Qt::AlignCenter);
+    m_page << text(QRect(tx(1386), m_y + 800, 6105, 450),
+                   QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   "), 12, true, Qt::AlignCenter);
+    m_y += 1500 + 120;
+    pageHeader();
+}
+
+void SubjectTableLayout::pageHeader()
+{
+    m_page << fill(QRect(tableMargin, m_y, 9503, headerHeight), QColor(225, 225, 225));
+    for (const Column& c : tableColumns) {
+        m_page << text(QRect(tx(c.left), m_y, c.width, headerHeight), QString::fromUtf8(c.heading), 9, true,
+                       Qt::AlignCenter);
+        m_page << line(QPoint(tx(c.left), m_y), QPoint(tx(c.left), m_y + headerHeight));
+    }
+    m_page << line(QPoint(tx(9503), m_y), QPoint(tx(9503), m_y + headerHeight));
+    m_y += headerHeight;
+    m_rowsTop = m_y;
+}
+
+// The rules between the columns run down the whole page at once rather than row by row:
+// the same lines, drawn with a tenth of the strokes.
+void SubjectTableLayout::columnRules()
+{
+    if (m_y <= m_rowsTop)
+        return;
+    for (const Column& c : tableColumns)
+        m_page << line(QPoint(tx(c.left), m_rowsTop), QPoint(tx(c.left), m_y));
+    m_page << line(QPoint(tx(9503), m_rowsTop), QPoint(tx(9503), m_y));
+    m_rowsTop = m_y;
+}
+
+void SubjectTableLayout::pageFooter()
+{
+    m_page << text(QRect(tableMargin, m_height - tableMargin - footerHeight + 100, 9503, 300),
+                   QStringLiteral("صفحه %1").arg(m_pageNumber), 9, false, Qt::AlignCenter);
+}
+
+bool SubjectTableLayout::addRow(const QStringList& row, QVector<ReportItem>* finished)
+{
+    const int bottom = m_height - tableMargin - footerHeight;
+    bool full = false;
+    if (m_y + rowHeight > bottom) {
+        columnRules();
+        pageFooter();
+        *finished = std::move(m_page);
+        m_page = QVector<ReportItem>();
+        full = true;
+        ++m_pageNumber;
+        m_y = tableMargin;
+        pageHeader();
+    }
+    const QStringList cells = QStringList{QString::number(++m_number)} + row;
+    for (int c = 0; c < 9; ++c) {
+        const Column& col = tableColumns[c];
+        m_page << text(QRect(tx(col.left) + 30, m_y, col.width - 60, rowHeight), cells.value(c).left(cellTextLimit), 8,
+                       false, c == 8 ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter);
+    }
+    m_page << line(QPoint(tableMargin, m_y + rowHeight), QPoint(tx(9503), m_y + rowHeight));
+    m_y += rowHeight;
+    return full;
+}
+
+QVector<QVector<ReportItem>> SubjectTableLayout::finish()
+{
+    QVector<QVector<ReportItem>> pages;
+    const int bottom = m_height - tableMargin - footerHeight;
+    columnRules();
+    // report footer
+    if (m_y + 500 > bottom) {
+        pageFooter();
+        pages << m_page;
+        m_page.clear();
+        ++m_pageNumber;
+        m_y = tableMargin;
+    }
+    m_y += 150;
+    m_page << text(QRect(tx(8403), m_y, 1100, 400), QStringLiteral(":آدرس"), 10, true);
+    m_page << text(QRect(tableMargin, m_y, 8053, 400), m_address, 10, false, Qt::AlignRight | Qt::AlignVCenter, true);
+    pageFooter();
+    pages << m_page;
+    m_page.clear();
+    return pages;
+}
+
 Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName, const QString& address,
                     const QImage& logo)
 {
-    struct Column {
-        const char* heading;
-        int left, width;
-    };
-    static const Column columns[] = {{"رديف", 9008, 495},     {"کد", 8441, 480},   {"گروه", 7721, 690},
-                                     {"سن", 7200, 474},       {"جنس", 6528, 570},  {"تاهل", 5760, 675},
-                                     {"تحصيلات", 4320, 1446}, {"نمره", 3648, 570}, {"درجات افسردگي", 0, 3615}};
-    constexpr int margin = 300, rowHeight = 330, headerHeight = 360, footerHeight = 400;
+    SubjectTableLayout layout(clinicName, address, logo);
     Report r;
     r.title = QStringLiteral("DataRPrint");
-    r.width = 9503 + 2 * margin;
-    r.height = r.width * 297 / 210;
-    const int bottom = r.height - margin - footerHeight;
-    auto x = [&](int left) { return left + margin; };
-
+    r.width = layout.width();
+    r.height = layout.height();
     QVector<ReportItem> page;
-    int y = margin;
-    // report header
-    page << fill(QRect(margin, y, 9503, 1500), QColor(192, 192, 192));
-    if (!logo.isNull())
-        page << picture(QRect(x(128), y + 387 - 189, 1253, 999), logo);
-    page << text(QRect(x(1386), y + 189, 6105, 500), clinicName, 14, true, Qt::AlignCenter);
-    page << text(QRect(x(1386), y + 800, 6105, 450), QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   "),
-                 12, true, Qt::AlignCenter);
-    y += 1500 + 120;
-
-    int pageNumber = 1;
-    auto pageHeader = [&] {
-        page << fill(QRect(margin, y, 9503, headerHeight), QColor(225, 225, 225));
-        for (const Column& c : columns) {
-            page << text(QRect(x(c.left), y, c.width, headerHeight), QString::fromUtf8(c.heading), 9, true,
-                         Qt::AlignCenter);
-            page << line(QPoint(x(c.left), y), QPoint(x(c.left), y + headerHeight));
-        }
-        page << line(QPoint(x(9503), y), QPoint(x(9503), y + headerHeight));
-        y += headerHeight;
-    };
-    auto pageFooter = [&] {
-        page << text(QRect(margin, r.height - margin - footerHeight + 100, 9503, 300),
-                     QStringLiteral("صفحه %1").arg(pageNumber), 9, false, Qt::AlignCenter);
-    };
-    pageHeader();
-    int number = 0;
-    for (const QStringList& row : rows) {
-        if (y + rowHeight > bottom) {
-            pageFooter();
+    for (const QStringList& row : rows)
+        if (layout.addRow(row, &page))
             r.pages << page;
-            page.clear();
-            ++pageNumber;
-            y = margin;
-            pageHeader();
-        }
-        const QStringList cells = QStringList{QString::number(++number)} + row;
-        for (int c = 0; c < 9; ++c) {
-            const Column& col = columns[c];
-            page << text(QRect(x(col.left) + 30, y, col.width - 60, rowHeight), cells.value(c), 8, false,
-                         c == 8 ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter);
-            page << line(QPoint(x(col.left), y), QPoint(x(col.left), y + rowHeight));
-        }
-        page << line(QPoint(x(9503), y), QPoint(x(9503), y + rowHeight));
-        page << line(QPoint(margin, y + rowHeight), QPoint(x(9503), y + rowHeight));
-        y += rowHeight;
-    }
-    // report footer
-    if (y + 500 > bottom) {
-        pageFooter();
-        r.pages << page;
-        page.clear();
-        ++pageNumber;
-        y = margin;
-    }
-    y += 150;
-    page << text(QRect(x(8403), y, 1100, 400), QStringLiteral(":آدرس"), 10, true);
-    page << text(QRect(margin, y, 8053, 400), address, 10, false, Qt::AlignRight | Qt::AlignVCenter, true);
-    pageFooter();
-    r.pages << page;
+    r.pages << layout.finish();
     return r;
+}
+
+struct ReportPainter::Shaped {
+    QList<QGlyphRun> runs;
+    QPointF offset;
+};
+
+ReportPainter::ReportPainter(QPaintDevice* device, int width, int height)
+    : m_painter(std::make_unique<QPainter>(device)), m_device(device)
+{
+    m_painter->setRenderHint(QPainter::Antialiasing);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect viewport = m_painter->viewport();
+    m_scale = qMin(viewport.width() / double(width), viewport.height() / double(height));
+}
+
+ReportPainter::~ReportPainter()
+{
+    end();
+}
+
+bool ReportPainter::isActive() const
+{
+    return m_painter && m_painter->isActive();
+}
+
+void ReportPainter::end()
+{
+    if (m_painter && m_painter->isActive())
+        m_painter->end();
+}
+
+void ReportPainter::paintPage(const QVector<ReportItem>& items)
+{
+    QPainter& p = *m_painter;
+    if (m_pages++ > 0)
+        if (auto* paged = dynamic_cast<QPagedPaintDevice*>(m_device))
+            paged->newPage();
+    p.save();
+    p.scale(m_scale, m_scale);
+    const QPen rulePen(QColor(60, 60, 60), 12);
+    for (const ReportItem& item : items) {
+        switch (item.kind) {
+        case ReportItem::Fill:
+            p.fillRect(item.rect, item.color);
+            break;
+        case ReportItem::Line:
+            if (p.pen() != rulePen)
+                p.setPen(rulePen);
+            p.drawLine(item.rect.topLeft(), item.rect.bottomRight());
+            break;
+        case ReportItem::Picture:
+            p.drawImage(item.rect, item.picture);
+            break;
+        case ReportItem::Text:
+            paintText(item);
+            break;
+        }
+    }
+    p.restore();
+}
+
+// Row numbers and codes are mostly different on every row, so shaping each would cost a
+// text layout a cell. A centred number of plain digits is set from the digits' own glyphs,
+// shaped once per size: digits neither join nor kern.
+bool ReportPainter::paintNumber(const ReportItem& item, const std::function<QFont()>& font)
+{
+    constexpr auto centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    if ((item.align & centred) != centred || item.text.size() > 24)
+        return false;
+    for (QChar c : item.text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    Digits& d = m_digits[(item.pointSize << 17) | (int(item.bold) << 16) | item.rect.height()];
+    if (!d.known) {
+        d.known = true;
+        QTextLayout layout(QStringLiteral("0123456789"), font());
+        layout.beginLayout();
+        QTextLine l = layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (!l.isValid() || runs.size() != 1 || runs.first().glyphIndexes().size() != 10)
+            return false;
+        const QGlyphRun& run = runs.first();
+        d.font = run.rawFont();
+        const QVector<quint32> glyphs = run.glyphIndexes();
+        const QVector<QPointF> advances = d.font.advancesForGlyphIndexes(glyphs);
+        for (int i = 0; i < 10; ++i) {
+            d.glyph[i] = glyphs.at(i);
+            d.advance[i] = advances.at(i).x();
+        }
+        d.baseline = (item.rect.height() - l.height()) / 2 + l.ascent();
+        d.usable = true;
+    }
+    if (!d.usable)
+        return false;
+    qreal width = 0;
+    for (QChar c : item.text)
+        width += d.advance[c.unicode() - '0'];
+    if (width > item.rect.width())
+        return false;
+    QVector<quint32> glyphs;
+    QVector<QPointF> positions;
+    qreal x = item.rect.left() + (item.rect.width() - width) / 2;
+    for (QChar c : item.text) {
+        const int digit = c.unicode() - '0';
+        glyphs << d.glyph[digit];
+        positions << QPointF(x, item.rect.top() + d.baseline);
+        x += d.advance[digit];
+    }
+    QGlyphRun run;
+    run.setRawFont(d.font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    m_painter->drawGlyphRun(QPointF(0, 0), run);
+    return true;
+}
+
+void ReportPainter::paintText(const ReportItem& item)
+{
+    if (item.text.isEmpty())
+        return;
+    QPainter& p = *m_painter;
+    if (p.pen().color() != item.color || p.pen().widthF() != 1)
+        p.setPen(QPen(item.color));
+    auto font = [&] {
+        QFont f = QGuiApplication::font();
+        f.setPixelSize(item.pointSize * 20);
+        f.setBold(item.bold);
+        return f;
+    };
+    // every block carries its own direction
+    QTextOption o(item.align);
+    o.setTextDirection(Qt::RightToLeft);
+    o.setWrapMode(item.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    if (item.wrap) {
+        p.setFont(font());
+        p.drawText(QRectF(item.rect), item.text, o);
+        return;
+    }
+    if (paintNumber(item, font))
+        return;
+    QString key;
+    key.reserve(item.text.size() + 6);
+    key.append(QChar(item.pointSize)).append(QChar(item.bold)).append(QChar(item.rect.width()));
+    key.append(QChar(item.rect.height())).append(QChar(int(item.align))).append(item.text);
+    std::shared_ptr<Shaped>& shaped = m_shaped[key];
+    if (!shaped) {
+        shaped = std::make_shared<Shaped>();
+        const QFont f = font();
+        // Shaped once; only a text too wide for its box is shaped again, cut short.
+        auto shape = [&](const QString& t) {
+            auto layout = std::make_unique<QTextLayout>(t, f);
+            layout->setTextOption(o);
+            layout->beginLayout();
+            QTextLine l = layout->createLine();
+            if (l.isValid())
+                l.setLineWidth(item.rect.width());
+            layout->endLayout();
+            return layout;
+        };
+        std::unique_ptr<QTextLayout> layout = shape(item.text);
+        if (layout->lineCount() == 1 && layout->lineAt(0).naturalTextWidth() > item.rect.width())
+            layout = shape(QFontMetrics(f).elidedText(item.text, Qt::ElideLeft, item.rect.width()));
+        if (layout->lineCount() == 1) {
+            QTextLine l = layout->lineAt(0);
+            double y = 0;
+            if (item.align & Qt::AlignVCenter)
+                y = (item.rect.height() - l.height()) / 2;
+            else if (item.align & Qt::AlignBottom)
+                y = item.rect.height() - l.height();
+            l.setPosition(QPointF(0, y));
+            shaped->runs = layout->glyphRuns();
+        }
+    }
+    const std::shared_ptr<Shaped> keep = shaped;
+    // Row numbers and codes rarely come twice; the cache is kept to a bounded size.
+    if (m_shaped.size() > 20000)
+        m_shaped.clear();
+    for (const QGlyphRun& run : keep->runs)
+        p.drawGlyphRun(item.rect.topLeft(), run);
 }
 
 void paintReport(const Report& report, QPagedPaintDevice* device)
 {
-    QPainter p(device);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double scale =
-        qMin(p.viewport().width() / double(report.width), p.viewport().height() / double(report.height));
-    for (int n = 0; n < report.pages.size(); ++n) {
-        if (n > 0)
-            device->newPage();
-        p.save();
-        p.scale(scale, scale);
-        for (const ReportItem& item : report.pages.at(n)) {
-            switch (item.kind) {
-            case ReportItem::Fill:
-                p.fillRect(item.rect, item.color);
-                break;
-            case ReportItem::Line:
-                p.setPen(QPen(QColor(60, 60, 60), 12));
-                p.drawLine(item.rect.topLeft(), item.rect.bottomRight());
-                break;
-            case ReportItem::Picture:
-                p.drawImage(item.rect, item.picture);
-                break;
-            case ReportItem::Text: {
-                QFont f = QGuiApplication::font();
-                f.setPixelSize(item.pointSize * 20);
-                f.setBold(item.bold);
-                p.setFont(f);
-                p.setPen(item.color);
-                // every block carries its own direction
-                QTextOption o(item.align);
-                o.setTextDirection(Qt::RightToLeft);
-                o.setWrapMode(item.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-                QString t = item.text;
-                if (!item.wrap)
-                    t = QFontMetrics(f).elidedText(t, Qt::ElideLeft, item.rect.width());
-                p.drawText(QRectF(item.rect), t, o);
-                break;
-            }
-            }
-        }
-        p.restore();
-    }
+    ReportPainter painter(device, report.width, report.height);
+    for (const QVector<ReportItem>& page : report.pages)
+        painter.paintPage(page);
 }
 
 bool writePdf(const Report& report, QIODevice* device, QString* error)

@@ -7,8 +7,18 @@
 #include <QStringList>
 #include <QVector>
 
+#include <QHash>
+#include <QRawFont>
+
+#include <functional>
+#include <memory>
+
+class QFont;
+class QGlyphRun;
 class QIODevice;
 class QPagedPaintDevice;
+class QPaintDevice;
+class QPainter;
 
 namespace darvel::scoring {
 
@@ -48,6 +58,61 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
 
 // The rows of the subject table in print order: by group, table order within a group.
 QVector<QStringList> inPrintOrder(QVector<QStringList> rows);
+
+// The same table laid out a row at a time, so that a table of any length is built with the
+// memory of one page: each page is handed on as soon as it is full.
+class SubjectTableLayout final {
+public:
+    SubjectTableLayout(const QString& clinicName, const QString& address, const QImage& logo);
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    // Adds the next row in print order; when it did not fit, the full page is moved into
+    // *finished and true is returned.
+    bool addRow(const QStringList& row, QVector<ReportItem>* finished);
+    // Adds the report footer and returns the last page or two.
+    QVector<QVector<ReportItem>> finish();
+
+private:
+    void pageHeader();
+    void pageFooter();
+    void columnRules();
+    QVector<ReportItem> m_page;
+    QString m_address;
+    int m_width = 0, m_height = 0, m_y = 0, m_pageNumber = 1, m_number = 0;
+    int m_rowsTop = 0; // where this page's rows begin
+};
+
+// Paints pages of a report onto a device, one after the other. Texts that come again and
+// again (groups, sexes, sentences, headings) are shaped once and then drawn from their glyphs.
+class ReportPainter final {
+public:
+    ReportPainter(QPaintDevice* device, int width, int height);
+    ~ReportPainter();
+    ReportPainter(const ReportPainter&) = delete;
+    ReportPainter& operator=(const ReportPainter&) = delete;
+    bool isActive() const;
+    // Starts a new page of a paged device before every page but the first.
+    void paintPage(const QVector<ReportItem>& items);
+    void end();
+
+private:
+    struct Shaped;
+    struct Digits {
+        bool known = false, usable = false;
+        QRawFont font;
+        quint32 glyph[10] = {};
+        qreal advance[10] = {};
+        qreal baseline = 0;
+    };
+    void paintText(const ReportItem& item);
+    bool paintNumber(const ReportItem& item, const std::function<QFont()>& font);
+    std::unique_ptr<QPainter> m_painter;
+    QPaintDevice* m_device;
+    QHash<QString, std::shared_ptr<Shaped>> m_shaped;
+    QHash<int, Digits> m_digits;
+    double m_scale = 1;
+    int m_pages = 0;
+};
 
 void paintReport(const Report& report, QPagedPaintDevice* device);
 // Writes the report as an A4 PDF to a device open for writing.

@@ -82,6 +82,9 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
     m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
     m_subjectView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
     m_answerView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Answer"));
+    // The theme goes on before the controls exist, so each is styled once as it is first
+    // shown; the load step applies it again, which changes nothing then.
+    settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
 
     m_header = label(this, QStringLiteral("SkinLabel1"), QString(), {1800, 60, 7065, 540});
     m_header->setAlignment(Qt::AlignCenter);
@@ -269,7 +272,7 @@ void Frm1::ClosePanels()
 {
     for (const char* name : panelNames)
         panel(QString::fromLatin1(name))->hide();
-    if (m_subjectView->rowCount() > 0 || m_subjectView->isAdding())
+    if (!m_subjectView->isEmpty())
         m_subjectView->refresh();
     command(QStringLiteral("Command1"))->setEnabled(true);
     emit panelsClosed();
@@ -277,7 +280,7 @@ void Frm1::ClosePanels()
 
 bool Frm1::guarded() const
 {
-    return m_answerView->rowCount() > 0;
+    return !m_answerView->isEmpty();
 }
 
 void Frm1::startCalculator()

@@ -50,7 +50,9 @@ void ApplyTheme(QWidget* window, const QString& themeText, bool updateWindow)
     const QString file = skinFileName(themeNumber(themeText), updateWindow);
     const QString sheet = file.isEmpty() ? QString() : loadSkin(file);
     window->setProperty("skin", sheet.isEmpty() ? QString() : file);
-    window->setStyleSheet(sheet);
+    // Setting the same sheet again would restyle every control for nothing.
+    if (window->styleSheet() != sheet)
+        window->setStyleSheet(sheet);
 }
 
 } // namespace darvel::settings

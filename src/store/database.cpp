@@ -105,8 +105,8 @@ bool exec(QSqlQuery& q, const QString& sql)
 QVector<Step> migrations(Db db)
 {
     switch (db) {
-    case Db::Main:
-        return {[](QSqlQuery& q, const QusRows& seed) {
+    case Db::Main: {
+        QVector<Step> steps{[](QSqlQuery& q, const QusRows& seed) {
             QStringList answerCols;
             for (int i = 1; i <= 13; ++i)
                 answerCols << QStringLiteral("\"%1\" TEXT").arg(i);
@@ -131,6 +131,15 @@ QVector<Step> migrations(Db db)
             }
             return true;
         }};
+        // Every field the windows narrow or sort by is indexed, so a lookup costs the same with a
+        // million subjects as with a thousand.
+        steps << [](QSqlQuery& q, const QusRows&) {
+            return exec(q, "CREATE INDEX IF NOT EXISTS IDE_Group ON IDE (\"Group\")")
+                   && exec(q, "CREATE INDEX IF NOT EXISTS IDE_FName ON IDE (FName)")
+                   && exec(q, "CREATE INDEX IF NOT EXISTS IDE_LName ON IDE (LName)");
+        };
+        return steps;
+    }
     case Db::Flags:
         return {[](QSqlQuery& q, const QusRows&) {
                     return exec(q, "CREATE TABLE Theme (check1 INTEGER)")

@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <limits>
+
 namespace darvel::store {
 
 namespace {
@@ -39,8 +41,8 @@ QString TableView::field(const QString& name) const
     return canonicalField(m_db, m_table, name);
 }
 
-// A view counts its rows at once and reads their ids only when asked, so that opening or
-// refreshing a view of a large table stays quick.
+// A view neither counts nor reads its rows when it is opened, filtered or refreshed: it
+// finds its first row by key, so these cost the same on a table of any size.
 bool TableView::select(const QString& where, const QVariant& value)
 {
     m_rowIds.clear();
@@ -51,21 +53,56 @@ bool TableView::select(const QString& where, const QVariant& value)
     m_dirty.clear();
     m_adding = false;
     m_current = -1;
-    m_count = 0;
+    m_currentId = -1;
+    m_count = -1;
     QSqlQuery q(database(m_db));
-    bool ok = q.prepare(QStringLiteral("SELECT count(*) FROM %1%2").arg(quoted(m_db, m_table), where));
+    bool ok =
+        q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid LIMIT 1").arg(quoted(m_db, m_table), where));
     if (ok && !where.isEmpty())
         q.addBindValue(value);
-    ok = ok && q.exec() && q.next();
+    ok = ok && q.exec();
     if (!ok) {
         m_lastSqlError = q.lastError();
         m_lastError = q.lastError().text();
         noteFailedStatement(m_db, m_lastSqlError);
+        m_count = 0;
         return false;
     }
-    m_count = q.value(0).toInt();
-    setCurrentIndex(0);
+    if (q.next()) {
+        m_currentId = q.value(0).toLongLong();
+        m_current = 0;
+    } else {
+        m_count = 0;
+    }
+    loadCurrent();
     return true;
+}
+
+int TableView::rowCount() const
+{
+    if (m_count < 0) {
+        QSqlQuery q(database(m_db));
+        q.prepare(QStringLiteral("SELECT count(*) FROM %1%2").arg(quoted(m_db, m_table), m_where));
+        if (!m_where.isEmpty())
+            q.addBindValue(m_whereValue);
+        m_count = q.exec() && q.next() ? q.value(0).toInt() : 0;
+    }
+    return m_count;
+}
+
+int TableView::currentIndex() const
+{
+    if (m_current == -2) {
+        QSqlQuery q(database(m_db));
+        q.prepare(QStringLiteral("SELECT count(*) FROM %1%2%3 rowid < ?")
+                      .arg(quoted(m_db, m_table), m_where,
+                           m_where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND")));
+        if (!m_where.isEmpty())
+            q.addBindValue(m_whereValue);
+        q.addBindValue(m_currentId);
+        m_current = q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+    return m_current;
 }
 
 const QVector<qint64>& TableView::rowIds() const
@@ -81,6 +118,7 @@ const QVector<qint64>& TableView::rowIds() const
             while (q.next())
                 m_rowIds.append(q.value(0).toLongLong());
         m_idsLoaded = true;
+        m_count = m_rowIds.size();
     }
     return m_rowIds;
 }
@@ -90,37 +128,58 @@ qint64 TableView::rowIdAt(int index) const
     if (m_idsLoaded)
         return m_rowIds.value(index, -1);
     QSqlQuery q(database(m_db));
-    const bool last = index == m_count - 1 && index > 0;
-    q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid %3 LIMIT 1 OFFSET ?")
-                  .arg(quoted(m_db, m_table), m_where, last ? QStringLiteral("DESC") : QString()));
+    q.prepare(
+        QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid LIMIT 1 OFFSET ?").arg(quoted(m_db, m_table), m_where));
     if (!m_where.isEmpty())
         q.addBindValue(m_whereValue);
-    q.addBindValue(last ? 0 : index);
+    q.addBindValue(index);
     return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
 }
 
-QVector<QStringList> TableView::fetchBlock(int offset, int count, const QStringList& fields) const
+qint64 TableView::neighbour(qint64 id, bool forward) const
 {
-    QStringList cols;
-    for (const QString& f : fields)
-        cols << quoted(m_db, field(f));
-    QVector<QStringList> out;
     QSqlQuery q(database(m_db));
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY rowid LIMIT ? OFFSET ?")
-                  .arg(cols.join(", "), quoted(m_db, m_table), m_where));
+    q.prepare(QStringLiteral("SELECT rowid FROM %1%2%3 rowid %4 ? ORDER BY rowid %5 LIMIT 1")
+                  .arg(quoted(m_db, m_table), m_where,
+                       m_where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND"),
+                       forward ? QStringLiteral(">") : QStringLiteral("<"),
+                       forward ? QStringLiteral("ASC") : QStringLiteral("DESC")));
     if (!m_where.isEmpty())
         q.addBindValue(m_whereValue);
-    q.addBindValue(count);
-    q.addBindValue(offset);
-    if (q.exec())
-        while (q.next()) {
-            QStringList row;
-            for (int c = 0; c < fields.size(); ++c)
-                row << q.value(c).toString();
-            out << row;
+    q.addBindValue(id);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+TableView::Page TableView::fetchAfter(qint64 afterId, int count, const QStringList& fields) const
+{
+    QStringList cols{QStringLiteral("rowid")};
+    for (const QString& f : fields)
+        cols << quoted(m_db, field(f));
+    Page page;
+    QSqlQuery q(database(m_db));
+    q.setForwardOnly(true);
+    // One row more than asked tells whether another page follows.
+    q.prepare(QStringLiteral("SELECT %1 FROM %2%3%4 rowid > ? ORDER BY rowid LIMIT ?")
+                  .arg(cols.join(", "), quoted(m_db, m_table), m_where,
+                       m_where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND")));
+    if (!m_where.isEmpty())
+        q.addBindValue(m_whereValue);
+    q.addBindValue(afterId);
+    q.addBindValue(count + 1);
+    if (!q.exec())
+        return page;
+    while (q.next()) {
+        if (page.ids.size() == count) {
+            page.atEnd = false;
+            break;
         }
-    return out;
+        page.ids << q.value(0).toLongLong();
+        QStringList row;
+        for (int c = 0; c < fields.size(); ++c)
+            row << q.value(c + 1).toString();
+        page.rows << row;
+    }
+    return page;
 }
 
 bool TableView::refresh()
@@ -144,15 +203,24 @@ void TableView::setCurrentIndex(int index)
 {
     m_adding = false;
     m_dirty.clear();
-    m_current = (index >= 0 && index < m_count) ? index : -1;
-    m_currentId = m_current >= 0 ? rowIdAt(m_current) : -1;
+    m_currentId = index >= 0 ? rowIdAt(index) : -1;
+    m_current = m_currentId >= 0 ? index : -1;
+    loadCurrent();
+}
+
+void TableView::moveLast()
+{
+    m_adding = false;
+    m_dirty.clear();
+    m_currentId = neighbour(std::numeric_limits<qint64>::max(), false);
+    m_current = m_currentId >= 0 ? -2 : -1;
     loadCurrent();
 }
 
 void TableView::loadCurrent()
 {
     m_values.clear();
-    if (m_current < 0)
+    if (m_currentId < 0)
         return;
     QSqlQuery q(database(m_db));
     q.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(m_db, m_table)));
@@ -222,7 +290,10 @@ bool TableView::commit(QString* error)
         m_currentId = q.lastInsertId().toLongLong();
         if (m_idsLoaded)
             m_rowIds.append(m_currentId);
-        m_current = m_count++;
+        if (m_count >= 0)
+            m_current = m_count++;
+        else
+            m_current = -2;
         m_adding = false;
         m_dirty.clear();
         return true;
@@ -262,7 +333,7 @@ bool TableView::commit(QString* error)
 
 bool TableView::deleteCurrentRow(QString* error)
 {
-    if (m_adding || m_current < 0) {
+    if (m_adding || m_currentId < 0) {
         m_lastError = QStringLiteral("No current record.");
         if (error)
             *error = m_lastError;
@@ -279,10 +350,22 @@ bool TableView::deleteCurrentRow(QString* error)
             *error = m_lastError;
         return false;
     }
-    if (m_idsLoaded)
-        m_rowIds.remove(m_current);
-    --m_count;
-    setCurrentIndex(qMin(m_current, m_count - 1));
+    const qint64 gone = m_currentId;
+    const int index = m_idsLoaded ? currentIndex() : m_current;
+    if (m_idsLoaded && index >= 0)
+        m_rowIds.remove(index);
+    if (m_count > 0)
+        --m_count;
+    // The row after the deleted one becomes current, or the one before when it was the last.
+    m_dirty.clear();
+    m_currentId = neighbour(gone, true);
+    if (m_currentId >= 0) {
+        m_current = index;
+    } else {
+        m_currentId = neighbour(gone, false);
+        m_current = m_currentId < 0 ? -1 : (index > 0 ? index - 1 : -2);
+    }
+    loadCurrent();
     return true;
 }
 

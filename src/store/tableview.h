@@ -29,16 +29,26 @@ public:
     bool filterByField(const QString& field, const QVariant& value);
     bool isFiltered() const { return m_filtered; }
 
-    int rowCount() const { return m_count; }
-    bool isEmpty() const { return m_count == 0 && !m_adding; }
-    bool hasCurrent() const { return m_adding || (m_current >= 0 && m_current < m_count); }
-    int currentIndex() const { return m_current; }
+    // The number of rows; counted the first time it is asked for, then kept up to date.
+    // Opening, filtering and refreshing never count.
+    int rowCount() const;
+    bool isEmpty() const { return m_currentId < 0 && !m_adding; }
+    bool hasCurrent() const { return m_adding || m_currentId >= 0; }
+    int currentIndex() const;
     void setCurrentIndex(int index);
-    void moveLast() { setCurrentIndex(rowCount() - 1); }
+    void moveLast();
     // The ids of the view's rows; read from the database the first time they are asked for.
     const QVector<qint64>& rowIds() const;
-    // Fields of the rows from offset on, in the view's order.
-    QVector<QStringList> fetchBlock(int offset, int count, const QStringList& fields) const;
+
+    // One page of the view's rows, in stored order, starting after the row with the given id
+    // (-1: from the first row). Paging by key reads only the rows it returns, however deep
+    // the page lies, and a row deleted between two pages shifts nothing.
+    struct Page {
+        QVector<qint64> ids;
+        QVector<QStringList> rows;
+        bool atEnd = true;
+    };
+    Page fetchAfter(qint64 afterId, int count, const QStringList& fields) const;
 
     // A field of the current row, with its pending change; null when there is no current row.
     QVariant value(const QString& field) const;
@@ -68,6 +78,8 @@ private:
     bool select(const QString& where, const QVariant& value);
     void loadCurrent();
     qint64 rowIdAt(int index) const;
+    // The first row id after (or, going back, before) the given one; -1 when there is none.
+    qint64 neighbour(qint64 id, bool forward) const;
     QString field(const QString& name) const;
     bool isWorkstationField(const QString& canonical) const;
 
@@ -77,9 +89,9 @@ private:
     mutable bool m_idsLoaded = false;
     QString m_where;
     QVariant m_whereValue;
-    int m_count = 0;
+    mutable int m_count = -1; // -1 until counted
     qint64 m_currentId = -1;
-    int m_current = -1;
+    mutable int m_current = -1; // -2 while the current row's position is not yet known
     bool m_filtered = false;
     bool m_adding = false;
     QHash<QString, QVariant> m_values;

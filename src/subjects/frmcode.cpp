@@ -1,10 +1,12 @@
 #include "frmcode.h"
 
+#include "distinctvalues.h"
 #include "serverconnection.h"
 #include "theme.h"
 #include "ui.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -13,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QStringListModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -23,21 +24,33 @@
 namespace darvel::subjects {
 
 namespace {
-constexpr int BlockSize = 256;
+constexpr int PageSize = 256;
 
-// A name list filled the first time it opens, so the window opens quickly on a large table.
+// A name list filled the first time it is used (opened, or entered to type into), so the
+// window opens quickly on a large table; typing offers the names that begin so.
 class NameList final : public QComboBox {
 public:
     using QComboBox::QComboBox;
     std::function<void()> fill;
     bool filled = false;
-    void showPopup() override
+    void ensureFilled()
     {
         if (!filled && fill) {
             filled = true;
             fill();
         }
+    }
+    void showPopup() override
+    {
+        ensureFilled();
         QComboBox::showPopup();
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        ensureFilled();
+        QComboBox::focusInEvent(event);
     }
 };
 const QStringList gridFields{QStringLiteral("Code"), QStringLiteral("FName"), QStringLiteral("LName"),
@@ -51,13 +64,38 @@ SubjectGridModel::SubjectGridModel(store::TableView* view, QObject* parent) : QA
 void SubjectGridModel::reload()
 {
     beginResetModel();
-    m_blocks.clear();
+    m_rows.clear();
+    m_lastId = -1;
+    m_atEnd = false;
+    const store::TableView::Page page = m_view->fetchAfter(-1, PageSize, gridFields);
+    m_rows = page.rows;
+    m_lastId = page.ids.isEmpty() ? -1 : page.ids.last();
+    m_atEnd = page.atEnd;
     endResetModel();
+}
+
+bool SubjectGridModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !m_atEnd;
+}
+
+void SubjectGridModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || m_atEnd)
+        return;
+    const store::TableView::Page page = m_view->fetchAfter(m_lastId, PageSize, gridFields);
+    m_atEnd = page.atEnd;
+    if (page.rows.isEmpty())
+        return;
+    beginInsertRows({}, m_rows.size(), m_rows.size() + page.rows.size() - 1);
+    m_rows += page.rows;
+    m_lastId = page.ids.last();
+    endInsertRows();
 }
 
 int SubjectGridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_view->rowCount();
+    return parent.isValid() ? 0 : m_rows.size();
 }
 
 int SubjectGridModel::columnCount(const QModelIndex& parent) const
@@ -69,12 +107,7 @@ QVariant SubjectGridModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    const int block = index.row() / BlockSize;
-    auto it = m_blocks.find(block);
-    if (it == m_blocks.end()) {
-        it = m_blocks.insert(block, m_view->fetchBlock(block * BlockSize, BlockSize, gridFields));
-    }
-    return it->value(index.row() % BlockSize).value(index.column());
+    return m_rows.value(index.row()).value(index.column());
 }
 
 QVariant SubjectGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -100,6 +133,9 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     m_listView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
     m_lookupView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
     m_answerView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Answer"));
+    // The theme goes on before the controls exist, so each is styled once as it is first
+    // shown instead of again when the window's style sheet changes.
+    settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
 
     auto* root = new QGridLayout(this);
     auto* gridBox = new QGroupBox(QStringLiteral("مشخصات آزمودني"), this);
@@ -164,7 +200,6 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
 
     shell::placeAt(this, 2340, 765);
-    settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
     m_listView->refresh();
     for (QComboBox* list : {m_first, m_last})
         static_cast<NameList*>(list)->fill = [this] { fillNameLists(); };
@@ -178,23 +213,21 @@ int FrmCode::gridRows() const
 
 void FrmCode::fillNameLists()
 {
-    // Both lists offer every name of the list view, one entry a row, in table order.
-    QSqlQuery q(store::database(store::Db::Main));
-    q.setForwardOnly(true);
-    QStringList first, last;
-    if (q.exec(QStringLiteral("SELECT FName, LName FROM IDE ORDER BY rowid"))) {
-        while (q.next()) {
-            first << q.value(0).toString();
-            last << q.value(1).toString();
-        }
-    }
+    // Both lists offer each name of the subjects once, in the order of its first appearance.
+    const QStringList first = store::distinctValues(store::Db::Main, QStringLiteral("IDE"), QStringLiteral("FName"));
+    const QStringList last = store::distinctValues(store::Db::Main, QStringLiteral("IDE"), QStringLiteral("LName"));
     m_bookkeeping = true;
     for (auto [box, names] : {std::pair{m_first, &first}, std::pair{m_last, &last}}) {
         const QString text = box->currentText();
         auto* model = new QStringListModel(*names, box);
         box->setModel(model); // the combo box deletes the model it owned before
+        auto* completer = new QCompleter(model, box);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        box->setCompleter(completer);
         box->setCurrentIndex(-1);
         box->setEditText(text);
+        static_cast<NameList*>(box)->filled = true;
     }
     m_bookkeeping = false;
 }

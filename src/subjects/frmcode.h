@@ -13,12 +13,15 @@ class QTableView;
 
 namespace darvel::subjects {
 
-// The grid's rows: the rows of a view, read a block at a time as they are shown.
+// The grid's rows: the rows of a view, read a page at a time by key as the grid scrolls
+// down to them, so neither opening nor narrowing counts or reads the whole table.
 class SubjectGridModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit SubjectGridModel(store::TableView* view, QObject* parent = nullptr);
     void reload();
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -26,7 +29,9 @@ public:
 
 private:
     store::TableView* m_view;
-    mutable QHash<int, QVector<QStringList>> m_blocks;
+    QVector<QStringList> m_rows;
+    qint64 m_lastId = -1;
+    bool m_atEnd = true;
 };
 
 // The subject list: narrowing by group, first or last name, and deletion by code.

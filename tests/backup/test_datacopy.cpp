@@ -52,6 +52,8 @@ private slots:
         QTest::newRow("4048 and 1") << qint64(4049) << qint64(-1) << 2;
         QTest::newRow("over a longer file") << qint64(5000) << qint64(100000) << 2;
         QTest::newRow("over a shorter file") << qint64(100000) << qint64(10) << 25;
+        // the file is read and written in blocks of about a megabyte; the steps stay 4048 bytes
+        QTest::newRow("across blocks") << qint64(3 * 1052480 + 4049) << qint64(-1) << 3 * 260 + 2;
     }
     void copiesInChunks()
     {

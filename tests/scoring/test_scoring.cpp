@@ -1,21 +1,39 @@
 #include "bands.h"
 #include "fixture.h"
 #include "frmklid.h"
+#include "report.h"
 #include "reportpreview.h"
+#include "tablepreview.h"
+#include "tablereport.h"
 #include "ui.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace darvel;
 using scoring::FrmkLID;
 
 namespace {
+QString pdfFileText(const QString& path)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", path, "-"});
+    p.waitForFinished(30000);
+    // The PDF holds shaped glyphs; their compatibility forms are the letters themselves.
+    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    text.remove(QChar(0x202A)).remove(QChar(0x202B)).remove(QChar(0x202C)).remove(QChar(0x200F));
+    return text;
+}
+
 QString pdfText(const scoring::Report& report, const QString& path)
 {
     QBuffer pdf;
@@ -24,13 +42,7 @@ QString pdfText(const scoring::Report& report, const QString& path)
     if (!scoring::writePdf(report, &pdf) || !file.open(QIODevice::WriteOnly) || file.write(pdf.data()) != pdf.size())
         return QString();
     file.close();
-    QProcess p;
-    p.start("pdftotext", {"-layout", path, "-"});
-    p.waitForFinished(30000);
-    // The PDF holds shaped glyphs; their compatibility forms are the letters themselves.
-    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    text.remove(QChar(0x202B)).remove(QChar(0x202C)).remove(QChar(0x200F));
-    return text;
+    return pdfFileText(path);
 }
 } // namespace
 
@@ -174,34 +186,118 @@ private slots:
         QVERIFY(text.contains("آزادی"));
     }
 
-    void subjectTableSortsByGroupAndNumbersFromOne()
+    void allSubjectsPreviewListsByGroupAndNumbersFromOne()
     {
         DataFolderFixture f;
         f.addSubject("701", "a", "b", "B");
         f.addSubject("702", "a", "b", "A");
         f.addSubject("703", "a", "b", "A");
-        f.exec("UPDATE Theme SET Name = 'کلینیک مهر'");
+        f.exec("UPDATE Theme SET Name = 'کلینیک مهر', Adress = 'خیابان آزادی'");
         FrmkLID w;
-        scoring::Report report;
-        scoring::testing::setPreviewHandler([&](const scoring::Report& r) { report = r; });
-        for (int showing = 0; showing < 2; ++showing) {
+        w.show();
+        for (int showing = 0; showing < 2; ++showing) { // a second showing numbers from 1 again
             w.findChild<QPushButton*>("Command3")->click();
-            QStringList cells;
-            for (const auto& item : report.pages[0])
-                if (item.kind == scoring::ReportItem::Text && (item.text.startsWith("70") || item.text.size() == 1))
-                    cells << item.text;
-            QCOMPARE(cells.join(' '), QString("1 702 A 2 703 A 3 701 B"));
+            auto* preview = w.findChild<scoring::ReportPreview*>();
+            QVERIFY(preview);
+            QTRY_VERIFY_WITH_TIMEOUT(!preview->isWriting(), 20000);
+            QCOMPARE(preview->pageCount(), 1);
+            const QString path = preview->pdfPath();
+            const QString text = pdfFileText(path);
+            QVERIFY2(text.contains("کلینیک مهر") && text.contains("آزادی"), qPrintable(text));
+            const QStringList lines = text.split('\n');
+            auto lineOf = [&](const QString& code) {
+                for (int i = 0; i < lines.size(); ++i)
+                    if (lines[i].contains(code))
+                        return i;
+                return -1;
+            };
+            const int a1 = lineOf("702"), a2 = lineOf("703"), b = lineOf("701");
+            QVERIFY2(a1 >= 0 && a1 < a2 && a2 < b, qPrintable(text));
+            QVERIFY(QRegularExpression("(^|\\s)1\\s").match(lines[a1] + ' ').hasMatch());
+            QVERIFY(QRegularExpression("(^|\\s)3\\s").match(lines[b] + ' ').hasMatch());
+            preview->close();
+            QTRY_VERIFY(!w.findChild<scoring::ReportPreview*>());
+            QVERIFY(!QFile::exists(path)); // the preview's file goes with it
         }
-        const QString text = pdfText(report, f.file("table.pdf"));
-        const QStringList lines = text.split('\n');
-        int a = -1, b = -1;
-        for (int i = 0; i < lines.size(); ++i) {
-            if (lines[i].contains("703"))
-                a = i;
-            if (lines[i].contains("701"))
-                b = i;
+    }
+
+    void cancelledTableLeavesNoHalfWrittenFile_data()
+    {
+        QTest::addColumn<int>("cancelAt"); // rows done when cancelled; 0: never
+        QTest::addColumn<bool>("earlierFile");
+        QTest::newRow("at the first row") << 1 << false;
+        QTest::newRow("on the third page") << 130 << false;
+        QTest::newRow("at the last row, over an earlier file") << 150 << true;
+        QTest::newRow("not cancelled, over an earlier file") << 0 << true;
+    }
+    void cancelledTableLeavesNoHalfWrittenFile()
+    {
+        QFETCH(int, cancelAt);
+        QFETCH(bool, earlierFile);
+        DataFolderFixture f;
+        {
+            store::Transaction t(store::Db::Main);
+            for (int i = 1; i <= 149; ++i)
+                f.addSubject(QString::number(i), "a", "b", QString(QChar('A' + i % 7)));
+            // odd values: no code, no group, a comment of two megabytes
+            QVERIFY(f.exec("INSERT INTO IDE (Code, \"Group\", comment) VALUES (NULL, NULL, ?)",
+                           {QString(2 * 1024 * 1024, QChar(0x0627))}));
+            QVERIFY(t.commit());
         }
-        QVERIFY2(a >= 0 && b > a, qPrintable(text));
+        QTemporaryDir out;
+        const QString path = out.filePath("table.pdf");
+        if (earlierFile) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("earlier");
+        }
+        scoring::TableJob job;
+        job.databasePath = f.file("DBDarvel/DBDarvel.mdb");
+        int totalSeen = 0;
+        job.progress = [&](int done, int total) {
+            totalSeen = total;
+            return cancelAt == 0 || done < cancelAt;
+        };
+        QString error;
+        const scoring::JobResult result = scoring::saveSubjectTablePdf(job, path, &error);
+        QCOMPARE(totalSeen, 150);
+        const QStringList left = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+        if (cancelAt) {
+            QCOMPARE(int(result), int(scoring::JobResult::Cancelled));
+            QCOMPARE(left, earlierFile ? QStringList{"table.pdf"} : QStringList());
+            if (earlierFile) {
+                QFile old(path);
+                QVERIFY(old.open(QIODevice::ReadOnly));
+                QCOMPARE(old.readAll(), QByteArray("earlier"));
+            }
+        } else {
+            QVERIFY2(result == scoring::JobResult::Done, qPrintable(error));
+            QCOMPARE(left, QStringList{"table.pdf"});
+            const QString text = pdfFileText(path);
+            QVERIFY2(text.contains("150") && text.contains("صفحه 4"), qPrintable(text.right(400)));
+            QVERIFY(QFileInfo(path).size() < 1024 * 1024); // the long comment is cut to its cell
+        }
+    }
+
+    void cancelInThePreviewClosesItWithoutAFile()
+    {
+        DataFolderFixture f;
+        {
+            store::Transaction t(store::Db::Main);
+            for (int i = 1; i <= 3000; ++i)
+                f.addSubject(QString::number(i), "a", "b", "C");
+            QVERIFY(t.commit());
+        }
+        FrmkLID w;
+        w.show();
+        w.findChild<QPushButton*>("Command3")->click();
+        auto* preview = w.findChild<scoring::ReportPreview*>();
+        QVERIFY(preview && preview->isWriting());
+        const QString folder = QFileInfo(preview->pdfPath()).absolutePath();
+        QTest::mouseClick(preview->findChild<QPushButton*>("ReportCancel"), Qt::LeftButton);
+        QTRY_VERIFY(!w.findChild<scoring::ReportPreview*>());
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(shell::testing::shownTexts("message").isEmpty()); // a cancel is no failure
     }
 
     void badLogoBytesPrintWithoutALogo()

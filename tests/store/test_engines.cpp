@@ -5,6 +5,7 @@
 #include "frmklid.h"
 #include "itemeditor.h"
 #include "logostorage.h"
+#include "tablereport.h"
 #include "tableview.h"
 #include "ui.h"
 
@@ -12,9 +13,11 @@
 #include <QFile>
 #include <QFrame>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTextEdit>
 
 using namespace darvel;
@@ -130,6 +133,34 @@ private slots:
         QCOMPARE(f.folder.scalar("SELECT Kol || '|' || comment FROM IDE").toString(),
                  QString("15|افسردگي شديد وجود دارد"));
         QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"اطلاعات با موفقيت محاسبه و ذخيره شد"});
+    }
+
+    void allSubjectsTableIsReadInGroupOrder_data() { engineRows(); }
+    void allSubjectsTableIsReadInGroupOrder()
+    {
+        ENGINE_FIXTURE(f);
+        f.folder.addSubject("k1", "a", "b", "C");
+        f.folder.addSubject("k2", "a", "b", "A");
+        f.folder.addSubject("k3", "a", "b", "B");
+        f.folder.addSubject("k4", "a", "b", "A");
+        scoring::TableJob job; // as the scoring window fills it
+        if (store::isOnServer(store::Db::Main))
+            job.serverConnection = store::connectionName(store::Db::Main);
+        else
+            job.databasePath = store::database(store::Db::Main).databaseName();
+        QTemporaryDir out;
+        QString error;
+        QVERIFY2(scoring::saveSubjectTablePdf(job, out.filePath("t.pdf"), &error) == scoring::JobResult::Done,
+                 qPrintable(error));
+        QProcess p;
+        p.start("pdftotext", {out.filePath("t.pdf"), "-"});
+        QVERIFY(p.waitForFinished(30000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        QList<int> at;
+        for (const char* code : {"k2", "k4", "k3", "k1"})
+            at << text.indexOf(code);
+        QVERIFY2(!at.contains(-1), qPrintable(text));
+        QVERIFY2(at[0] < at[1] && at[1] < at[2] && at[2] < at[3], qPrintable(text));
     }
 
     void itemTextsAreSaved_data() { engineRows(); }

@@ -364,7 +364,10 @@ private slots:
                  qPrintable(error));
         QCOMPARE(folder.scalar("SELECT count(*) FROM qus").toInt(), 13);
         QCOMPARE(folder.scalar("SELECT count(*) FROM theme").toInt(), 1);
-        QCOMPARE(folder.scalar("SELECT version FROM darvel_store WHERE part = 'main'").toInt(), 1);
+        QCOMPARE(folder.scalar("SELECT count(*) FROM darvel_store WHERE part = 'main'").toInt(), 1);
+        // every schema step ran on the server too, the name indexes among them
+        QVERIFY(folder.scalar("SELECT version FROM darvel_store WHERE part = 'main'").toInt() >= 2);
+        QVERIFY(folder.scalar("SELECT to_regclass('ide_group') IS NOT NULL").toBool());
     }
 };
 

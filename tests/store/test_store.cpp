@@ -1,8 +1,10 @@
 #include "database.h"
+#include "distinctvalues.h"
 #include "fixture.h"
 #include "tableview.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -29,7 +31,7 @@ private slots:
         QCOMPARE(f.scalar("SELECT check1 FROM Theme", {}, Db::Flags).toInt(), 0);
         QCOMPARE(f.scalar("SELECT COUNT(*) FROM test", {}, Db::Logo).toInt(), 0);
         QCOMPARE(f.scalar("PRAGMA journal_mode").toString(), QString("delete"));
-        QCOMPARE(f.scalar("PRAGMA user_version").toInt(), 1);
+        QCOMPARE(f.scalar("PRAGMA user_version").toInt(), 2);
     }
 
     void existingFileIsNeverOverwritten()
@@ -250,6 +252,152 @@ private slots:
         QCOMPARE(v.text("1"), QString("0"));
         QVERIFY(v.value("2").isNull());
         QCOMPARE(v.text("2"), QString());
+    }
+
+    void upgradeAddsTheIndexesAndKeepsEveryRow()
+    {
+        DataFolderFixture f;
+        // a database as the first schema left it, with subjects in it
+        for (const char* c : {"1", "2", "O'Brien"})
+            f.addSubject(QString::fromLatin1(c), "نرگس", "نوری", "B", {"3", "0"});
+        for (const char* index : {"IDE_Group", "IDE_FName", "IDE_LName"})
+            QVERIFY(f.exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(index))));
+        QVERIFY(f.exec("PRAGMA user_version=1"));
+        const QStringList before = f.column("SELECT Code || FName || LName || \"Group\" FROM IDE ORDER BY rowid");
+        const QStringList answersBefore = f.column("SELECT Code || \"1\" || \"2\" FROM Answer ORDER BY rowid");
+        closeAll();
+        QString error;
+        QVERIFY2(openDatabase(Db::Main, f.path(), &error), qPrintable(error));
+        QCOMPARE(f.scalar("PRAGMA user_version").toInt(), 2);
+        QCOMPARE(f.column("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'IDE' ORDER BY name"),
+                 QStringList({"IDE_Code", "IDE_FName", "IDE_Group", "IDE_LName"}));
+        QCOMPARE(f.column("SELECT Code || FName || LName || \"Group\" FROM IDE ORDER BY rowid"), before);
+        QCOMPARE(f.column("SELECT Code || \"1\" || \"2\" FROM Answer ORDER BY rowid"), answersBefore);
+        // the narrowing lookups use them
+        QSqlQuery q(database(Db::Main));
+        QVERIFY(
+            q.exec("EXPLAIN QUERY PLAN SELECT rowid FROM IDE WHERE LName = 'x' AND rowid > 0 ORDER BY rowid LIMIT 5"));
+        QString plan;
+        while (q.next())
+            plan += q.value(3).toString();
+        QVERIFY2(plan.contains("IDE_LName"), qPrintable(plan));
+    }
+
+    void keysetPagesReturnEveryRowOnceInStoredOrder_data()
+    {
+        QTest::addColumn<QString>("group"); // empty: the whole table
+        QTest::addColumn<int>("pageSize");
+        QTest::newRow("whole table, pages of 3") << "" << 3;
+        QTest::newRow("whole table, pages of 5") << "" << 5;
+        QTest::newRow("one group, pages of 2") << "B" << 2;
+        QTest::newRow("one group, pages of 1") << "B" << 1;
+    }
+    void keysetPagesReturnEveryRowOnceInStoredOrder()
+    {
+        QFETCH(QString, group);
+        QFETCH(int, pageSize);
+        DataFolderFixture f;
+        for (int i = 1; i <= 11; ++i)
+            f.addSubject(QString::number(100 - i), "n", "m", i % 3 ? "B" : "A");
+        const QString where = group.isEmpty() ? QString() : QStringLiteral(" WHERE \"Group\" = 'B'");
+        QStringList expected = f.column("SELECT Code FROM IDE" + where + " ORDER BY rowid");
+        TableView v(Db::Main, "IDE");
+        if (!group.isEmpty())
+            v.filterByField("Group", group);
+
+        // a row already paged past and a row not yet reached are deleted half-way
+        TableView deleter(Db::Main, "IDE");
+        QStringList seen;
+        qint64 last = -1;
+        int pages = 0;
+        for (;;) {
+            const TableView::Page page = v.fetchAfter(last, pageSize, {"Code", "Group"});
+            QVERIFY(page.rows.size() <= pageSize);
+            for (const QStringList& row : page.rows) {
+                seen << row.at(0);
+                if (!group.isEmpty())
+                    QCOMPARE(row.at(1), group);
+            }
+            if (!page.ids.isEmpty())
+                last = page.ids.last();
+            if (++pages == 2) {
+                for (const QString& code : {seen.first(), expected.last()}) {
+                    deleter.filterByCode(code);
+                    QVERIFY(deleter.deleteCurrentRow());
+                }
+                expected.removeLast();
+            }
+            if (page.atEnd)
+                break;
+            QVERIFY(pages < 100);
+        }
+        QVERIFY(pages > 2);
+        QCOMPARE(seen, expected);
+        QCOMPARE(QSet<QString>(seen.begin(), seen.end()).size(), seen.size());
+    }
+
+    void viewsFindTheirRowsWithoutCounting()
+    {
+        DataFolderFixture f;
+        for (const char* c : {"1", "2", "3"})
+            f.addSubject(QString::fromLatin1(c), "a", "b", "C");
+        TableView v(Db::Main, "IDE");
+        v.moveLast();
+        QCOMPARE(v.text("Code"), QString("3"));
+        QCOMPARE(v.currentIndex(), 2);
+        QVERIFY(v.deleteCurrentRow()); // the last row: the one before becomes current
+        QCOMPARE(v.text("Code"), QString("2"));
+        QCOMPARE(v.rowCount(), 2);
+        v.refresh();
+        QVERIFY(v.deleteCurrentRow()); // the first row: the next one becomes current
+        QCOMPARE(v.text("Code"), QString("2"));
+        QCOMPARE(v.currentIndex(), 0);
+        QCOMPARE(v.rowCount(), 1);
+        v.addRow();
+        v.setValue("Code", "4");
+        QVERIFY(v.commit());
+        QCOMPARE(v.rowCount(), 2);
+        QCOMPARE(v.currentIndex(), 1);
+        QVERIFY(v.filterByField("Group", "none"));
+        QVERIFY(v.isEmpty());
+        QCOMPARE(v.rowCount(), 0);
+    }
+
+    void distinctNamesComeOnceInOrderOfFirstAppearance_data()
+    {
+        QTest::addColumn<QVariantList>("names");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("none") << QVariantList() << QStringList();
+        QTest::newRow("duplicates") << QVariantList({"مریم", "علی", "مریم", "Zed", "علی", "amir"})
+                                    << QStringList({"مریم", "علی", "Zed", "amir"});
+        QTest::newRow("null and empty read alike")
+            << QVariantList({"b", QVariant(), "a", "", QVariant()}) << QStringList({"b", "", "a"});
+        QTest::newRow("empty before null") << QVariantList({"", "x", QVariant()}) << QStringList({"", "x"});
+        QTest::newRow("case and spaces differ")
+            << QVariantList({"Ali", "ali", "ali ", "Ali"}) << QStringList({"Ali", "ali", "ali "});
+        QVariantList many;
+        QStringList manyExpected;
+        for (int i = 0; i < 4500; ++i) { // more than the jumps allowed: the single pass answers
+            const QString n = QStringLiteral("نام%1").arg((i * 7919) % 4500);
+            many << n << n;
+            manyExpected << n;
+        }
+        many << QVariant();
+        manyExpected << QString();
+        QTest::newRow("mostly distinct") << many << manyExpected;
+    }
+    void distinctNamesComeOnceInOrderOfFirstAppearance()
+    {
+        QFETCH(QVariantList, names);
+        QFETCH(QStringList, expected);
+        DataFolderFixture f;
+        Transaction t(Db::Main);
+        for (int i = 0; i < names.size(); ++i)
+            QVERIFY(f.exec("INSERT INTO IDE (Code, FName) VALUES (?, ?)", {QString::number(i), names.at(i)}));
+        QVERIFY(t.commit());
+        QString error;
+        QCOMPARE(distinctValues(Db::Main, "IDE", "FName", &error), expected);
+        QVERIFY(error.isEmpty());
     }
 };
 

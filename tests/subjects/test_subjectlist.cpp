@@ -1,9 +1,11 @@
 #include "darvelapp.h"
+#include "database.h"
 #include "fixture.h"
 #include "frmcode.h"
 #include "ui.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -43,9 +45,54 @@ private slots:
         QCOMPARE(grid->model()->index(1, 3).data().toString(), QString("A"));
         auto* names = w.findChild<QComboBox*>("DataCombo1");
         names->showPopup();
-        QCOMPARE(names->count(), 4);
-        QCOMPARE(names->itemText(1), QString("کریمی"));
+        // each name once, in the order of its first appearance
+        QCOMPARE(names->count(), 3);
+        QCOMPARE(names->itemText(0), QString("کریمی"));
+        QCOMPARE(names->itemText(1), QString("Smith"));
+        // typing offers the names that begin so, whatever their case
+        QVERIFY(names->completer());
+        names->completer()->setCompletionPrefix("smi");
+        QCOMPARE(names->completer()->currentCompletion(), QString("Smith"));
         names->hidePopup();
+    }
+
+    void gridPagesByKeyThroughEveryRow_data()
+    {
+        QTest::addColumn<QString>("group"); // empty: no narrowing
+        QTest::newRow("whole table") << "";
+        QTest::newRow("one group") << "C";
+    }
+    void gridPagesByKeyThroughEveryRow()
+    {
+        QFETCH(QString, group);
+        DataFolderFixture f;
+        {
+            store::Transaction t(store::Db::Main);
+            for (int i = 1; i <= 1300; ++i)
+                DataFolderFixture::addSubject(QString::number(5000 - i), "n", "m", QString(QChar('A' + i % 3)));
+            QVERIFY(t.commit());
+        }
+        FrmCode w;
+        auto* grid = w.findChild<QTableView*>("DataGrid1");
+        QAbstractItemModel* model = grid->model();
+        if (!group.isEmpty())
+            w.findChild<QComboBox*>("Combo3")->setEditText(group);
+        const QString where = group.isEmpty() ? QString() : QStringLiteral(" WHERE \"Group\" = 'C'");
+        QStringList expected = f.column("SELECT Code FROM IDE" + where + " ORDER BY rowid");
+        QVERIFY(model->rowCount() < expected.size()); // the first page only, no count
+        // a deletion half-way leaves the pages whole
+        shell::testing::queueAnswer(true);
+        const int gone = expected.size() / 2;
+        w.findChild<QLineEdit*>("Text5")->setText(expected.at(gone));
+        w.findChild<QPushButton*>("Command2")->click();
+        if (!group.isEmpty()) { // the deletion shows every subject again; narrow anew
+            w.findChild<QComboBox*>("Combo3")->setEditText(QString());
+            w.findChild<QComboBox*>("Combo3")->setEditText(group);
+        }
+        expected.removeAt(gone);
+        while (model->canFetchMore({}))
+            model->fetchMore({});
+        QCOMPARE(gridCodes(w), expected);
     }
 
     void narrowingReplacesTheLastOne()

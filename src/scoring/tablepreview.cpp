@@ -1,0 +1,315 @@
+#include "tablepreview.h"
+
+#include "ui.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace darvel::scoring {
+
+namespace {
+// Hands the memory freed by a closed preview back to the system at once, so a large
+// report does not leave the program holding a gigabyte it no longer uses.
+void giveMemoryBack()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+} // namespace
+
+ReportPreview::ReportPreview(const TableJob& job, QWidget* parent) : QDialog(parent), m_job(job)
+{
+    setObjectName(QStringLiteral("ReportPreview"));
+    setWindowTitle(QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    setLayoutDirection(Qt::RightToLeft);
+    // An A4 page fills the window's width; the window keeps within the screen.
+    const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    resize(qMin(900, screen.width() * 9 / 10), qMin(1000, screen.height() * 9 / 10));
+    m_pdfPath = m_dir.filePath(QStringLiteral("DataRPrint.pdf"));
+
+    auto* root = new QVBoxLayout(this);
+    m_pages = new QStackedWidget(this);
+    auto* scroll = new QScrollArea(m_pages);
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_firstPage = new QLabel(scroll);
+    m_firstPage->setObjectName(QStringLiteral("FirstPage"));
+    scroll->setWidget(m_firstPage);
+    scroll->setWidgetResizable(false);
+    m_pages->addWidget(scroll);
+    m_document = new QPdfDocument(this);
+    m_view = new QPdfView(m_pages);
+    m_view->setObjectName(QStringLiteral("PdfView"));
+    m_view->setPageMode(QPdfView::PageMode::MultiPage);
+    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    m_view->setDocument(m_document);
+    m_pages->addWidget(m_view);
+    root->addWidget(m_pages, 1);
+
+    auto* bar = new QHBoxLayout;
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("ReportStatus"));
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("ReportProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_printButton = new QPushButton(QStringLiteral("چاپ"), this);
+    m_printButton->setObjectName(QStringLiteral("ReportPrint"));
+    m_saveButton = new QPushButton(QStringLiteral("ذخیره به صورت PDF"), this);
+    m_saveButton->setObjectName(QStringLiteral("ReportSave"));
+    m_cancelButton = new QPushButton(QStringLiteral("انصراف"), this);
+    m_cancelButton->setObjectName(QStringLiteral("ReportCancel"));
+    for (QPushButton* b : {m_printButton, m_saveButton, m_cancelButton})
+        b->setAutoDefault(false);
+    bar->addWidget(m_status);
+    bar->addWidget(m_progress, 1);
+    bar->addWidget(m_printButton);
+    bar->addWidget(m_saveButton);
+    bar->addWidget(m_cancelButton);
+    root->addLayout(bar);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ReportPreview::cancel);
+    connect(m_printButton, &QPushButton::clicked, this, &ReportPreview::print);
+    connect(m_saveButton, &QPushButton::clicked, this, &ReportPreview::savePdf);
+
+    // The thread reports by counters; the window reads them a few times a second.
+    m_tick = new QTimer(this);
+    m_tick->setInterval(100);
+    connect(m_tick, &QTimer::timeout, this, [this] {
+        const int total = m_total.load();
+        if (total > 0) {
+            m_progress->setRange(0, total);
+            m_progress->setValue(m_done.load());
+        }
+    });
+
+    if (!m_dir.isValid()) {
+        QTimer::singleShot(0, this, [this] { finished(JobResult::Failed, m_dir.errorString(), false); });
+        return;
+    }
+    TableJob writing = reporting(m_job);
+    writing.firstPage = [this](const QImage& image) {
+        QMetaObject::invokeMethod(
+            this, [this, image] { showFirstPage(image); }, Qt::QueuedConnection);
+    };
+    const QString path = m_pdfPath;
+    start([writing, path](QString* error) { return saveSubjectTablePdf(writing, path, error); },
+          QStringLiteral("در حال ساختن گزارش…"));
+}
+
+ReportPreview::~ReportPreview()
+{
+    stopWork();
+    m_view->setDocument(nullptr);
+    m_document->close();
+    delete m_view;
+    delete m_document;
+    m_view = nullptr;
+    m_document = nullptr;
+    giveMemoryBack();
+}
+
+int ReportPreview::pageCount() const
+{
+    return m_document->pageCount();
+}
+
+TableJob ReportPreview::reporting(TableJob job)
+{
+    job.progress = [this](int done, int total) {
+        m_done = done;
+        m_total = total;
+        return !m_cancel.load();
+    };
+    return job;
+}
+
+void ReportPreview::start(std::function<JobResult(QString*)> work, const QString& status)
+{
+    m_cancel = false;
+    m_done = 0;
+    m_total = 0;
+    m_progress->setRange(0, 0);
+    m_progress->show();
+    m_status->setText(status);
+    m_cancelButton->show();
+    m_printButton->setEnabled(false);
+    m_saveButton->setEnabled(false);
+    const bool printing = m_printer != nullptr;
+    m_thread = QThread::create([this, work, printing] {
+        QString error;
+        const JobResult result = work(&error);
+        QMetaObject::invokeMethod(
+            this, [this, result, error, printing] { finished(result, error, printing); }, Qt::QueuedConnection);
+    });
+    m_thread->start();
+    m_tick->start();
+}
+
+void ReportPreview::stopWork()
+{
+    if (!m_thread)
+        return;
+    m_cancel = true;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_tick->stop();
+}
+
+void ReportPreview::finished(JobResult result, const QString& error, bool printing)
+{
+    if (m_closing)
+        return;
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+    m_tick->stop();
+    m_printer.reset();
+    m_progress->hide();
+    m_status->clear();
+    if (result == JobResult::Failed) {
+        shell::message(this,
+                       (printing ? QStringLiteral("گزارش چاپ نشد.") : QStringLiteral("گزارش ساخته نشد."))
+                           + QStringLiteral("\n") + error,
+                       QStringLiteral("Error"), shell::Icon::Warning);
+        if (!printing) {
+            close();
+            return;
+        }
+    }
+    if (!printing && result == JobResult::Cancelled) {
+        close();
+        return;
+    }
+    if (!printing) {
+        if (m_document->load(m_pdfPath) != QPdfDocument::Error::None) {
+            shell::message(this,
+                           QStringLiteral("گزارش ساخته شد اما نمایش داده نمی‌شود."),
+                           QStringLiteral("Error"), shell::Icon::Warning);
+            close();
+            return;
+        }
+        m_pages->setCurrentWidget(m_view);
+        m_firstPage->clear();
+        emit written();
+    }
+    m_cancelButton->hide();
+    m_printButton->setEnabled(true);
+    m_saveButton->setEnabled(true);
+}
+
+void ReportPreview::showFirstPage(const QImage& image)
+{
+    if (m_pages->currentWidget() == m_view)
+        return;
+    m_firstPage->setPixmap(QPixmap::fromImage(image));
+    m_firstPage->resize(image.size());
+}
+
+void ReportPreview::cancel()
+{
+    if (m_thread)
+        m_cancel = true;
+}
+
+void ReportPreview::print()
+{
+    if (m_thread || m_document->pageCount() <= 0)
+        return;
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer->setPageSize(QPageSize(QPageSize::A4));
+    m_printer->setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
+    m_printer->setDocName(QStringLiteral("DataRPrint"));
+    m_printer->setFromTo(1, m_document->pageCount());
+    QPrintDialog dialog(m_printer.get(), this);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() != QDialog::Accepted) {
+        m_printer.reset();
+        return;
+    }
+    // The table is painted onto the printer as it was into the file: text stays text.
+    TableJob printing = reporting(m_job);
+    if (m_printer->printRange() == QPrinter::PageRange) {
+        printing.fromPage = m_printer->fromPage();
+        printing.toPage = m_printer->toPage();
+    }
+    QPrinter* printer = m_printer.get();
+    start([printing, printer](QString* error) { return paintSubjectTable(printing, printer, error); },
+          QStringLiteral("در حال چاپ…"));
+}
+
+void ReportPreview::savePdf()
+{
+    if (m_thread)
+        return;
+    QString path = shell::saveFileName(this, QStringLiteral("PDF"), QStringLiteral("DataRPrint.pdf"),
+                                       QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    QFile in(m_pdfPath);
+    QSaveFile out(path);
+    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
+    while (ok && !in.atEnd()) {
+        const QByteArray block = in.read(1 << 20);
+        ok = !block.isEmpty() && out.write(block) == block.size();
+    }
+    if (!ok || !out.commit()) {
+        out.cancelWriting();
+        shell::message(this,
+                       QStringLiteral("پرونده‌ی PDF نوشته نشد.\n")
+                           + (in.error() ? in.errorString() : out.errorString()),
+                       QStringLiteral("Error"), shell::Icon::Warning);
+    }
+}
+
+void ReportPreview::closeEvent(QCloseEvent* event)
+{
+    m_closing = true;
+    stopWork();
+    event->accept();
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_thread) {
+        cancel();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+ReportPreview* previewSubjectTable(const TableJob& job, QWidget* parent)
+{
+    auto* preview = new ReportPreview(job, parent);
+    preview->show();
+    return preview;
+}
+
+} // namespace darvel::scoring
