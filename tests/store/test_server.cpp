@@ -368,6 +368,11 @@ private slots:
         // every schema step ran on the server too, the name indexes among them
         QVERIFY(folder.scalar("SELECT version FROM darvel_store WHERE part = 'main'").toInt() >= 2);
         QVERIFY(folder.scalar("SELECT to_regclass('ide_group') IS NOT NULL").toBool());
+        // an index ends with the key, as SQLite's do; a unique one stays on its own columns
+        QCOMPARE(folder.column("SELECT indexdef FROM pg_indexes WHERE indexname IN ('ide_lname', 'ide_code') "
+                               "ORDER BY indexname"),
+                 QStringList({"CREATE UNIQUE INDEX ide_code ON public.ide USING btree (code)",
+                              "CREATE INDEX ide_lname ON public.ide USING btree (lname, rowid)"}));
     }
 };
 
