@@ -1,7 +1,8 @@
 # darvel_add_test(name [CORE] [SERVER] SOURCES a.cpp … LIBS lib …): one QTest executable, registered
-# with CTest and run offscreen. A CORE test checks a library without widgets and links nothing but
-# that library: no fixture, no window code. SERVER: the test also needs the PostgreSQL server the
-# test run starts (tests/support/pgserver.sh); it finds it through DARVEL_TEST_PG.
+# with CTest and run offscreen, on a 1600 × 1000 screen (tests/support/offscreen.json). A CORE test
+# checks a library without widgets and links nothing but that library: no fixture, no window code.
+# SERVER: the test also needs the PostgreSQL server the test run starts (tests/support/pgserver.sh);
+# it finds it through DARVEL_TEST_PG.
 set(DARVEL_TEST_PG_DIR "${CMAKE_BINARY_DIR}/pgtest")
 function(darvel_add_test name)
     cmake_parse_arguments(T "CORE;SERVER" "" "SOURCES;LIBS" ${ARGN})
@@ -12,7 +13,7 @@ function(darvel_add_test name)
         target_link_libraries(${name} PRIVATE Qt6::Test darvel_testsupport ${T_LIBS})
     endif()
     add_test(NAME ${name} COMMAND ${name})
-    set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    set(env "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offscreen.json;LC_ALL=C.UTF-8")
     if(T_SERVER)
         list(APPEND env "DARVEL_TEST_PG=${DARVEL_TEST_PG_DIR}")
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED pgserver)

@@ -41,10 +41,13 @@ QPushButton {{
 QPushButton:hover {{ background: {hover}; }}
 QPushButton:pressed {{ background: {bbottom}; }}
 QPushButton:disabled {{ color: #888888; background: {panel}; }}
+QPushButton:focus {{ border: 2px solid {header}; }}
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox {{
     background: {field}; color: {text}; border: 1px solid {border}; border-radius: {fradius}px; padding: 2px 4px;
     selection-background-color: {hover}; selection-color: {btext};
 }}
+QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus {{ border: 2px solid {header}; }}
+QComboBox {{ combobox-popup: 0; }}
 QComboBox QAbstractItemView {{ background: {field}; color: {text}; selection-background-color: {hover}; }}
 QCheckBox, QRadioButton {{ background: transparent; color: {text}; }}
 QCheckBox::indicator, QRadioButton::indicator {{ width: 13px; height: 13px; border: 1px solid {text}; background: {field}; }}
@@ -53,6 +56,7 @@ QRadioButton::indicator {{ border-radius: 7px; }}
 QCheckBox::indicator:checked {{ background: {text}; background-clip: content; padding: 2px; }}
 QRadioButton::indicator:checked {{ background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 {text}, stop:0.5 {text}, stop:0.6 {field}); }}
 QCheckBox::indicator:hover, QRadioButton::indicator:hover {{ border-color: {hover}; }}
+QCheckBox:focus, QRadioButton:focus {{ border: 1px dashed {header}; border-radius: 3px; }}
 QTableView {{ background: {field}; color: {text}; gridline-color: {border}; alternate-background-color: {panel};
     selection-background-color: {hover}; selection-color: {btext}; }}
 QHeaderView::section {{ background: {btop}; color: {btext}; border: 1px solid {border}; padding: 3px; }}

@@ -11,9 +11,11 @@
 #include "frmpassword.h"
 #include "frmtest.h"
 #include "frmupdate.h"
+#include "inifile.h"
 #include "itembank.h"
 #include "itemeditor.h"
 #include "logging.h"
+#include "persian.h"
 #include "recovery.h"
 #include "registration.h"
 #include "serverconnection.h"
@@ -81,6 +83,7 @@ bool startDarvel(QString* error)
     }
     if (firstStart)
         store::makePrivateFolder(QDir(dir).filePath(QStringLiteral("Back")));
+    shell::setLatinDigits(store::IniSettings::load(dir).latinDigits);
     // With a clinic password set, no window that shows a record opens before it is given.
     if (!privacy::askAtStart()) {
         store::closeAll();

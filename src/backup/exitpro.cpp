@@ -63,11 +63,14 @@ exitpro::exitpro(QWidget* parent) : QWidget(parent)
     m_cancel = new shell::HoverButton(this, QStringLiteral("C1"), QStringLiteral("C2"), artwork::cancelButton(false),
                                       artwork::cancelButton(true));
     m_cancel->setTwipsGeometry(720, 1800, 1440, 525);
+    m_confirm->setAccessibleName(QStringLiteral("تأیید"));
+    m_cancel->setAccessibleName(QStringLiteral("انصراف"));
     connect(m_confirm, &shell::HoverButton::clicked, this, &exitpro::confirm);
     connect(m_cancel, &shell::HoverButton::clicked, this, &exitpro::cancel);
 
     auto* escape = new QPushButton(this);
     escape->setObjectName(QStringLiteral("Command1"));
+    escape->setFocusPolicy(Qt::NoFocus);
     escape->setGeometry(-200, -200, 10, 10);
     connect(escape, &QPushButton::clicked, this, &exitpro::confirm);
 

@@ -5,6 +5,7 @@
 #include "datafolder.h"
 #include "encryptedbackup.h"
 #include "logging.h"
+#include "persian.h"
 #include "recovery.h"
 #include "servercopy.h"
 #include "solar.h"
@@ -117,8 +118,12 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < 2; ++i) {
         auto* caption = shell::label(this, QStringLiteral("Label4_%1").arg(i), QString::fromUtf8(captions[i]),
                                      {240, 840 + i * 1860, 5160, 360});
-        caption->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        QLineEdit* box = i == 0 ? m_backupPath : m_restorePath;
+        caption->setBuddy(box);
+        box->setAccessibleName(QString::fromUtf8(captions[i]).chopped(1));
     }
+    m_backupPassword->setAccessibleName(m_backupPassword->placeholderText());
+    m_backupRepeat->setAccessibleName(m_backupRepeat->placeholderText());
 
     auto* help = shell::button(this, QStringLiteral("Command3"), QStringLiteral("راهنما"), {4080, 4500, 1500, 450});
     auto* exit = shell::button(this, QStringLiteral("Command1"), QStringLiteral("خروج"), {2220, 4500, 1500, 450});
@@ -132,7 +137,7 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text->setPlainText(helpText());
     text->selectAll();
-    text->setAlignment(Qt::AlignRight);
+    text->setAlignment(shell::rightEdge);
     text->moveCursor(QTextCursor::Start);
     auto* hideHelp = shell::button(m_help, QStringLiteral("Command2"), QStringLiteral("خروج"), {2790, 4140, 1500, 450});
     m_help->hide();
@@ -157,8 +162,8 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     shell::placeAt(this, 2340, 765);
     settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
     tick();
-    m_date->setText(calendar::SolarDate(QDateTime::currentDateTime(), 4));
-    m_dateCopy->setText(m_date->text());
+    m_dateCopy->setText(calendar::SolarDate(QDateTime::currentDateTime(), 4));
+    m_date->setText(shell::displayDigits(m_dateCopy->text()));
     m_timer->start();
 }
 
@@ -166,12 +171,13 @@ Frmbackup::~Frmbackup() = default;
 
 void Frmbackup::tick()
 {
-    m_clock->setText(clockText(QTime::currentTime()));
+    m_clock->setText(shell::displayDigits(clockText(QTime::currentTime())));
 }
 
 QString Frmbackup::defaultName() const
 {
-    return defaultBackupName(m_dateCopy->text(), m_clock->text());
+    // A file name built from what is shown keeps ASCII digits.
+    return defaultBackupName(shell::asciiDigits(m_dateCopy->text()), shell::asciiDigits(m_clock->text()));
 }
 
 QString Frmbackup::startFolder() const

@@ -6,6 +6,7 @@
 #include "frmlock.h"
 #include "frmpassword.h"
 #include "itembank.h"
+#include "persian.h"
 #include "theme.h"
 #include "ui.h"
 
@@ -124,7 +125,7 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
         this);
     m_instructions->setObjectName(QStringLiteral("SkinLabel4"));
     m_instructions->setWordWrap(true);
-    m_instructions->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_instructions->setAlignment(shell::rightEdge | Qt::AlignTop);
     QFont inf = m_instructions->font();
     inf.setPointSize(13);
     m_instructions->setFont(inf);
@@ -140,20 +141,25 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     grid->setVerticalSpacing(2);
     int i = 0;
     for (const Detail& d : details) {
-        auto* label = new QLabel(QString::fromUtf8(d.label), m_details);
+        auto* label = new QLabel(m_details);
+        shell::setPersianText(label, QString::fromUtf8(d.label));
         auto* box = new QLineEdit(m_details);
         box->setObjectName(QString::fromLatin1(d.name));
         box->setProperty("field", QString::fromLatin1(d.field));
+        box->setAccessibleName(QString::fromUtf8(d.label).remove(u':').trimmed());
+        label->setBuddy(box);
         grid->addWidget(label, i / 2, (i % 2) * 2);
         grid->addWidget(box, i / 2, (i % 2) * 2 + 1);
-        connect(box, &QLineEdit::textEdited, this,
-                [this, box](const QString& text) { m_subjectView->setValue(box->property("field").toString(), text); });
+        connect(box, &QLineEdit::textEdited, this, [this, box](const QString& text) {
+            const QString field = box->property("field").toString();
+            m_subjectView->setValue(field, shownAsDigits(field) ? shell::asciiDigits(text) : text);
+        });
         ++i;
     }
     m_details->findChild<QLineEdit*>(QStringLiteral("Text1"))->setReadOnly(true);
     auto* age = m_details->findChild<QLineEdit*>(QStringLiteral("Text5"));
     age->setMaxLength(3);
-    new shell::DigitFilter(age, this);
+    new shell::DigitFilter(age, this, true);
     m_details->hide();
 
     m_heading = new QLabel(this);
@@ -183,7 +189,8 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
 
     m_itemNumber = shell::lineEdit(this, QStringLiteral("Text6"), QStringLiteral("1"), {4500, 7560, 1200, 480});
     m_itemNumber->setAlignment(Qt::AlignCenter);
-    new shell::DigitFilter(m_itemNumber, this);
+    m_itemNumber->setAccessibleName(QStringLiteral("شماره‌ی سؤال"));
+    new shell::DigitFilter(m_itemNumber, this, true);
     connect(m_itemNumber, &QLineEdit::textChanged, this, &FrmTest::itemTyped);
     m_itemNumber->hide();
 
@@ -216,10 +223,20 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     m_back->hide();
 }
 
+bool FrmTest::shownAsDigits(const QString& field)
+{
+    return field == QLatin1String("Sen") || field == QLatin1String("Date") || field == QLatin1String("Time");
+}
+
 void FrmTest::showDetails()
 {
-    for (QLineEdit* box : m_details->findChildren<QLineEdit*>())
-        box->setText(m_subjectView->text(box->property("field").toString()));
+    // Age, date and time are shown as the user reads digits and stored in ASCII digits;
+    // the code is shown as it was typed.
+    for (QLineEdit* box : m_details->findChildren<QLineEdit*>()) {
+        const QString field = box->property("field").toString();
+        const QString value = m_subjectView->text(field);
+        box->setText(shownAsDigits(field) ? shell::displayDigits(value) : value);
+    }
 }
 
 void FrmTest::start()
@@ -244,7 +261,7 @@ void FrmTest::setItem(int n)
 {
     {
         const QSignalBlocker quiet(m_itemNumber);
-        m_itemNumber->setText(QString::number(n));
+        m_itemNumber->setText(shell::displayDigits(QString::number(n)));
     }
     showItem(n);
 }
@@ -256,7 +273,7 @@ void FrmTest::itemTyped(const QString& text)
         setItem(1);
         return;
     }
-    showItem(text.toInt());
+    showItem(shell::asciiDigits(text).toInt());
 }
 
 void FrmTest::showItem(int n)
@@ -276,9 +293,9 @@ void FrmTest::showItem(int n)
         return;
     }
     m_field = QString::number(n);
-    m_itemFrame->setTitle(m_field);
+    m_itemFrame->setTitle(shell::displayDigits(m_field));
     showStoredAnswer();
-    m_heading->setText(heading(n));
+    m_heading->setText(shell::persianOrder(heading(n)));
     for (int p = 1; p <= 4; ++p)
         m_options[p - 1]->setText(statement(n, p));
 }
@@ -333,6 +350,8 @@ void FrmTest::prepareForNext()
     m_title->hide();
     m_next->hide();
     m_details->show();
+    // The details frame now stands above the instructions: they move below it, whole.
+    setTwipsGeometry(m_instructions, 600, 3360, 9075, 4035);
     setTwipsGeometry(m_heading, 480, 3360, 8535, 1455);
     m_heading->clear();
     m_heading->show();
@@ -406,7 +425,8 @@ void FrmTest::runTest(shell::Frm1* main)
     FrmTest* window = owner().windowForUse();
     window->m_answerView->refresh();
     window->m_subjectView->refresh();
-    const QString code = shell::inputBox(main, QStringLiteral(" Plese Insert Code "), QStringLiteral("Enter Code "));
+    const QString code =
+        shell::asciiDigits(shell::inputBox(main, QStringLiteral(" Plese Insert Code "), QStringLiteral("Enter Code ")));
     if (code.isEmpty()) {
         shell::showNotice(main, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"), 1000);
         return;

@@ -30,6 +30,7 @@ public:
     store::TableView& subjectView() { return *m_subjectView; }
     // Fills the details frame from the subject view's current row.
     void showDetails();
+    static bool shownAsDigits(const QString& field);
     // The state of a later opening: instructions, start, details, an empty heading, item "0".
     void prepareForNext();
     QString answerField() const { return m_field; }

@@ -1,6 +1,7 @@
 #include "itemeditor.h"
 
 #include "frm1.h"
+#include "persian.h"
 #include "tableview.h"
 #include "ui.h"
 
@@ -8,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextOption>
 
 #include <memory>
 
@@ -24,10 +27,13 @@ public:
     {
         setObjectName(QStringLiteral("itemEditor"));
         QFrame* frame = main->panel(QStringLiteral("Frame1"));
-        shell::label(frame, QStringLiteral("SkinLabel7"), QStringLiteral(": شماره سوال  "), {7800, 120, 1800, 400});
+        auto* label =
+            shell::label(frame, QStringLiteral("SkinLabel7"), QStringLiteral(": شماره سوال  "), {7800, 120, 1800, 400});
         m_number = shell::lineEdit(frame, QStringLiteral("Text21"), QString(), {6900, 120, 900, 400});
         m_number->setAlignment(Qt::AlignCenter);
         m_number->setFrame(false);
+        m_number->setAccessibleName(QStringLiteral("شماره سوال"));
+        label->setBuddy(m_number);
         auto* previous =
             shell::button(frame, QStringLiteral("Command18"), QStringLiteral("<<<قبلي"), {5400, 90, 1350, 450});
         auto* next =
@@ -37,8 +43,14 @@ public:
         for (int i = 0; i < 5; ++i) {
             auto* box = shell::placed(new QTextEdit(frame), QStringLiteral("Text18_%1").arg(i), {120, top, 9555, 600});
             box->setProperty("field", QString::fromLatin1(fields[i]));
-            box->setAlignment(Qt::AlignRight);
             box->setLayoutDirection(Qt::RightToLeft);
+            box->setAccessibleName(i == 0 ? QStringLiteral("عنوان سؤال")
+                                          : QStringLiteral("جمله‌ی %1").arg(shell::displayNumber(i)));
+            // Every paragraph right to left at the right edge, even one that starts with a Latin letter.
+            QTextOption paragraph = box->document()->defaultTextOption();
+            paragraph.setTextDirection(Qt::RightToLeft);
+            paragraph.setAlignment(shell::rightEdge);
+            box->document()->setDefaultTextOption(paragraph);
             box->setFrameShape(QFrame::NoFrame);
             box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             box->setAcceptRichText(false);
@@ -70,7 +82,7 @@ public:
 private:
     void select()
     {
-        const QString text = m_number->text();
+        const QString text = shell::asciiDigits(m_number->text());
         if (text.isEmpty()) {
             m_number->setText(QStringLiteral("1"));
             return;
@@ -78,7 +90,6 @@ private:
         m_view.filterByField(QStringLiteral("ID"), text);
         for (QTextEdit* box : m_boxes) {
             box->setPlainText(m_view.text(box->property("field").toString()));
-            box->setAlignment(Qt::AlignRight);
         }
         bool ok = false;
         const double n = text.toDouble(&ok);

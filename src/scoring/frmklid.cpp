@@ -2,6 +2,7 @@
 
 #include "bands.h"
 #include "frm1.h"
+#include "persian.h"
 #include "reportpreview.h"
 #include "score.h"
 #include "tablepreview.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace darvel::scoring {
@@ -69,7 +72,11 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
         auto* box = new QLineEdit(m_details);
         box->setObjectName(QString::fromLatin1(d.name));
         box->setProperty("field", QString::fromLatin1(d.field));
-        grid->addWidget(new QLabel(QString::fromUtf8(d.label), m_details), i / 3, (i % 3) * 2);
+        auto* caption = new QLabel(m_details);
+        shell::setPersianText(caption, QString::fromUtf8(d.label));
+        caption->setBuddy(box);
+        box->setAccessibleName(QString::fromUtf8(d.label).remove(u':').trimmed());
+        grid->addWidget(caption, i / 3, (i % 3) * 2);
         grid->addWidget(box, i / 3, (i % 3) * 2 + 1);
         ++i;
     }
@@ -81,7 +88,8 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
         m_answers[n]->setGeometry(-200, -200, 10, 10); // outside the visible area
     }
 
-    auto* scoreLabel = new QLabel(QStringLiteral("نمره کل"), this);
+    auto* scoreLabel = new QLabel(this);
+    shell::setPersianText(scoreLabel, QStringLiteral("نمره کل"));
     setTwipsGeometry(scoreLabel, 8000, 2800, 1800, 500);
     m_total = shell::lineEdit(this, QStringLiteral("Text2"), QString(), {6300, 2700, 1600, 750});
     m_total->setReadOnly(true);
@@ -97,9 +105,10 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     sf.setPointSize(14);
     sf.setBold(true);
     m_sentence->setFont(sf);
+
     connect(m_total, &QLineEdit::textChanged, this, [this](const QString& t) {
         bool ok = false;
-        const double v = t.toDouble(&ok);
+        const double v = shell::asciiDigits(t).toDouble(&ok);
         const QString s = ok ? bandSentence(v) : QString();
         if (!s.isEmpty())
             m_sentence->setText(s);
@@ -137,6 +146,11 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
                                           "پرينت بگيريد روي دکمه پرينت آزمودني انتخاب شده \r\n"
                                           "کليک کنيد و در صورتيکه تمايل به پرينت نتيجه آزمون \r\n"
                                           "کل آزمودنيها را داريد روي دکمه پرينت کل آزمودنيها کليک کنيد\r\n"));
+    QTextOption paragraph = helpText->document()->defaultTextOption();
+    paragraph.setTextDirection(Qt::RightToLeft);
+    paragraph.setAlignment(shell::rightEdge);
+    helpText->document()->setDefaultTextOption(paragraph);
+    helpText->setPlainText(helpText->toPlainText());
     hl->addWidget(helpText);
     auto* closeHelp = new QPushButton(QStringLiteral("خروج"), m_help);
     closeHelp->setObjectName(QStringLiteral("Command7"));
@@ -156,8 +170,14 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
 
 void FrmkLID::showDetails()
 {
-    for (QLineEdit* box : m_details->findChildren<QLineEdit*>())
-        box->setText(m_detailsView->text(box->property("field").toString()));
+    // Age, date and time read in the user's digits; the code as it was typed.
+    for (QLineEdit* box : m_details->findChildren<QLineEdit*>()) {
+        const QString field = box->property("field").toString();
+        const QString value = m_detailsView->text(field);
+        const bool digits =
+            field == QLatin1String("Sen") || field == QLatin1String("Date") || field == QLatin1String("Time");
+        box->setText(digits ? shell::displayDigits(value) : value);
+    }
 }
 
 void FrmkLID::showAnswers()
@@ -168,8 +188,8 @@ void FrmkLID::showAnswers()
 
 void FrmkLID::selectSubject()
 {
-    const QString code =
-        shell::inputBox(this, QStringLiteral(" Enter Number "), QStringLiteral(" کد آزمودني را وارد کنيد"));
+    const QString code = shell::asciiDigits(
+        shell::inputBox(this, QStringLiteral(" Enter Number "), QStringLiteral(" کد آزمودني را وارد کنيد")));
     if (code.isEmpty()) {
         shell::showNotice(this, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"), 1000);
         return;
@@ -189,13 +209,13 @@ void FrmkLID::selectSubject()
     const Score result = score(answers);
     QString missing;
     for (int item : result.unanswered)
-        missing += QStringLiteral(" %1  ").arg(item);
+        missing += QStringLiteral(" %1  ").arg(shell::displayNumber(item));
     if (!missing.isEmpty())
         shell::message(this, QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + QStringLiteral("\r\n\r\n") + missing,
                        QStringLiteral("خطا"), shell::Icon::Warning);
     showDetails();
     m_selected->setText(code);
-    m_total->setText(QString::number(result.total));
+    m_total->setText(shell::displayDigits(QString::number(result.total)));
     // Store the result.
     if (!m_detailsView->hasCurrent()) {
         shell::message(
@@ -208,7 +228,7 @@ void FrmkLID::selectSubject()
         return;
     }
     m_detailsView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
-    m_detailsView->setValue(QStringLiteral("Kol"), m_total->text().trimmed());
+    m_detailsView->setValue(QStringLiteral("Kol"), shell::asciiDigits(m_total->text()).trimmed());
     QString error;
     if (!m_detailsView->commit(&error)) {
         shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);

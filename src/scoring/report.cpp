@@ -1,11 +1,13 @@
 #include "report.h"
 
 #include "artwork.h"
+#include "persiantext.h"
 
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
@@ -61,11 +63,14 @@ ReportItem picture(const QRect& r, const QImage& img)
 QString detailsLine(const SubjectDetails& d)
 {
     const QString S = QStringLiteral(" "), G = QStringLiteral("    ");
+    // Age, date and time in the reader's digits; the code as it was typed.
+    const QString age = shell::displayDigits(d.age), date = shell::displayDigits(d.date),
+                  time = shell::displayDigits(d.time);
     return QStringLiteral("کد:") + S + d.code + G + QStringLiteral("نام:") + S + d.first + S + G
            + QStringLiteral("نام خانوادگي:") + S + d.last + S + G + QStringLiteral("جنس:") + S + d.sex + S + G
-           + QStringLiteral("سن:") + S + d.age + S + G + QStringLiteral("وضعيت تاهل:") + S + d.marital + S + G
-           + QStringLiteral("ميزان تحصيلات:") + S + d.education + S + G + QStringLiteral("تاريخ:") + S + d.date + S + G
-           + QStringLiteral("ساعت:") + S + d.time;
+           + QStringLiteral("سن:") + S + age + S + G + QStringLiteral("وضعيت تاهل:") + S + d.marital + S + G
+           + QStringLiteral("ميزان تحصيلات:") + S + d.education + S + G + QStringLiteral("تاريخ:") + S + date + S + G
+           + QStringLiteral("ساعت:") + S + time;
 }
 
 Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence, const QString& address,
@@ -83,7 +88,7 @@ Report resultSheet(const SubjectDetails& details, const QString& total, const QS
                  Qt::AlignCenter, true);
     page << text(QRect(480, 1440, 5485, 1105), detailsLine(details), 6, false, Qt::AlignRight | Qt::AlignTop, true);
     page << text(QRect(4913, 2898, 942, 435), QStringLiteral("سطح نمره"), 7, true);
-    page << text(QRect(3843, 2880, 1032, 465), total, 11, true, Qt::AlignCenter);
+    page << text(QRect(3843, 2880, 1032, 465), shell::displayDigits(total), 11, true, Qt::AlignCenter);
     page << text(QRect(4536, 3807, 1296, 435), QStringLiteral("درجه افسردگي"), 7, true);
     page << text(QRect(504, 3780, 4056, 717), sentence, 8, true, Qt::AlignRight | Qt::AlignVCenter, true);
     page << text(QRect(5291, 5480, 642, 465), QStringLiteral("آدرس"), 7, true);
@@ -129,7 +134,8 @@ SubjectTableLayout::SubjectTableLayout(const QString& clinicName, const QString&
         m_page << picture(QRect(tx(128), m_y + 387 - 189, 1253, 999), logo);
     m_page << text(QRect(tx(1386), m_y + 189, 6105, 500), clinicName, 14, true, Qt::AlignCenter);
     m_page << text(QRect(tx(1386), m_y + 800, 6105, 450),
-                   QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   "), 12, true, Qt::AlignCenter);
+                   shell::displayDigits(QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   ")), 12, true,
+                   Qt::AlignCenter);
     m_y += 1500 + 120;
     pageHeader();
 }
@@ -162,7 +168,7 @@ void SubjectTableLayout::columnRules()
 void SubjectTableLayout::pageFooter()
 {
     m_page << text(QRect(tableMargin, m_height - tableMargin - footerHeight + 100, 9503, 300),
-                   QStringLiteral("صفحه %1").arg(m_pageNumber), 9, false, Qt::AlignCenter);
+                   QStringLiteral("صفحه %1").arg(shell::displayNumber(m_pageNumber)), 9, false, Qt::AlignCenter);
 }
 
 bool SubjectTableLayout::addRow(const QStringList& row, QVector<ReportItem>* finished)
@@ -179,7 +185,12 @@ bool SubjectTableLayout::addRow(const QStringList& row, QVector<ReportItem>* fin
         m_y = tableMargin;
         pageHeader();
     }
-    const QStringList cells = QStringList{QString::number(++m_number)} + row;
+    QStringList cells = QStringList{QString::number(++m_number)} + row;
+    while (cells.size() < 9)
+        cells << QString();
+    // Row number, age and total in the reader's digits; the code as it was typed.
+    for (int c : {0, 3, 7})
+        cells[c] = shell::displayDigits(cells.at(c));
     for (int c = 0; c < 9; ++c) {
         const Column& col = tableColumns[c];
         m_page << text(QRect(tx(col.left) + 30, m_y, col.width - 60, rowHeight), cells.value(c).left(cellTextLimit), 8,
@@ -296,13 +307,19 @@ bool ReportPainter::paintNumber(const ReportItem& item, const std::function<QFon
     constexpr auto centred = Qt::AlignHCenter | Qt::AlignVCenter;
     if ((item.align & centred) != centred || item.text.size() > 24)
         return false;
+    // ASCII or Persian digits, one kind in a number
+    const char16_t zero = !item.text.isEmpty() && item.text.at(0) >= QChar(0x06F0) ? 0x06F0 : u'0';
     for (QChar c : item.text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        if (c.unicode() < zero || c.unicode() > zero + 9)
             return false;
-    Digits& d = m_digits[(item.pointSize << 17) | (int(item.bold) << 16) | item.rect.height()];
+    Digits& d =
+        m_digits[(int(zero != u'0') << 30) | (item.pointSize << 17) | (int(item.bold) << 16) | item.rect.height()];
     if (!d.known) {
         d.known = true;
-        QTextLayout layout(QStringLiteral("0123456789"), font());
+        QString digits;
+        for (int i = 0; i < 10; ++i)
+            digits += QChar(char16_t(zero + i));
+        QTextLayout layout(digits, font());
         layout.beginLayout();
         QTextLine l = layout.createLine();
         layout.endLayout();
@@ -324,14 +341,14 @@ bool ReportPainter::paintNumber(const ReportItem& item, const std::function<QFon
         return false;
     qreal width = 0;
     for (QChar c : item.text)
-        width += d.advance[c.unicode() - '0'];
+        width += d.advance[c.unicode() - zero];
     if (width > item.rect.width())
         return false;
     QVector<quint32> glyphs;
     QVector<QPointF> positions;
     qreal x = item.rect.left() + (item.rect.width() - width) / 2;
     for (QChar c : item.text) {
-        const int digit = c.unicode() - '0';
+        const int digit = c.unicode() - zero;
         glyphs << d.glyph[digit];
         positions << QPointF(x, item.rect.top() + d.baseline);
         x += d.advance[digit];
@@ -342,6 +359,39 @@ bool ReportPainter::paintNumber(const ReportItem& item, const std::function<QFon
     run.setPositions(positions);
     m_painter->drawGlyphRun(QPointF(0, 0), run);
     return true;
+}
+
+// A print preview records what is painted and lays each recorded run of text out again,
+// left to right, when it shows the page: mixed Persian text came back scrambled (brackets
+// turned, ":کد1"). A paragraph is laid out once; a recording device gets the laid-out
+// glyphs, and so shows exactly what the PDF and the printer get.
+void ReportPainter::paintParagraph(const ReportItem& item, const QFont& font, const QTextOption& option)
+{
+    QPainter& p = *m_painter;
+    QTextLayout layout(item.text, font, p.device());
+    QTextOption o = option;
+    o.setAlignment(option.alignment() & Qt::AlignHorizontal_Mask);
+    layout.setTextOption(o);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(item.rect.width());
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    qreal top = item.rect.top();
+    if (option.alignment() & Qt::AlignVCenter)
+        top += (item.rect.height() - height) / 2;
+    else if (option.alignment() & Qt::AlignBottom)
+        top += item.rect.height() - height;
+    const QPointF origin(item.rect.left(), top);
+    if (p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Picture) {
+        for (const QGlyphRun& run : layout.glyphRuns())
+            p.drawGlyphRun(origin, run);
+    } else {
+        layout.draw(&p, origin);
+    }
 }
 
 void ReportPainter::paintText(const ReportItem& item)
@@ -362,8 +412,7 @@ void ReportPainter::paintText(const ReportItem& item)
     o.setTextDirection(Qt::RightToLeft);
     o.setWrapMode(item.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
     if (item.wrap) {
-        p.setFont(font());
-        p.drawText(QRectF(item.rect), item.text, o);
+        paintParagraph(item, font(), o);
         return;
     }
     if (paintNumber(item, font))
@@ -416,13 +465,18 @@ void paintReport(const Report& report, QPagedPaintDevice* device)
         painter.paintPage(page);
 }
 
+void setUpPage(QPagedPaintDevice& device)
+{
+    device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
+}
+
 bool writePdf(const Report& report, QIODevice* device, QString* error)
 {
     const qint64 start = device && device->isWritable() ? device->pos() : -1;
     if (start >= 0) {
         QPdfWriter writer(device);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
+        setUpPage(writer);
         writer.setResolution(300);
         writer.setTitle(report.title);
         writer.setCreator(QStringLiteral("Darvel"));

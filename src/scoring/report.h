@@ -14,6 +14,7 @@
 #include <memory>
 
 class QFont;
+class QTextOption;
 class QGlyphRun;
 class QIODevice;
 class QPagedPaintDevice;
@@ -105,6 +106,7 @@ private:
         qreal baseline = 0;
     };
     void paintText(const ReportItem& item);
+    void paintParagraph(const ReportItem& item, const QFont& font, const QTextOption& option);
     bool paintNumber(const ReportItem& item, const std::function<QFont()>& font);
     std::unique_ptr<QPainter> m_painter;
     QPaintDevice* m_device;
@@ -115,6 +117,8 @@ private:
 };
 
 void paintReport(const Report& report, QPagedPaintDevice* device);
+// The page every report is laid out on: the PDF, the printer and the preview alike.
+void setUpPage(QPagedPaintDevice& device);
 // Writes the report as an A4 PDF to a device open for writing.
 bool writePdf(const Report& report, QIODevice* device, QString* error = nullptr);
 

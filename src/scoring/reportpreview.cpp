@@ -30,9 +30,8 @@ void previewReport(const Report& report, QWidget* parent)
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
+    setUpPage(printer);
     QPrintPreviewDialog preview(&printer, parent);
-    preview.setLayoutDirection(Qt::LeftToRight);
     preview.setWindowTitle(report.title);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&report](QPrinter* p) { paintReport(report, p); });

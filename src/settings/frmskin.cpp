@@ -20,6 +20,8 @@ Frmskin::Frmskin(QWidget* parent) : QWidget(parent), m_themeView(store::Db::Main
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::Tool);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_StyledBackground);
+    // Dressed by the theme like every themed window: it shows the theme just chosen.
+    setProperty("themed", true);
     setFocusPolicy(Qt::StrongFocus);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(shell::twips(4185), shell::twips(3240));
@@ -46,19 +48,20 @@ Frmskin::Frmskin(QWidget* parent) : QWidget(parent), m_themeView(store::Db::Main
     m_confirm = new shell::HoverButton(this, QStringLiteral("k1"), QStringLiteral("k2"), artwork::confirmButton(false),
                                        artwork::confirmButton(true));
     m_confirm->setTwipsGeometry(1372, 2340, 1440, 525);
+    m_confirm->setAccessibleName(QStringLiteral("تأیید"));
     connect(m_confirm, &shell::HoverButton::clicked, this, &Frmskin::acknowledge);
 
     auto* escape = new QPushButton(this);
     escape->setObjectName(QStringLiteral("Command1"));
+    escape->setFocusPolicy(Qt::NoFocus);
     escape->setGeometry(-200, -200, 10, 10);
     connect(escape, &QPushButton::clicked, this, &Frmskin::acknowledge);
 
     shell::placeAt(this, 5000, 3500);
     ApplyTheme(this, m_theme->text());
-    // The window keeps its own colour whatever the theme.
-    setStyleSheet(styleSheet()
-                  + QStringLiteral("\n#Frmskin { background: rgb(0, 192, 192); }"
-                                   "\n#Frmskin QLabel { background: transparent; color: #003040; }"));
+    if (styleSheet().isEmpty())
+        setStyleSheet(QStringLiteral("#Frmskin { background: rgb(0, 192, 192); }"
+                                     "#Frmskin QLabel { background: transparent; color: #003040; }"));
     m_confirm->reset();
 }
 

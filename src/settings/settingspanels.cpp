@@ -1,5 +1,9 @@
 #include "settingspanels.h"
 
+#include "inifile.h"
+
+#include "persian.h"
+
 #include "frm1.h"
 #include "frmclinicpassword.h"
 #include "frmskin.h"
@@ -7,6 +11,7 @@
 #include "ui.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +77,20 @@ private:
         m_flag = shell::checkBox(frame, QStringLiteral("Check1"), hidesLogo, {240, 1020, 2460, 420});
         m_flag->setLayoutDirection(Qt::RightToLeft);
 
+        // The one display setting kept in darvel.ini: digits as 0-9 for a user who prefers them.
+        m_digits = new QCheckBox(QStringLiteral("نمایش اعداد با رقم‌های لاتین"), frame);
+        m_digits->setObjectName(QStringLiteral("CheckDigits"));
+        m_digits->setLayoutDirection(Qt::RightToLeft);
+        m_digits->setChecked(shell::latinDigits());
+        setTwipsGeometry(m_digits, 240, 1560, 2460, 420);
+        connect(m_digits, &QCheckBox::toggled, this, [this](bool latin) {
+            shell::setLatinDigits(latin);
+            if (!store::IniSettings::saveLatinDigits(QDir::currentPath(), latin))
+                shell::message(
+                    m_main, QStringLiteral("این انتخاب در پرونده‌ی darvel.ini ذخیره نشد."),
+                    shell::programTitle(), shell::Icon::Warning);
+        });
+
         auto* password = button(frame, "Command70", QStringLiteral("رمز کلینیک"), 240, 2040, 2460);
         auto* exit = button(frame, "Command69", QStringLiteral("خروج"), 240, 2640, 5070);
 
@@ -105,13 +124,13 @@ private:
         for (int i = 0; i < 2; ++i) {
             auto* label = shell::label(frame, QStringLiteral("SkinLabel21_%1").arg(i), QString::fromUtf8(labels[i]),
                                        {4860, 240 + i * 660, 1000, 450});
-            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            label->setLayoutDirection(Qt::LeftToRight);
             auto* box =
                 shell::lineEdit(frame, QString::fromLatin1(names[i]), QString(), {240, 240 + i * 660, 4560, 450});
             box->setFrame(false);
             box->setAlignment(Qt::AlignCenter);
             box->setLayoutDirection(Qt::RightToLeft);
+            box->setAccessibleName(QString::fromUtf8(labels[i]).remove(u':').trimmed());
+            label->setBuddy(box);
             boxes[i] = box;
         }
         m_name = boxes[0];
@@ -137,7 +156,7 @@ private:
         QFrame* frame = m_main->panel(QStringLiteral("Frame6"));
         int top = 150;
         for (const ThemeButton& t : themeButtons) {
-            auto* b = button(frame, t.name, QString::fromUtf8(t.caption), 180, top, 2235, 480);
+            auto* b = button(frame, t.name, shell::displayDigits(QString::fromUtf8(t.caption)), 180, top, 2235, 480);
             const int number = t.number;
             connect(b, &QPushButton::clicked, this, [this, number] { chooseTheme(m_main, number); });
             top += 600;
@@ -210,6 +229,7 @@ private:
     shell::Frm1* m_main;
     store::TableView m_flagView;
     QCheckBox* m_flag = nullptr;
+    QCheckBox* m_digits = nullptr;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_address = nullptr;
 };

@@ -1,8 +1,12 @@
 #include "about.h"
 
 #include "artwork.h"
+#include "inifile.h"
+#include "persian.h"
 #include "ui.h"
 
+#include <QDir>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,17 +16,44 @@
 
 namespace darvel::shell {
 
+namespace {
+QString bareAddress(QString address)
+{
+    for (const char* scheme : {"https://", "http://"})
+        if (address.startsWith(QLatin1String(scheme)))
+            address = address.mid(int(qstrlen(scheme)));
+    while (address.endsWith(u'/'))
+        address.chop(1);
+    return address;
+}
+
+QString line(const QString& label, const QString& value)
+{
+    return value.trimmed().isEmpty() ? QString() : label + isolate(value.trimmed());
+}
+
+// The panel is dark blue whatever the theme: a colour of the animation is lifted until it
+// reads on it.
+QColor readable(const QColor& c)
+{
+    const QColor hsl = c.toHsl();
+    return hsl.lightness() >= 150 ? c : QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), 150 + hsl.lightness() / 3);
+}
+} // namespace
+
 QStringList About::aboutLines()
 {
+    const store::IniSettings ini = store::IniSettings::load(QDir::currentPath());
     return {
         QStringLiteral("نام نرم افزار:"),
         QStringLiteral("پرسش‌نامه‌ی افسردگی دارول، فرم کوتاه ۱۳ سؤالی"),
         QStringLiteral("برنامه‌نویسی: گروه نرم‌افزاری دارول"),
-        QStringLiteral("تلفن: ۰۲۱-۰۰۰۰۰۰۰۰"),
-        QStringLiteral("پست الکترونیک: info@darvelsoft.ir"),
-        QStringLiteral("وب‌سایت: www.darvelsoft.ir"),
-        QStringLiteral("فروشگاه: shop.darvelsoft.ir"),
-        QStringLiteral("کانال تلگرام: @darvelsoft"),
+        // The maker's contact data come from darvel.ini; an unset one is an empty line.
+        line(QStringLiteral("تلفن: "), displayDigits(ini.phone)),
+        line(QStringLiteral("پست الکترونیک: "), ini.email),
+        line(QStringLiteral("وب‌سایت: "), bareAddress(ini.webSite)),
+        line(QStringLiteral("فروشگاه: "), bareAddress(ini.shop)),
+        line(QStringLiteral("کانال تلگرام: "), ini.channelHandle),
         QString(),
         QString(),
         QString(),
@@ -47,25 +78,33 @@ About::About(QWidget* parent) : QDialog(parent)
     placeAt(this, 1100, 1200);
 
     auto* background = new QLabel(this);
-    background->setPixmap(artwork::aboutBackground().scaled(size()));
+    const QPixmap art = artwork::aboutBackground();
+    QPixmap scaled = art.scaled(size() * art.devicePixelRatio(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(art.devicePixelRatio());
+    background->setPixmap(scaled);
     background->setGeometry(rect());
 
     QFont font(QStringLiteral("Arial"), 15);
     font.setPointSizeF(15.75);
     font.setBold(true);
     m_lines = aboutLines();
+    // One size for every line, the largest at which the longest line fits the panel.
+    const int width = twips(7830);
+    for (const QString& text : m_lines)
+        while (font.pointSizeF() > 8 && QFontMetrics(font).horizontalAdvance(text) > width - 8)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+    // The theme's colours are for its own windows; this panel keeps its dark blue.
+    setStyleSheet(QStringLiteral("QLabel { background: transparent; }"));
     for (int i = 0; i < 4; ++i) {
         auto* l = new QLabel(m_lines.at(i), this);
         l->setObjectName(QStringLiteral("Label%1").arg(i + 1));
         l->setFont(font);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setAlignment(rightEdge | Qt::AlignVCenter);
         l->setLayoutDirection(Qt::RightToLeft);
         l->setAttribute(Qt::WA_TranslucentBackground);
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
-        l->setPalette(pal);
         l->setGeometry(twips(300), twips(m_tops[i]), twips(7830), twips(500));
         m_labels[i] = l;
+        setLineColour(i, QColor(255, 246, 214));
     }
     m_counter = 4;
 
@@ -124,15 +163,18 @@ void About::colourTick()
                                        {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
     if (m_colourIndex > 15)
         m_colourIndex = 0;
-    QPalette p1 = m_labels[0]->palette();
-    p1.setColor(QPalette::WindowText, classic[m_colourIndex]);
-    m_labels[0]->setPalette(p1);
+    setLineColour(0, readable(classic[m_colourIndex]));
     m_colourIndex += 2;
     auto* rng = QRandomGenerator::global();
     auto channel = [rng] { return int(std::lround(rng->generateDouble() * 255)); };
-    QPalette p3 = m_labels[2]->palette();
-    p3.setColor(QPalette::WindowText, QColor(channel(), channel(), channel()));
-    m_labels[2]->setPalette(p3);
+    setLineColour(2, readable(QColor(channel(), channel(), channel())));
+}
+
+void About::setLineColour(int line, const QColor& colour)
+{
+    // A colour of its own in a style sheet: the theme's label colour would win over a palette.
+    m_labels[line]->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(colour.name()));
+    m_labels[line]->setProperty("colour", colour);
 }
 
 void About::creditTick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
 #include <QStringList>
 
@@ -32,6 +33,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void setLineColour(int line, const QColor& colour);
     QLabel* m_labels[4] = {};
     int m_tops[4] = {1920, 2640, 3240, 3840};
     int m_counter = 4;

@@ -1,18 +1,29 @@
 #include "artwork.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTextOption>
 
 namespace darvel::artwork {
 
 namespace {
-QPixmap canvas(const QSize& size)
+// Pictures are drawn at the screen's pixel density, so they stay sharp on a dense screen;
+// their size stays given in logical pixels.
+qreal density()
 {
-    QPixmap pm(size);
-    pm.fill(Qt::transparent);
+    return qApp ? qMax<qreal>(1.0, qApp->devicePixelRatio()) : 1.0;
+}
+
+QPixmap canvas(const QSize& size, const QColor& fill = Qt::transparent)
+{
+    const qreal dpr = density();
+    QPixmap pm(size * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(fill);
     return pm;
 }
 
@@ -108,26 +119,61 @@ QPixmap banner(const QSize& size, const QString& address)
     QPixmap pm = canvas(size);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, size.width(), 0);
-    g.setColorAt(0, QColor(14, 64, 120));
-    g.setColorAt(1, QColor(40, 130, 190));
+    const QRectF r(0.5, 0.5, size.width() - 1.0, size.height() - 1.0);
+    const qreal radius = qMin(r.height() / 2, 14.0);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, QColor(34, 104, 170));
+    g.setColorAt(0.55, QColor(16, 70, 128));
+    g.setColorAt(1, QColor(10, 48, 96));
     p.setBrush(g);
-    p.setPen(QPen(QColor(230, 190, 80), 2));
-    p.drawRoundedRect(QRectF(1, 1, size.width() - 2, size.height() - 2), 8, 8);
+    p.setPen(QPen(QColor(214, 178, 92), 1.5));
+    p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
+    // a soft light along the top edge
+    QLinearGradient shine(0, 0, 0, size.height() / 2.0);
+    shine.setColorAt(0, QColor(255, 255, 255, 70));
+    shine.setColorAt(1, QColor(255, 255, 255, 0));
+    p.setBrush(shine);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(r.adjusted(3, 3, -3, -size.height() / 2.0), radius - 2, radius - 2);
+
+    // A globe at the right, where a Persian reader starts.
+    const qreal pad = qMax<qreal>(6, size.height() * 0.18);
+    const qreal globe = size.height() - 2 * pad;
+    const QRectF g0(size.width() - pad * 1.4 - globe, pad, globe, globe);
+    p.setPen(QPen(QColor(240, 220, 150), qMax<qreal>(1.2, globe / 14)));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(g0);
+    p.drawEllipse(g0.adjusted(globe * 0.3, 0, -globe * 0.3, 0));
+    p.drawLine(QPointF(g0.left(), g0.center().y()), QPointF(g0.right(), g0.center().y()));
+    p.drawLine(QPointF(g0.center().x(), g0.top()), QPointF(g0.center().x(), g0.bottom()));
+
+    // The address, left to right, with room on both sides.
+    QString shown = address;
+    if (shown.startsWith(QLatin1String("https://")))
+        shown = shown.mid(8);
+    else if (shown.startsWith(QLatin1String("http://")))
+        shown = shown.mid(7);
+    while (shown.endsWith(u'/'))
+        shown.chop(1);
+    const QRectF textArea(pad * 1.6, 0, g0.left() - pad * 2.6, size.height());
     QFont f = p.font();
-    f.setPixelSize(qMax(10, size.height() / 2 - 2));
-    while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(address) > size.width() - 16)
-        f.setPixelSize(f.pixelSize() - 1);
     f.setBold(true);
+    f.setPixelSize(qMax(9, int(size.height() * 0.42)));
+    while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(shown) > textArea.width())
+        f.setPixelSize(f.pixelSize() - 1);
     p.setFont(f);
+    p.setPen(QColor(0, 0, 0, 90));
+    QTextOption o(Qt::AlignCenter);
+    o.setTextDirection(Qt::LeftToRight);
+    p.drawText(textArea.translated(0, 1), shown, o);
     p.setPen(Qt::white);
-    p.drawText(QRectF(0, 0, size.width(), size.height()), Qt::AlignCenter, address);
+    p.drawText(textArea, shown, o);
     return pm;
 }
 
 QPixmap aboutBackground()
 {
-    QPixmap pm(562, 478);
+    QPixmap pm = canvas(QSize(562, 478));
     QPainter p(&pm);
     QLinearGradient g(0, 0, 0, 478);
     g.setColorAt(0, QColor(12, 26, 78));

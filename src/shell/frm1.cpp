@@ -4,6 +4,7 @@
 #include "artwork.h"
 #include "frmravansanji.h"
 #include "inifile.h"
+#include "persian.h"
 #include "theme.h"
 #include "ui.h"
 
@@ -106,7 +107,7 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
 
     m_hint = label(this, QStringLiteral("SkinLabel2"), QString(), {0, 7740, 10665, 750});
     m_hint->setWordWrap(true);
-    m_hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_hint->setAlignment(rightEdge | Qt::AlignVCenter);
     m_hint->hide();
 
     buildMenu();
@@ -209,6 +210,7 @@ void Frm1::buildLinks()
     help->setLayoutDirection(Qt::LeftToRight);
     help->setIcon(QIcon(artwork::helpIcon()));
     help->setToolTip(QStringLiteral("براي مشاهده اين قسمت بايد به اينترنت کانکت شويد"));
+    help->setAccessibleName(QStringLiteral("راهنما"));
     connect(help, &QPushButton::clicked, this, [ini] {
         openAddress(ini.webSite + QStringLiteral("software/psychological-2/darvel-inventory-short-form.html"));
     });
@@ -217,6 +219,7 @@ void Frm1::buildLinks()
     banner->setFlat(true);
     banner->setCursor(Qt::PointingHandCursor);
     banner->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
+    banner->setAccessibleName(ini.webSite);
     banner->setIcon(QIcon(artwork::banner(QSize(twips(3600), twips(600)), ini.webSite)));
     banner->setIconSize(QSize(twips(3600), twips(600)));
     banner->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
@@ -227,7 +230,7 @@ void Frm1::buildLinks()
 
     auto* channelText = label(this, QStringLiteral("SkinLabel21_10"),
                               QStringLiteral("جهت اطلاع از بروزرساني نرم افزارها، در کانال تلگرام ما عضو شويد") + ' '
-                                  + ini.channelHandle,
+                                  + isolate(ini.channelHandle),
                               {3960, 6120, 3780, 660});
     channelText->setWordWrap(true);
     channelText->setAlignment(Qt::AlignCenter);

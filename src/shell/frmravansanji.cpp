@@ -2,6 +2,7 @@
 
 #include "artwork.h"
 #include "inifile.h"
+#include "persian.h"
 #include "tableview.h"
 #include "theme.h"
 #include "ui.h"
@@ -21,7 +22,7 @@ QLabel* paragraph(const QString& name, const QString& text, QWidget* parent, boo
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setWordWrap(true);
-    l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    l->setAlignment(rightEdge | Qt::AlignTop);
     l->setLayoutDirection(Qt::RightToLeft);
     if (bold) {
         QFont f = l->font();
@@ -87,7 +88,7 @@ Frmravansanji::Frmravansanji(QWidget* parent) : QDialog(parent)
     grid->setSpacing(0);
     int entry = 1;
     auto cell = [&](const QString& text, int row, int column, int span = 1) {
-        auto* l = new QLabel(text, table);
+        auto* l = new QLabel(displayDigits(text), table);
         l->setObjectName(QStringLiteral("SkinLabel3_%1").arg(entry++));
         l->setAlignment(Qt::AlignCenter);
         grid->addWidget(l, row, column, 1, span);
@@ -114,6 +115,7 @@ Frmravansanji::Frmravansanji(QWidget* parent) : QDialog(parent)
     const store::IniSettings ini = store::IniSettings::load(QDir::currentPath());
     picture->setPixmap(artwork::banner(QSize(twips(4200), twips(700)), ini.webSite));
     picture->setToolTip(ini.webSite);
+    picture->setAccessibleName(ini.webSite);
     tableRow->addWidget(table, 3);
     tableRow->addWidget(picture, 2, Qt::AlignCenter);
     col->addLayout(tableRow);

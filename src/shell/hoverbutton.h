@@ -21,6 +21,8 @@ public:
 
     // Places both pictures, in twips.
     void setTwipsGeometry(int left, int top, int width, int height);
+    // The name a screen reader says for both pictures.
+    void setAccessibleName(const QString& name);
     // Back to the normal picture.
     void reset();
     bool isHighlighted() const;

@@ -1,5 +1,7 @@
 #include "ui.h"
 
+#include "persian.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QQueue>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -67,7 +70,21 @@ QRect twipsRect(int left, int top, int width, int height)
 
 void placeAt(QWidget* window, int left, int top)
 {
-    window->move(twips(left), twips(top));
+    QPoint at(twips(left), twips(top));
+    if (window->isWindow()) {
+        // A place given for a small screen at a small scale can fall off a real one: the
+        // window is moved inside the screen's free area, title bar and all.
+        QScreen* screen = QGuiApplication::screenAt(at);
+        if (!screen)
+            screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect free = screen->availableGeometry();
+            const QSize frame = window->isVisible() ? window->frameGeometry().size() : window->size() + QSize(8, 32);
+            at.setX(qMax(free.left(), qMin(at.x(), free.right() + 1 - frame.width())));
+            at.setY(qMax(free.top(), qMin(at.y(), free.bottom() + 1 - frame.height())));
+        }
+    }
+    window->move(at);
 }
 
 void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height)
@@ -80,9 +97,13 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
     return placed(new QPushButton(caption, parent), name, at);
 }
 
+// A label is Persian text at the right edge, read in Persian order; a caller that wants
+// it centred says so.
 QLabel* label(QWidget* parent, const QString& name, const QString& text, const Twips& at)
 {
-    return placed(new QLabel(text, parent), name, at);
+    auto* l = placed(new QLabel(parent), name, at);
+    setPersianText(l, text);
+    return l;
 }
 
 QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& text, const Twips& at)
@@ -100,17 +121,27 @@ QFrame* frame(QWidget* parent, const QString& name, const Twips& at)
     return placed(new QFrame(parent), name, at);
 }
 
+namespace {
+QString g_programTitle = QStringLiteral("Darvel");
+}
+
+// Kept apart from Qt's application display name, which the desktop would add to every
+// window's caption (" — Darvel").
+void setProgramTitle(const QString& title)
+{
+    g_programTitle = title;
+}
+
 QString programTitle()
 {
-    const QString name = QGuiApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("Darvel") : name;
+    return g_programTitle;
 }
 
 void showNotice(QWidget* owner, const QString& text, int milliseconds)
 {
     const QString caption = QStringLiteral("پيام");
     log(QStringLiteral("notice"), caption, text, Icon::None, milliseconds);
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::NoIcon, caption, isolatePaths(text), QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("notice"));
     box.setLayoutDirection(Qt::RightToLeft);
     // The timer closes exactly the box it was armed for, so a late timer never
@@ -130,7 +161,7 @@ void message(QWidget* owner, const QString& text, const QString& title, Icon ico
         nextAnswer();
         return;
     }
-    QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, owner);
+    QMessageBox box(boxIcon(icon), title, isolatePaths(text), QMessageBox::Ok, owner);
     box.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     box.exec();
 }
@@ -140,7 +171,7 @@ bool askYesNo(QWidget* owner, const QString& text, const QString& title, Icon ic
     log(QStringLiteral("question"), title, text, icon);
     if (g_scripted)
         return nextAnswer().toBool();
-    QMessageBox box(boxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, owner);
+    QMessageBox box(boxIcon(icon), title, isolatePaths(text), QMessageBox::Yes | QMessageBox::No, owner);
     box.setLayoutDirection(Qt::RightToLeft);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("بله"));
     box.button(QMessageBox::No)->setText(QStringLiteral("خیر"));
@@ -216,8 +247,6 @@ QString fileDialog(QWidget* owner, const QString& caption, const QString& start,
             dialog.setDirectory(info.path());
         dialog.selectFile(info.fileName());
     }
-    // Paths read left to right, and the dialog's own words are not Persian.
-    dialog.setLayoutDirection(Qt::LeftToRight);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save)
@@ -324,8 +353,10 @@ void installFonts()
         if (id >= 0 && family.isEmpty())
             family = QFontDatabase::applicationFontFamilies(id).value(0);
     }
+    // The size stays the desktop's, so the program reads like the rest of the desktop.
     if (!family.isEmpty()) {
-        QFont f(family, 10);
+        QFont f = QApplication::font();
+        f.setFamily(family);
         QApplication::setFont(f);
     }
 }

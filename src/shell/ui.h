@@ -50,6 +50,7 @@ QFrame* frame(QWidget* parent, const QString& name, const Twips& at);
 
 // The program's title, used as the caption of boxes that name no title of their own.
 QString programTitle();
+void setProgramTitle(const QString& title);
 
 enum class Icon { None, Information, Warning, Error, Question };
 

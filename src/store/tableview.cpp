@@ -59,7 +59,7 @@ bool TableView::select(const QString& where, const QVariant& value)
     bool ok =
         q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid LIMIT 1").arg(quoted(m_db, m_table), where));
     if (ok && !where.isEmpty())
-        q.addBindValue(value);
+        bindWhere(q, value);
     ok = ok && q.exec();
     if (!ok) {
         m_lastSqlError = q.lastError();
@@ -84,7 +84,7 @@ int TableView::rowCount() const
         QSqlQuery q(database(m_db));
         q.prepare(QStringLiteral("SELECT count(*) FROM %1%2").arg(quoted(m_db, m_table), m_where));
         if (!m_where.isEmpty())
-            q.addBindValue(m_whereValue);
+            bindWhere(q, m_whereValue);
         m_count = q.exec() && q.next() ? q.value(0).toInt() : 0;
     }
     return m_count;
@@ -98,7 +98,7 @@ int TableView::currentIndex() const
                       .arg(quoted(m_db, m_table), m_where,
                            m_where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND")));
         if (!m_where.isEmpty())
-            q.addBindValue(m_whereValue);
+            bindWhere(q, m_whereValue);
         q.addBindValue(m_currentId);
         m_current = q.exec() && q.next() ? q.value(0).toInt() : -1;
     }
@@ -113,7 +113,7 @@ const QVector<qint64>& TableView::rowIds() const
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid").arg(quoted(m_db, m_table), m_where));
         if (!m_where.isEmpty())
-            q.addBindValue(m_whereValue);
+            bindWhere(q, m_whereValue);
         if (q.exec())
             while (q.next())
                 m_rowIds.append(q.value(0).toLongLong());
@@ -131,7 +131,7 @@ qint64 TableView::rowIdAt(int index) const
     q.prepare(
         QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid LIMIT 1 OFFSET ?").arg(quoted(m_db, m_table), m_where));
     if (!m_where.isEmpty())
-        q.addBindValue(m_whereValue);
+        bindWhere(q, m_whereValue);
     q.addBindValue(index);
     return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
 }
@@ -145,7 +145,7 @@ qint64 TableView::neighbour(qint64 id, bool forward) const
                        forward ? QStringLiteral(">") : QStringLiteral("<"),
                        forward ? QStringLiteral("ASC") : QStringLiteral("DESC")));
     if (!m_where.isEmpty())
-        q.addBindValue(m_whereValue);
+        bindWhere(q, m_whereValue);
     q.addBindValue(id);
     return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
 }
@@ -163,7 +163,7 @@ TableView::Page TableView::fetchAfter(qint64 afterId, int count, const QStringLi
                   .arg(cols.join(", "), quoted(m_db, m_table), m_where,
                        m_where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND")));
     if (!m_where.isEmpty())
-        q.addBindValue(m_whereValue);
+        bindWhere(q, m_whereValue);
     q.addBindValue(afterId);
     q.addBindValue(count + 1);
     if (!q.exec())
@@ -180,6 +180,33 @@ TableView::Page TableView::fetchAfter(qint64 afterId, int count, const QStringLi
         page.rows << row;
     }
     return page;
+}
+
+// A filter on one of several values binds each of them.
+void TableView::bindWhere(QSqlQuery& q, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& v : value.toList())
+            q.addBindValue(v);
+    } else {
+        q.addBindValue(value);
+    }
+}
+
+bool TableView::filterByAnyOf(const QString& name, const QStringList& values)
+{
+    const QString f = field(name);
+    if (f.isEmpty() || values.isEmpty()) {
+        m_lastError = QStringLiteral("unknown field %1").arg(name);
+        return false;
+    }
+    QVariantList bound;
+    for (const QString& v : values)
+        bound << v;
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), values.size());
+    m_filtered = true;
+    return select(QStringLiteral(" WHERE %1 IN (%2)").arg(quoted(m_db, f), marks.join(QStringLiteral(", "))), bound);
 }
 
 bool TableView::refresh()

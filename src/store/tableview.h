@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QVector>
 
+class QSqlQuery;
+
 namespace darvel::store {
 
 // A window's own view of one whole table: the rows it holds (in stored order, or the
@@ -27,6 +29,8 @@ public:
     bool filterByCode(const QString& code) { return filterByField(QStringLiteral("Code"), code); }
     // Rows whose field equals the value exactly.
     bool filterByField(const QString& field, const QVariant& value);
+    // Rows whose field equals any of the values (spellings of one name, say).
+    bool filterByAnyOf(const QString& field, const QStringList& values);
     bool isFiltered() const { return m_filtered; }
 
     // The number of rows; counted the first time it is asked for, then kept up to date.
@@ -76,6 +80,7 @@ public:
 
 private:
     bool select(const QString& where, const QVariant& value);
+    static void bindWhere(QSqlQuery& q, const QVariant& value);
     void loadCurrent();
     qint64 rowIdAt(int index) const;
     // The first row id after (or, going back, before) the given one; -1 when there is none.

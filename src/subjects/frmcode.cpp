@@ -1,6 +1,7 @@
 #include "frmcode.h"
 
 #include "distinctvalues.h"
+#include "persian.h"
 #include "serverconnection.h"
 #include "theme.h"
 #include "ui.h"
@@ -115,7 +116,7 @@ QVariant SubjectGridModel::headerData(int section, Qt::Orientation orientation, 
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)
-        return section + 1;
+        return shell::displayNumber(section + 1);
     static const char* const headers[] = {"کد", "نام", "نام خانوادگي", "گروه"};
     return section >= 0 && section < 4 ? QString::fromUtf8(headers[section]) : QVariant();
 }
@@ -147,10 +148,15 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setColumnWidth(0, 90);
-    m_grid->setColumnWidth(1, 130);
-    m_grid->setColumnWidth(2, 160);
+    // The four columns share the grid's width, so there is never anything to scroll sideways.
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView* columns = m_grid->horizontalHeader();
+    columns->setSectionResizeMode(0, QHeaderView::Fixed);
+    columns->setSectionResizeMode(1, QHeaderView::Stretch);
+    columns->setSectionResizeMode(2, QHeaderView::Stretch);
+    columns->setSectionResizeMode(3, QHeaderView::Fixed);
+    m_grid->setColumnWidth(0, 80);
+    m_grid->setColumnWidth(3, 60);
     gridLayout->addWidget(m_grid);
     root->addWidget(gridBox, 0, 0, 3, 1);
     root->setColumnStretch(0, 3);
@@ -162,7 +168,12 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
         c->setEditable(true);
         c->setCompleter(nullptr);
         c->setInsertPolicy(QComboBox::NoInsert);
-        side->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
+        auto* caption = new QLabel(this);
+        shell::setPersianText(caption, QString::fromUtf8(label));
+        caption->setBuddy(c);
+        c->setAccessibleName(QString::fromUtf8(label).remove(u':').trimmed());
+        c->setMinimumWidth(shell::twips(2400));
+        side->addWidget(caption, row, 0);
         side->addWidget(c, row, 1);
         return c;
     };
@@ -177,9 +188,13 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     auto* frame = new QGroupBox(QStringLiteral("حذف کردن آزمودني"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
     auto* fl = new QVBoxLayout(frame);
-    fl->addWidget(new QLabel(QStringLiteral("کد آزمودني را وارد کنيد"), frame));
+    auto* codeCaption = new QLabel(frame);
+    shell::setPersianText(codeCaption, QStringLiteral("کد آزمودني را وارد کنيد"));
+    fl->addWidget(codeCaption);
     m_code = new QLineEdit(frame);
     m_code->setObjectName(QStringLiteral("Text5"));
+    m_code->setAccessibleName(QStringLiteral("کد آزمودني"));
+    codeCaption->setBuddy(m_code);
     m_code->setAlignment(Qt::AlignCenter);
     fl->addWidget(m_code);
     auto* remove = new QPushButton(QStringLiteral("حذف "), frame);
@@ -241,7 +256,12 @@ void FrmCode::narrow(const QString& field, QComboBox* source)
 {
     if (m_bookkeeping)
         return;
-    m_listView->filterByField(field, source->currentText());
+    // Arabic ي/ك and Persian ی/ک are one letter to the reader: a name is found whichever
+    // keyboard typed it, and what is stored stays as it was typed.
+    if (field == QLatin1String("Group"))
+        m_listView->filterByField(field, source->currentText());
+    else
+        m_listView->filterByAnyOf(field, shell::letterVariants(source->currentText()));
     rebind();
     // Emptying the other boxes is bookkeeping only: it narrows nothing.
     m_bookkeeping = true;
@@ -261,7 +281,7 @@ void FrmCode::refreshAll()
 
 void FrmCode::deleteSubject()
 {
-    const QString code = m_code->text();
+    const QString code = shell::asciiDigits(m_code->text());
     if (code.isEmpty()) {
         shell::showNotice(this, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"), 1000);
         return;

@@ -2,6 +2,7 @@
 
 #include "digitfilter.h"
 #include "frm1.h"
+#include "persian.h"
 #include "proposecode.h"
 #include "serverconnection.h"
 #include "solar.h"
@@ -33,7 +34,11 @@ public:
         auto add = [&](QWidget* box, const char* name, const char* label, int row, int col) {
             box->setObjectName(QString::fromLatin1(name));
             box->setParent(frame);
-            grid->addWidget(new QLabel(QString::fromUtf8(label), frame), row, col * 2);
+            auto* caption = new QLabel(frame);
+            shell::setPersianText(caption, QString::fromUtf8(label));
+            caption->setBuddy(box);
+            box->setAccessibleName(QString::fromUtf8(label).remove(u':').trimmed());
+            grid->addWidget(caption, row, col * 2);
             grid->addWidget(box, row, col * 2 + 1);
         };
         m_code = new QLineEdit;
@@ -65,7 +70,7 @@ public:
         for (QComboBox* c : {m_sex, m_marital, m_group})
             c->setCurrentIndex(-1);
         m_age->setMaxLength(2);
-        new shell::DigitFilter(m_age, main);
+        new shell::DigitFilter(m_age, main, true);
         m_time->setReadOnly(true);
 
         auto* save = new QPushButton(QStringLiteral("ذخيره"), frame);
@@ -88,8 +93,9 @@ public:
         m_main->subjectView().addRow();
         for (QLineEdit* box : {m_code, m_first, m_last, m_age, m_education, m_date, m_time})
             box->clear();
-        m_time->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-        m_date->setText(calendar::SolarDate(QDateTime::currentDateTime(), 0));
+        // Shown as the user reads digits, stored in ASCII digits.
+        m_time->setText(shell::displayDigits(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+        m_date->setText(shell::displayDigits(calendar::SolarDate(QDateTime::currentDateTime(), 0)));
         m_first->setFocus();
         m_codeView.refresh();
         m_code->setText(ProposeCode(m_codeView));
@@ -104,7 +110,8 @@ private:
 
     void save()
     {
-        const QString code = m_code->text().trimmed();
+        // A code typed with Persian or Arabic-Indic digits is the same code as in ASCII digits.
+        const QString code = shell::asciiDigits(m_code->text()).trimmed();
         const Check checks[] = {
             {m_code, "کد آزمودني را وارد کنيد"},
             {m_first, "نام آزمودني را وارد کنيد"},
@@ -147,12 +154,12 @@ private:
             {"FName", m_first->text()},
             {"LName", m_last->text()},
             {"Jens", m_sex->currentText()},
-            {"Sen", m_age->text()},
+            {"Sen", shell::asciiDigits(m_age->text())},
             {"Taahol", m_marital->currentText()},
             {"Group", m_group->currentText()},
             {"Tahsil", m_education->text()},
-            {"Date", m_date->text()},
-            {"Time", m_time->text()},
+            {"Date", shell::asciiDigits(m_date->text())},
+            {"Time", shell::asciiDigits(m_time->text())},
         };
         QString error;
         QSqlError failure;

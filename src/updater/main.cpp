@@ -1,10 +1,13 @@
 #include "application.h"
 #include "commandline.h"
 #include "datafolder.h"
+#include "inifile.h"
+#include "persiantext.h"
 #include "progress.h"
 #include "ui.h"
 
 #include <QApplication>
+#include <QDir>
 
 int main(int argc, char* argv[])
 {
@@ -23,6 +26,7 @@ int main(int argc, char* argv[])
         shell::message(nullptr, error, shell::programTitle(), shell::Icon::Error);
         return 1;
     }
+    shell::setLatinDigits(store::IniSettings::load(QDir::currentPath()).latinDigits);
     auto* window = new updater::Progress;
     window->show();
     return app.exec();

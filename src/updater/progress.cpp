@@ -2,6 +2,7 @@
 
 #include "datafolder.h"
 #include "inifile.h"
+#include "persiantext.h"
 #include "signature.h"
 #include "textnumber.h"
 #include "ui.h"
@@ -77,7 +78,7 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     m_bar->setTextVisible(false);
     m_bar->setLayoutDirection(Qt::LeftToRight);
 
-    m_percent = shell::label(this, QStringLiteral("Label4"), QStringLiteral("0"), {7080, 660, 1080, 540});
+    m_percent = shell::label(this, QStringLiteral("Label4"), shell::displayNumber(0), {7080, 660, 1080, 540});
     m_percent->setAlignment(Qt::AlignCenter);
     QFont pf = m_percent->font();
     pf.setPointSize(18);
@@ -118,7 +119,7 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     auto* timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("Timer1"));
     timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, [this] { m_percent->setText(QString::number(m_bar->value())); });
+    connect(timer, &QTimer::timeout, this, [this] { m_percent->setText(shell::displayNumber(m_bar->value())); });
     timer->start();
 
     connect(m_button, &QPushButton::clicked, this, &Progress::buttonClicked);

@@ -5,6 +5,7 @@
 #include "frm1.h"
 #include "frmbackup.h"
 #include "hoverbutton.h"
+#include "persian.h"
 #include "solar.h"
 #include "ui.h"
 
@@ -82,9 +83,11 @@ private slots:
         QCOMPARE(w->pos(), QPoint(156, 51));
         QCOMPARE(w->property("skin").toString(), QString("Paper.skn"));
         const QString today = calendar::SolarDate(QDateTime::currentDateTime(), 4);
-        QCOMPARE(w->findChild<QLabel*>("Label1")->text(), today);
+        QCOMPARE(w->findChild<QLabel*>("Label1")->text(), shell::displayDigits(today));
         QCOMPARE(w->findChild<QLabel*>("Label3")->text(), today);
-        const QString clock = w->findChild<QLabel*>("Label2")->text();
+        // shown in Persian digits, the file name in ASCII digits
+        const QString clock = shell::asciiDigits(w->findChild<QLabel*>("Label2")->text());
+        QCOMPARE(w->findChild<QLabel*>("Label2")->text(), shell::displayDigits(clock));
         QVERIFY(QRegularExpression("^([0-9]|1[0-9]|2[0-3])\\.[0-5][0-9]$").match(clock).hasMatch());
         QCOMPARE(w->defaultName(), "در تاريخ" + today + " ساعت)" + clock + ").mdbB");
         QCOMPARE(w->findChild<QPushButton*>("VisualButtonEx2")->text(), QString("BACKUP"));

@@ -3,6 +3,7 @@
 #include "frm1.h"
 #include "frmtest.h"
 #include "itembank.h"
+#include "persian.h"
 #include "ui.h"
 
 #include <QGroupBox>
@@ -36,7 +37,11 @@ private:
         delete main;
     }
     static QLineEdit* number(FrmTest* w) { return w->findChild<QLineEdit*>("Text6"); }
-    static QString headingText(FrmTest* w) { return w->findChild<QLabel*>("SkinLbl5")->text(); }
+    // The heading as written, without the mark that makes it read right to left.
+    static QString headingText(FrmTest* w)
+    {
+        return shell::withoutDirectionMarks(w->findChild<QLabel*>("SkinLbl5")->text());
+    }
     static QRadioButton* option(FrmTest* w, int p) { return w->findChild<QRadioButton*>(QString("Option%1").arg(p)); }
     static void click(FrmTest* w, const char* name) { w->findChild<QPushButton*>(name)->click(); }
 
@@ -71,12 +76,12 @@ private slots:
             QCOMPARE(headingText(w), questionnaire::heading(1));
             QCOMPARE(option(w, 4)->text(), questionnaire::statement(1, 4));
             for (int item = 1; item <= 13; ++item) {
-                QCOMPARE(number(w)->text(), QString::number(item));
+                QCOMPARE(shell::asciiDigits(number(w)->text()), QString::number(item));
                 option(w, (item % 4) + 1)->click();
                 click(w, "CmdNext");
             }
             // past M: the row is written, "پايان", item M stays
-            QCOMPARE(number(w)->text(), QString("13"));
+            QCOMPARE(shell::asciiDigits(number(w)->text()), QString("13"));
             QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"پايان"});
             QCOMPARE(headingText(w), questionnaire::heading(13));
         });
@@ -87,7 +92,7 @@ private slots:
         // the window is ready for the next subject: instructions, item number 0
         FrmTest* next = FrmTest::instance();
         QVERIFY(next);
-        QCOMPARE(number(next)->text(), QString("0"));
+        QCOMPARE(shell::asciiDigits(number(next)->text()), QString("0"));
         QVERIFY(!next->findChild<QLabel*>("SkinLabel3")->isVisibleTo(next));
         QVERIFY(next->findChild<QLabel*>("SkinLabel4")->isVisibleTo(next));
     }
@@ -107,17 +112,17 @@ private slots:
             QVERIFY(option(w, 1)->isChecked());
             number(w)->setText("1");
             click(w, "CmdBack"); // 0: item A stays on screen
-            QCOMPARE(number(w)->text(), QString("0"));
+            QCOMPARE(shell::asciiDigits(number(w)->text()), QString("0"));
             QCOMPARE(w->item(), 0);
             QCOMPARE(headingText(w), questionnaire::heading(1));
             click(w, "CmdBack"); // -1: "شروع" and item A
-            QCOMPARE(number(w)->text(), QString("1"));
+            QCOMPARE(shell::asciiDigits(number(w)->text()), QString("1"));
             QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"شروع"});
             number(w)->setText("20");
-            QCOMPARE(number(w)->text(), QString("13"));
+            QCOMPARE(shell::asciiDigits(number(w)->text()), QString("13"));
             QCOMPARE(w->item(), 13);
             number(w)->setText("");
-            QCOMPARE(number(w)->text(), QString("1"));
+            QCOMPARE(shell::asciiDigits(number(w)->text()), QString("1"));
             QCOMPARE(headingText(w), questionnaire::heading(1));
             number(w)->setFocus();
             number(w)->selectAll();
@@ -127,7 +132,7 @@ private slots:
             QTest::keyClick(number(w), Qt::Key_Return);
             QCOMPARE(headingText(w), questionnaire::heading(6));
             QTest::keyClicks(number(w), "x");
-            QCOMPARE(number(w)->text(), QString("6"));
+            QCOMPARE(shell::asciiDigits(number(w)->text()), QString("6"));
             QCOMPARE(shell::testing::shownTexts("notice").last(), QString("شما بايد عدد وارد كنيد"));
         });
     }

@@ -1,6 +1,7 @@
 #include "bands.h"
 #include "fixture.h"
 #include "frmklid.h"
+#include "persian.h"
 #include "report.h"
 #include "reportpreview.h"
 #include "tablepreview.h"
@@ -68,7 +69,7 @@ private slots:
         QCOMPARE(shown.at(1).title, QString("خطا"));
         QString list;
         for (int i = 1; i <= 13; ++i)
-            list += QString(" %1  ").arg(i);
+            list += QString(" %1  ").arg(shell::displayNumber(i));
         QCOMPARE(shown.at(1).text, QString("شما به سوالات زير پاسخ نداده ايد\r\n\r\n") + list);
         QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"اطلاعات با موفقيت محاسبه و ذخيره شد"});
         QCOMPARE(f.scalar("SELECT Kol FROM IDE").toString(), QString("0"));
@@ -125,7 +126,8 @@ private slots:
         FrmkLID w;
         shell::testing::queueAnswer("3");
         w.findChild<QPushButton*>("Command1")->click();
-        QCOMPARE(shell::testing::shownTexts("message"), QStringList{"شما به سوالات زير پاسخ نداده ايد\r\n\r\n 5  "});
+        QCOMPARE(shell::testing::shownTexts("message"),
+                 QStringList{"شما به سوالات زير پاسخ نداده ايد\r\n\r\n " + shell::displayDigits("5") + "  "});
         QCOMPARE(f.scalar("SELECT Kol FROM IDE").toString(), QString("12"));
         QCOMPARE(scoring::answerScore(" 2 "), std::optional<int>(2));
         QCOMPARE(scoring::answerScore("0"), std::optional<int>(0));
@@ -143,7 +145,7 @@ private slots:
         const auto messages = shell::testing::shownTexts("message");
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages.first().contains("ذخیره نشد"), qPrintable(messages.first()));
-        QCOMPARE(w.findChild<QLineEdit*>("Text2")->text(), QString("26"));
+        QCOMPARE(w.findChild<QLineEdit*>("Text2")->text(), shell::displayDigits("26"));
         QCOMPARE(f.scalar("SELECT count(*) FROM IDE").toInt(), 0);
     }
 
@@ -182,7 +184,7 @@ private slots:
         const QString text = pdfText(report, f.file("sheet.pdf"));
         QVERIFY2(text.contains("کاظمی"), qPrintable(text));
         QVERIFY(text.contains("درجه افسردگي"));
-        QVERIFY(text.contains("9"));
+        QVERIFY(text.contains(shell::displayDigits("9")));
         QVERIFY(text.contains("آزادی"));
     }
 
@@ -213,8 +215,10 @@ private slots:
             };
             const int a1 = lineOf("702"), a2 = lineOf("703"), b = lineOf("701");
             QVERIFY2(a1 >= 0 && a1 < a2 && a2 < b, qPrintable(text));
-            QVERIFY(QRegularExpression("(^|\\s)1\\s").match(lines[a1] + ' ').hasMatch());
-            QVERIFY(QRegularExpression("(^|\\s)3\\s").match(lines[b] + ' ').hasMatch());
+            // row numbers in the reader's digits
+            QVERIFY(
+                QRegularExpression("(^|\\s)" + shell::displayDigits("1") + "\\s").match(lines[a1] + ' ').hasMatch());
+            QVERIFY(QRegularExpression("(^|\\s)" + shell::displayDigits("3") + "\\s").match(lines[b] + ' ').hasMatch());
             preview->close();
             QTRY_VERIFY(!w.findChild<scoring::ReportPreview*>());
             QVERIFY(!QFile::exists(path)); // the preview's file goes with it
@@ -274,7 +278,8 @@ private slots:
             QVERIFY2(result == scoring::JobResult::Done, qPrintable(error));
             QCOMPARE(left, QStringList{"table.pdf"});
             const QString text = pdfFileText(path);
-            QVERIFY2(text.contains("150") && text.contains("صفحه 4"), qPrintable(text.right(400)));
+            QVERIFY2(text.contains(shell::displayDigits("150")) && text.contains("صفحه " + shell::displayDigits("4")),
+                     qPrintable(text.right(400)));
             QVERIFY(QFileInfo(path).size() < 1024 * 1024); // the long comment is cut to its cell
         }
     }

@@ -3,6 +3,7 @@
 #include "frm1.h"
 #include "frmskin.h"
 #include "hoverbutton.h"
+#include "persiantext.h"
 #include "ui.h"
 
 #include <QApplication>
@@ -209,7 +210,7 @@ private slots:
         for (int i = 0; i < names.size(); ++i) {
             auto* b = list->findChild<QPushButton*>(names[i]);
             QVERIFY2(b, qPrintable(names[i]));
-            QCOMPARE(b->text(), captions[i]);
+            QCOMPARE(b->text(), shell::displayDigits(captions[i]));
             QVERIFY(b->geometry().top() > lastTop);
             QVERIFY(list->rect().contains(b->geometry()));
             lastTop = b->geometry().top();
@@ -250,7 +251,10 @@ private slots:
         settings::Frmskin* skin = confirmations[0];
         QVERIFY(skin->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(skin->property("skin").toString(), QString("_temp.skn"));
-        QCOMPARE(skin->grab().toImage().pixelColor(3, 3), QColor(0, 192, 192));
+        // drawn in the new theme: the top of theme 4's window gradient, not one fixed colour
+        const QColor corner = skin->grab().toImage().pixelColor(3, 3);
+        QVERIFY2(qAbs(corner.red() - 0xdf) < 6 && qAbs(corner.green() - 0xf5) < 6 && qAbs(corner.blue() - 0xf5) < 6,
+                 qPrintable(corner.name()));
         QCOMPARE(skin->findChild<QLabel*>("Label3_1")->text(), QString("تعويض تم"));
         QCOMPARE(skin->findChild<QLabel*>("Label3_0")->text(), QString("تغييرات با موفقيت به پايان رسيد"));
 

@@ -1,6 +1,7 @@
 #include "about.h"
 #include "fixture.h"
 #include "frmravansanji.h"
+#include "persian.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -67,7 +68,7 @@ private slots:
         for (int i = 1; i <= 17; ++i)
             texts << w.findChild<QLabel*>(QStringLiteral("SkinLabel3_%1").arg(i))->text();
         QCOMPARE(texts.first(), QString("جدول تعيين درجه افسردگي بر اساس هنجار هاي ايراني"));
-        QCOMPARE(texts.last(), QString("15به بالا"));
+        QCOMPARE(texts.last(), displayDigits("15به بالا"));
         QCOMPARE(w.property("skin").toString(), QString("chizh.skn"));
     }
 };

@@ -1,6 +1,7 @@
 #include "darvelapp.h"
 #include "fixture.h"
 #include "frm1.h"
+#include "persian.h"
 #include "solar.h"
 #include "ui.h"
 
@@ -8,6 +9,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace darvel;
@@ -62,7 +64,7 @@ private slots:
         auto* w = open(f);
         QVERIFY(w->panel("Frame10")->isVisible());
         QCOMPARE(w->panel("Frame10")->geometry(), QRect(100, 52, 445, 193));
-        QCOMPARE(box(w, "Text8")->text(), calendar::SolarDate(QDateTime::currentDateTime(), 0));
+        QCOMPARE(box(w, "Text8")->text(), shell::displayDigits(calendar::SolarDate(QDateTime::currentDateTime(), 0)));
         QVERIFY(!box(w, "Text9")->text().isEmpty());
         QVERIFY(box(w, "Text9")->isReadOnly());
         QVERIFY(!w->command("Command1")->isEnabled());
@@ -177,6 +179,34 @@ private slots:
         QCOMPARE(f.scalar("SELECT COUNT(*) FROM Answer").toInt(), 1);
     }
 
+    void codeInPersianDigitsIsTheSameCode()
+    {
+        DataFolderFixture f;
+        auto* w = open(f);
+        fill(w, "۱۲");
+        box(w, "Text5")->setText("۳۴");
+        w->findChild<QPushButton*>("Command8")->click();
+        // stored in ASCII digits, shown values too
+        QCOMPARE(f.column("SELECT Code FROM IDE"), QStringList{"12"});
+        QCOMPARE(f.column("SELECT Code FROM Answer"), QStringList{"12"});
+        QCOMPARE(f.scalar("SELECT Sen FROM IDE").toString(), QString("34"));
+        QVERIFY(QRegularExpression("^[0-9]{4}/[0-9]{2}/[0-9]{2}$")
+                    .match(f.scalar("SELECT Date FROM IDE").toString())
+                    .hasMatch());
+        QVERIFY(QRegularExpression("^[0-9:]+$").match(f.scalar("SELECT Time FROM IDE").toString()).hasMatch());
+
+        // "12" exists now: "۱۲" and the Arabic-Indic "١٢" are refused as the same code
+        for (const QString& again : {QString("۱۲"), QString("١٢"), QString("12")}) {
+            shell::testing::clear();
+            w->command("Command1")->click();
+            fill(w, again);
+            w->findChild<QPushButton*>("Command8")->click();
+            QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"فردديگري با اين کد ثبت شده"});
+            QCOMPARE(f.scalar("SELECT COUNT(*) FROM IDE").toInt(), 1);
+            w->findChild<QPushButton*>("Command10")->click();
+        }
+    }
+
     void ageBoxTakesDigitsOnly()
     {
         DataFolderFixture f;
@@ -184,10 +214,10 @@ private slots:
         QLineEdit* age = box(w, "Text5");
         age->setFocus();
         QTest::keyClicks(age, "4x");
-        QCOMPARE(age->text(), QString("4"));
+        QCOMPARE(age->text(), shell::displayDigits("4"));
         QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"شما بايد عدد وارد كنيد"});
         QTest::keyClicks(age, "99");
-        QCOMPARE(age->text(), QString("49")); // at most two characters
+        QCOMPARE(age->text(), shell::displayDigits("49")); // at most two characters
     }
 };
 

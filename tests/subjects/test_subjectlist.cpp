@@ -56,6 +56,30 @@ private slots:
         names->hidePopup();
     }
 
+    void narrowingTreatsArabicAndPersianYehKehAsOne_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("Persian yeh finds Arabic yeh") << "علی" << QStringList{"11"};
+        QTest::newRow("Arabic yeh finds Persian yeh") << "مريم" << QStringList{"12"};
+        QTest::newRow("both letters mixed") << "كیان" << QStringList{"13"};
+        QTest::newRow("a different name") << "علیرضا" << QStringList{};
+    }
+    void narrowingTreatsArabicAndPersianYehKehAsOne()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, codes);
+        DataFolderFixture f;
+        DataFolderFixture::addSubject("11", "علي", "کریمی", "C");  // Arabic ي
+        DataFolderFixture::addSubject("12", "مریم", "کریمی", "C"); // Persian ی
+        DataFolderFixture::addSubject("13", "کيان", "کریمی", "C"); // Persian ک, Arabic ي
+        FrmCode w;
+        w.findChild<QComboBox*>("DataCombo6")->setEditText(typed);
+        QCOMPARE(gridCodes(w), codes);
+        // what is stored stays as it was typed
+        QCOMPARE(f.scalar("SELECT FName FROM IDE WHERE Code = '11'").toString(), QString("علي"));
+    }
+
     void gridPagesByKeyThroughEveryRow_data()
     {
         QTest::addColumn<QString>("group"); // empty: no narrowing

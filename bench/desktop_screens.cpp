@@ -1,0 +1,223 @@
+// Writes pictures of the whole screen with each window shown as a user meets it, under a
+// real display and window manager: desktop_screens FOLDER THEME [latin]
+#include "about.h"
+#include "application.h"
+#include "darvelapp.h"
+#include "database.h"
+#include "exitpro.h"
+#include "frm1.h"
+#include "frmbackup.h"
+#include "frmcode.h"
+#include "frmklid.h"
+#include "frmpicture.h"
+#include "frmravansanji.h"
+#include "frmskin.h"
+#include "frmtest.h"
+#include "frmupdate.h"
+#include "persian.h"
+#include "progress.h"
+#include "report.h"
+#include "seed.h"
+#include "ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace darvel;
+
+namespace {
+QDir g_out;
+QString g_suffix;
+
+void settle(int ms = 350)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void shot(const QString& name)
+{
+    settle();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(g_out.filePath(name + g_suffix + QStringLiteral(".png")));
+}
+
+// Shoots the next modal window once it is up, then closes it.
+void shootModal(const QString& name, std::function<void(QWidget*)> before = {})
+{
+    QTimer::singleShot(400, [name, before] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (before && w)
+            before(w);
+        shot(name);
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    shell::setUpApplication(QStringLiteral("Darvel"));
+    g_out = QDir(argc > 1 ? argv[1] : ".");
+    const QString theme = argc > 2 ? argv[2] : QStringLiteral("1");
+    const bool latin = argc > 3 && QString(argv[3]) == QLatin1String("latin");
+    shell::setLatinDigits(latin);
+    g_suffix = QStringLiteral("-t%1-%2").arg(theme, latin ? QStringLiteral("latin") : QStringLiteral("persian"));
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    for (store::Db db : {store::Db::Main, store::Db::Flags, store::Db::Logo})
+        store::openDatabase(db, dir.path(), nullptr);
+    seedSubjects(3, nullptr);
+    {
+        QSqlQuery q(store::database(store::Db::Main));
+        q.prepare(QStringLiteral("UPDATE Theme SET TH = ?, Name = ?, Adress = ?"));
+        q.addBindValue(theme);
+        q.addBindValue(QStringLiteral("کلینیک روان‌شناسی مهر"));
+        q.addBindValue(QStringLiteral("تهران، خیابان آزادی، پلاک 12 (طبقه 3)"));
+        q.exec();
+        QSqlQuery(store::database(store::Db::Main))
+            .exec(QStringLiteral("UPDATE IDE SET FName = 'مریم', LName = 'احمدی'"));
+    }
+    shell::testing::setScripted(true);
+    app::installHooks();
+
+    auto* main = shell::showMainWindow();
+    shot("01-main");
+    {
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(main->command("Command1"), &enter);
+        shot("02-main-hint");
+    }
+    main->command("Command1")->click();
+    shot("03-registration");
+    main->command("Command9")->click();
+    shot("04-settings");
+    main->findChild<QPushButton*>("Command67")->click();
+    shot("05-clinic");
+    main->command("Command9")->click();
+    main->findChild<QPushButton*>("Command68")->click();
+    shot("06-themelist");
+    main->command("Command9")->click();
+    main->findChild<QPushButton*>("Command66")->click();
+    shot("07-itemeditor");
+    main->ClosePanels();
+
+    // the test window: instructions, an item, then the next subject's opening
+    for (const char* code : {"1", "2"}) {
+        shell::testing::queueAnswer(QString::fromLatin1(code));
+        const bool first = QString::fromLatin1(code) == QLatin1String("1");
+        QTimer::singleShot(400, [first] {
+            auto* t = questionnaire::FrmTest::instance();
+            shot(first ? "08-test-instructions" : "10-test-next-subject");
+            t->findChild<QPushButton*>("Command1")->click();
+            t->findChild<QRadioButton*>("Option2")->click();
+            shot(first ? "09-test-item" : "11-test-next-item");
+            t->findChild<QPushButton*>("Command5")->click();
+        });
+        main->command("Command2")->click();
+    }
+    {
+        subjects::FrmCode list(main);
+        list.show();
+        shot("12-subjectlist");
+    }
+    {
+        shell::About about(main);
+        about.show();
+        settle(1500);
+        shot("13-about");
+    }
+    {
+        shell::Frmravansanji intro(main);
+        intro.show();
+        shot("14-introduction");
+    }
+    {
+        update::FrmUpdate check(main);
+        check.show();
+        shot("15-update");
+    }
+    delete main;
+    {
+        auto* k = new scoring::FrmkLID;
+        k->show();
+        shell::testing::queueAnswer(QStringLiteral("2"));
+        k->selectSubject();
+        shot("16-scoring");
+        k->findChild<QPushButton*>("Command5")->click();
+        shot("17-scoring-help");
+        k->findChild<QPushButton*>("Command7")->click();
+        shootModal("18-preview-sheet");
+        k->findChild<QPushButton*>("Command6")->click();
+        // the table of all subjects opens beside the scoring window, as a PDF
+        k->findChild<QPushButton*>("Command3")->click();
+        settle(3000);
+        shot("19-preview-table");
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != k && w->isWindow() && !qobject_cast<shell::Frm1*>(w))
+                w->close();
+        k->setAttribute(Qt::WA_DeleteOnClose, false);
+        k->hide();
+        delete k;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<shell::Frm1*>(w))
+                delete w;
+    }
+    {
+        settings::Frmskin skin;
+        skin.show();
+        shot("20-frmskin");
+    }
+    {
+        auto* exit = backup::exitpro::instance();
+        exit->show();
+        shot("21-exit");
+        exit->hide();
+        backup::Frmbackup window;
+        window.show();
+        shot("22-backup");
+        window.findChild<QPushButton*>("Command3")->click();
+        shot("23-backup-help");
+    }
+    {
+        updater::Progress progress;
+        progress.setAttribute(Qt::WA_DeleteOnClose, false);
+        progress.show();
+        shot("24-updater");
+    }
+    {
+        logotool::Frmpicture tool;
+        tool.show();
+        shot("25-logotool");
+    }
+    if (theme == QLatin1String("1")) {
+        // Qt's own boxes, for real
+        shell::testing::setScripted(false);
+        auto* owner = shell::showMainWindow();
+        shootModal("26-message");
+        shell::message(owner,
+                       QStringLiteral("نسخه‌ی پشتیبان در «%1» ذخیره شد.")
+                           .arg(dir.filePath("Back/x.mdbB")),
+                       shell::programTitle(), shell::Icon::Information);
+        shootModal("27-question");
+        shell::askYesNo(owner, QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟"), shell::programTitle());
+        shootModal("28-input");
+        shell::inputBox(owner, QStringLiteral(" Plese Insert Code "), QStringLiteral("Enter Code "));
+        shootModal("29-filedialog");
+        shell::saveFileName(owner, QStringLiteral("Back up ...  Reastor"), dir.filePath("Back/x.mdbB"),
+                            QStringLiteral("Backup (*.mdbB)|*.mdbB"));
+        delete owner;
+    }
+    return 0;
+}
