@@ -305,16 +305,21 @@ bool TableView::commit(QString* error)
             names << quoted(m_db, f);
             marks << QStringLiteral("?");
         }
-        const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_db, m_table))
-                                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                  .arg(quoted(m_db, m_table), names.join(", "), marks.join(", "));
+        // The server says which key it gave the row: its last sequence value may be another
+        // column's, in a table with a key of its own.
+        const bool onServer = isOnServer(m_db);
+        const QString sql =
+            (names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_db, m_table))
+                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(quoted(m_db, m_table), names.join(", "), marks.join(", ")))
+            + (onServer ? QStringLiteral(" RETURNING rowid") : QString());
         if (!q.prepare(sql))
             return fail(q);
         for (const QString& f : m_dirty)
             q.addBindValue(m_values.value(f));
         if (!execWrite(m_db, q))
             return fail(q);
-        m_currentId = q.lastInsertId().toLongLong();
+        m_currentId = onServer ? (q.next() ? q.value(0).toLongLong() : -1) : q.lastInsertId().toLongLong();
         if (m_idsLoaded)
             m_rowIds.append(m_currentId);
         if (m_count >= 0)

@@ -74,6 +74,20 @@ private slots:
         QVERIFY(!store::isOnServer(store::Db::Flags)); // the display flags stay on the workstation
     }
 
+    void aNewRowCanBeChangedAtOnce_data() { engineRows(); }
+    void aNewRowCanBeChangedAtOnce()
+    {
+        ENGINE_FIXTURE(f);
+        f.folder.addSubject("1");
+        store::TableView v(store::Db::Main, "IDE");
+        v.addRow();
+        v.setValue("Code", "2");
+        QVERIFY(v.commit());
+        QVERIFY(v.setValue("FName", "پس از ثبت")); // the view knows the new row's key
+        QVERIFY(v.commit());
+        QCOMPARE(f.folder.column("SELECT FName FROM IDE ORDER BY rowid"), QStringList({"علی", "پس از ثبت"}));
+    }
+
     void registrationStoresBothRowsAndRefusesATakenCode_data() { engineRows(); }
     void registrationStoresBothRowsAndRefusesATakenCode()
     {
