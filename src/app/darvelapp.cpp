@@ -40,7 +40,6 @@ void installHooks()
     shell::MainWindowHooks hooks;
     hooks.build = [](shell::Frm1* w) {
         subjects::buildRegistration(w);
-        questionnaire::buildItemEditor(w);
         settings::buildSettings(w, questionnaire::openItemEditor);
     };
     hooks.runTest = questionnaire::FrmTest::runTest;

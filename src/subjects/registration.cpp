@@ -26,6 +26,7 @@ public:
     explicit Registration(shell::Frm1* main)
         : QObject(main), m_main(main), m_codeView(store::Db::Main, QStringLiteral("IDE"))
     {
+        setObjectName(QStringLiteral("registration"));
         QFrame* frame = main->panel(QStringLiteral("Frame10"));
         auto* grid = new QGridLayout(frame);
         grid->setContentsMargins(8, 6, 8, 6);
@@ -223,9 +224,14 @@ private:
 
 void buildRegistration(shell::Frm1* main)
 {
-    auto* registration = new Registration(main);
-    QObject::connect(main->command(QStringLiteral("Command1")), &QPushButton::clicked, registration,
-                     &Registration::open);
+    // The panel is filled when it is first opened, so the main window paints without it.
+    QObject::connect(main->command(QStringLiteral("Command1")), &QPushButton::clicked, main, [main] {
+        auto* registration = static_cast<Registration*>(
+            main->findChild<QObject*>(QStringLiteral("registration"), Qt::FindDirectChildrenOnly));
+        if (!registration)
+            registration = new Registration(main);
+        registration->open();
+    });
 }
 
 } // namespace darvel::subjects
