@@ -41,7 +41,7 @@ bool readAlone()
     if (!q.exec(QStringLiteral(
                     "SELECT s.Code, s.FName, s.LName, s.Sen, s.Jens, s.Taahol, s.Tahsil, s.Date, s.Time, "
                     "s.\"Group\", %1, s.Kol, s.comment, (SELECT f.Flag FROM History f WHERE f.Code = s.Code "
-                    "ORDER BY f.Id DESC LIMIT 1) FROM (SELECT rowid AS rid, * FROM IDE) AS s LEFT JOIN Answer a ON "
+                    "ORDER BY f.rowid DESC LIMIT 1) FROM (SELECT rowid AS rid, * FROM IDE) AS s LEFT JOIN Answer a ON "
                     "a.Code = s.Code ORDER BY s.rid")
                     .arg(items.join(", "))))
         return false;

@@ -68,15 +68,17 @@ QString selectSql(const ExportSelection& s)
         items << source + '.' + store::quoted(QString::number(i));
     const QString subjects = QStringLiteral("(SELECT rowid AS rid, * FROM IDE%1) AS s")
                                  .arg(s.condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + s.condition);
+    // "Group" is quoted in the words of the engine that holds the records.
     const QString details =
-        QStringLiteral("s.Code, s.FName, s.LName, s.Sen, s.Jens, s.Taahol, s.Tahsil, s.Date, s.Time, s.\"Group\"");
+        QStringLiteral("s.Code, s.FName, s.LName, s.Sen, s.Jens, s.Taahol, s.Tahsil, s.Date, s.Time, s.%1")
+            .arg(store::quoted(store::Db::Main, QStringLiteral("Group")));
     if (s.history)
         return QStringLiteral("SELECT %1, h.Moment, h.SolarDate, h.SolarTime, %2, h.Total, h.Band, h.Flag FROM %3 "
-                              "JOIN History h ON h.Code = s.Code ORDER BY s.rid, h.Id")
+                              "JOIN History h ON h.Code = s.Code ORDER BY s.rid, h.rowid")
             .arg(details, items.join(", "), subjects);
-    // The flag of the subject's newest entry, found through the (Code, Id) index.
+    // The flag of the subject's newest entry, found through the index on Code (which ends with the key).
     return QStringLiteral("SELECT %1, %2, s.Kol, s.comment, (SELECT f.Flag FROM History f WHERE f.Code = s.Code "
-                          "ORDER BY f.Id DESC LIMIT 1) FROM %3 LEFT JOIN Answer a ON a.Code = s.Code ORDER BY s.rid")
+                          "ORDER BY f.rowid DESC LIMIT 1) FROM %3 LEFT JOIN Answer a ON a.Code = s.Code ORDER BY s.rid")
         .arg(details, items.join(", "), subjects);
 }
 

@@ -86,7 +86,7 @@ std::optional<bool> appendScoring(const QString& code, const ItemScores& items, 
 {
     QSqlQuery q(store::database(Db::Main));
     if (!q.prepare(
-            QStringLiteral("SELECT %1 FROM History WHERE Code = ? ORDER BY Id DESC LIMIT 1").arg(itemColumns()))) {
+            QStringLiteral("SELECT %1 FROM History WHERE Code = ? ORDER BY rowid DESC LIMIT 1").arg(itemColumns()))) {
         fail(q, error);
         return std::nullopt;
     }
@@ -149,9 +149,10 @@ QVector<HistoryEntry> entries(const QString& code, QString* error)
     QVector<HistoryEntry> out;
     QSqlQuery q(store::database(Db::Main));
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT Id, Code, Moment, SolarDate, SolarTime, %1, Total, Band, Flag FROM History "
-                                  "WHERE Code = ? ORDER BY Id")
-                       .arg(itemColumns()))) {
+    if (!q.prepare(
+            QStringLiteral("SELECT rowid, Code, Moment, SolarDate, SolarTime, %1, Total, Band, Flag FROM History "
+                           "WHERE Code = ? ORDER BY rowid")
+                .arg(itemColumns()))) {
         fail(q, error);
         return out;
     }

@@ -130,7 +130,7 @@ private slots:
         setAnswers("8", answers("0", 2));
         score(w, "8");
         QCOMPARE(historyRows("8"), 2);
-        QCOMPARE(f.column("SELECT Total || ':' || Latest FROM History ORDER BY Id"), QStringList({"11:0", "24:1"}));
+        QCOMPARE(f.column("SELECT Total || ':' || Latest FROM History ORDER BY rowid"), QStringList({"11:0", "24:1"}));
         // The subject's row still holds the current result, as before.
         QCOMPARE(f.scalar("SELECT Kol FROM IDE").toString(), QString("24"));
     }
