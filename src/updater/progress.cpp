@@ -106,6 +106,8 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     addressLabel->hide();
     m_address = new QLineEdit(ini.updateHost + QStringLiteral("/Soft/Darvel/") + setupName(), this);
     m_address->setObjectName(QStringLiteral("Text"));
+    m_address->setAccessibleName(QStringLiteral("نشانی فایل نصب"));
+    addressLabel->setBuddy(m_address);
     m_address->hide();
 
     m_fetch = new WebFetch(this);
