@@ -21,6 +21,7 @@
 #include "ui.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -101,6 +102,11 @@ int main(int argc, char* argv[])
     }
     main->command("Command1")->click();
     shot("03-registration");
+    if (auto* sex = main->findChild<QComboBox*>("Combo2")) {
+        sex->showPopup();
+        shot("03b-registration-sex-list");
+        sex->hidePopup();
+    }
     main->command("Command9")->click();
     shot("04-settings");
     main->findChild<QPushButton*>("Command67")->click();
