@@ -183,6 +183,17 @@ private slots:
                     qPrintable(QStringLiteral("%1: text ends at %2 of %3").arg(name).arg(right).arg(box->width())));
             }
         }
+        if (window == "scoring window") {
+            // the subject's details: a date or an age shown there sits at the right too
+            for (QLineEdit* box : shown->findChild<QWidget*>("Frame5")->findChildren<QLineEdit*>()) {
+                box->setText(QStringLiteral("۱۴۰۵/۹/۲۷"));
+                const int right = textRightInBox(box);
+                QVERIFY2(right > box->width() - 16, qPrintable(QStringLiteral("%1: text ends at %2 of %3")
+                                                                   .arg(box->objectName())
+                                                                   .arg(right)
+                                                                   .arg(box->width())));
+            }
+        }
         if (window == "scoring help") {
             // the help paragraphs: each line's text ends at the right edge of the box
             auto* help = shown->findChild<QPlainTextEdit*>();
