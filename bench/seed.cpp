@@ -16,12 +16,16 @@ bool seedSubjects(int n, QString* error)
     QRandomGenerator rng(1405);
     Transaction t(Db::Main);
     QSqlQuery ide(database(Db::Main)), answer(database(Db::Main));
-    ide.prepare("INSERT INTO IDE (Code, FName, LName, Sen, Jens, Taahol, Tahsil, Date, Time, \"Group\", Kol, comment) "
-                "VALUES (?, ?, ?, ?, ?, 'متأهل', 'کارشناسی', '1405/09/27', '10:00:00', ?, ?, ?)");
-    QStringList marks;
-    for (int i = 0; i < 14; ++i)
+    ide.prepare(QString("INSERT INTO IDE (Code, FName, LName, Sen, Jens, Taahol, Tahsil, Date, Time, %1, Kol, comment) "
+                        "VALUES (?, ?, ?, ?, ?, 'متأهل', 'کارشناسی', '1405/09/27', '10:00:00', ?, ?, ?)")
+                    .arg(quoted(Db::Main, "Group")));
+    // Named columns: on a server the table also has its key column.
+    QStringList marks, answerColumns;
+    for (const QString& c : columns(Db::Main, "Answer")) {
+        answerColumns << quoted(Db::Main, c);
         marks << "?";
-    answer.prepare("INSERT INTO Answer VALUES (" + marks.join(',') + ")");
+    }
+    answer.prepare("INSERT INTO Answer (" + answerColumns.join(',') + ") VALUES (" + marks.join(',') + ")");
     for (int i = 1; i <= n; ++i) {
         const QString code = QString::number(i);
         ide.addBindValue(code);

@@ -65,9 +65,16 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    QSqlDatabase floorDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("floor"));
-    floorDb.setDatabaseName(store::filePath(store::Db::Main, QDir::currentPath()));
+    // With the records on a server (darvel.ini), the floor is the same statements on a
+    // connection of its own to that server.
+    const bool onServer = store::isOnServer(store::Db::Main);
+    QSqlDatabase floorDb =
+        onServer ? QSqlDatabase::cloneDatabase(store::connectionName(store::Db::Main), QStringLiteral("floor"))
+                 : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("floor"));
+    if (!onServer)
+        floorDb.setDatabaseName(store::filePath(store::Db::Main, QDir::currentPath()));
     floorDb.open();
+    const QString groupName = onServer ? QStringLiteral("\"group\"") : QStringLiteral("\"Group\"");
     int subjects = 0;
     {
         QSqlQuery q(floorDb);
@@ -76,7 +83,7 @@ int main(int argc, char* argv[])
     }
     const QString someCode = QString::number(qMax(1, subjects / 2));
     const QString gridFloor =
-        QStringLiteral("SELECT rowid, Code, FName, LName, \"Group\" FROM IDE%1 ORDER BY rowid LIMIT 257");
+        QStringLiteral("SELECT rowid, Code, FName, LName, %2 FROM IDE%1 ORDER BY rowid LIMIT 257");
 
     QVector<bench::Pair> pairs{
         {"open the registration panel", "last code + lookup of the next"},
@@ -135,7 +142,8 @@ int main(int argc, char* argv[])
                 QWidget* list = shownWindow(QStringLiteral("FrmCode"));
                 auto* group = child<QComboBox>(list, "Combo3");
                 add(3, watch.measure(PaintWatch::inWindow("FrmCode"), [&] { QTest::keyClick(group->lineEdit(), 'C'); }),
-                    bench::floorQuery(floorDb, gridFloor.arg(" WHERE \"Group\" = 'C'")));
+                    bench::floorQuery(floorDb,
+                                      gridFloor.arg(QStringLiteral(" WHERE %1 = 'C'").arg(groupName), groupName)));
                 for (const auto& [index, name, field] :
                      {std::tuple{4, "DataCombo1", "LName"}, std::tuple{5, "DataCombo6", "FName"}}) {
                     auto* names = child<QComboBox>(list, name);
@@ -156,7 +164,7 @@ int main(int argc, char* argv[])
                 click(child<QPushButton>(list, "Command6"));
             });
         pairs[2].ours << open;
-        pairs[2].floor << bench::floorQuery(floorDb, gridFloor.arg(QString()));
+        pairs[2].floor << bench::floorQuery(floorDb, gridFloor.arg(QString(), groupName));
 
         // The scoring window; closing it brings a new main window.
         add(7, watch.measure(PaintWatch::inWindow("FrmkLID"), [&] { click(main->command("Command3")); }),

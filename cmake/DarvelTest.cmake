@@ -1,8 +1,11 @@
-# darvel_add_test(name [CORE] SOURCES a.cpp … LIBS lib …): one QTest executable, registered with
-# CTest and run offscreen, on a 1600 × 1000 screen (tests/support/offscreen.json). A CORE test
+# darvel_add_test(name [CORE] [SERVER] SOURCES a.cpp … LIBS lib …): one QTest executable, registered
+# with CTest and run offscreen, on a 1600 × 1000 screen (tests/support/offscreen.json). A CORE test
 # checks a library without widgets and links nothing but that library: no fixture, no window code.
+# SERVER: the test also needs the PostgreSQL server the test run starts (tests/support/pgserver.sh);
+# it finds it through DARVEL_TEST_PG.
+set(DARVEL_TEST_PG_DIR "${CMAKE_BINARY_DIR}/pgtest")
 function(darvel_add_test name)
-    cmake_parse_arguments(T "CORE" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "CORE;SERVER" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     if(T_CORE)
         target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
@@ -10,5 +13,10 @@ function(darvel_add_test name)
         target_link_libraries(${name} PRIVATE Qt6::Test darvel_testsupport ${T_LIBS})
     endif()
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offscreen.json;LC_ALL=C.UTF-8" TIMEOUT 300)
+    set(env "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offscreen.json;LC_ALL=C.UTF-8")
+    if(T_SERVER)
+        list(APPEND env "DARVEL_TEST_PG=${DARVEL_TEST_PG_DIR}")
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED pgserver)
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

@@ -18,6 +18,8 @@
 #include "persian.h"
 #include "recovery.h"
 #include "registration.h"
+#include "serverconnection.h"
+#include "servercopy.h"
 #include "settingspanels.h"
 #include "singleinstance.h"
 #include "ui.h"
@@ -25,15 +27,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTextStream>
 
 namespace darvel::app {
 
 void installHooks()
 {
+    // A server that went away is told once per failed reconnect, over whichever window is in front.
+    store::setServerTroubleHandler([](const QString& text) {
+        shell::message(QApplication::activeWindow(), text, QStringLiteral("خطا"), shell::Icon::Warning);
+    });
     shell::MainWindowHooks hooks;
     hooks.build = [](shell::Frm1* w) {
         subjects::buildRegistration(w);
-        questionnaire::buildItemEditor(w);
         settings::buildSettings(w, questionnaire::openItemEditor);
     };
     hooks.runTest = questionnaire::FrmTest::runTest;
@@ -99,8 +105,36 @@ cli::Program darvelProgram()
     program.summary =
         QStringLiteral("Administers and scores the 13-item depression questionnaire; keeps subjects and answers.");
     program.options = cli::commonOptions();
+    program.options << cli::Option{QStringLiteral("copy-to-server"), QString(),
+                                   QStringLiteral("Copy the data folder's records and logo into the empty server "
+                                                  "database darvel.ini names, then end.")}
+                    << cli::Option{QStringLiteral("copy-from-server"), QString(),
+                                   QStringLiteral("Copy the records and logo of the server darvel.ini names into "
+                                                  "the data folder, which must hold no databases yet, then end.")};
     return program;
 }
+
+namespace {
+
+// Moving a clinic between its own files and a server: no window, the outcome on the terminal.
+int copyClinic(const cli::Parsed& parsed, int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    const store::DataFolderChoice choice = store::resolveDataFolder(parsed.value(QStringLiteral("data")));
+    QString summary, error;
+    const bool toServer = parsed.isSet(QStringLiteral("copy-to-server"));
+    const bool ok = toServer ? store::copyToServer(choice.path, &summary, &error)
+                             : store::copyFromServer(choice.path, &summary, &error);
+    QTextStream out(ok ? stdout : stderr);
+    if (ok)
+        out << (toServer ? QStringLiteral("رونوشت به سرور انجام شد: ") : QStringLiteral("رونوشت از سرور انجام شد: "))
+            << summary << '\n';
+    else
+        out << QStringLiteral("رونوشت انجام نشد: ") << error << '\n';
+    return ok ? 0 : 1;
+}
+
+} // namespace
 
 int runDarvel(int argc, char* argv[])
 {
@@ -108,6 +142,12 @@ int runDarvel(int argc, char* argv[])
     const cli::Parsed parsed = cli::parse(cli::arguments(argc, argv), program.options);
     if (const auto code = cli::answerWithoutStarting(parsed, program))
         return *code;
+    if (parsed.isSet(QStringLiteral("copy-to-server")) && parsed.isSet(QStringLiteral("copy-from-server"))) {
+        QTextStream(stderr) << "Darvel: --copy-to-server and --copy-from-server cannot be given together\n";
+        return 2;
+    }
+    if (parsed.isSet(QStringLiteral("copy-to-server")) || parsed.isSet(QStringLiteral("copy-from-server")))
+        return copyClinic(parsed, argc, argv);
 
     QApplication application(argc, argv);
     shell::setUpApplication(QStringLiteral("Darvel"));

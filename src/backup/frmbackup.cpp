@@ -7,6 +7,7 @@
 #include "logging.h"
 #include "persian.h"
 #include "recovery.h"
+#include "servercopy.h"
 #include "solar.h"
 #include "theme.h"
 #include "ui.h"
@@ -272,7 +273,25 @@ void Frmbackup::makeBackup()
                        shell::Icon::Information);
         return;
     }
-    if (!(password.isEmpty() ? CopyDataFile(databasePath(), path) : EncryptDataFile(databasePath(), path, password)))
+    if (store::isOnServer(store::Db::Main)) {
+        // The same backup file, written from one moment of the server; with a password the
+        // plain copy is made in the private data folder first and removed after.
+        const QString plain =
+            password.isEmpty() ? path : QDir(store::dataFolder()).filePath(QStringLiteral("server-backup.tmp"));
+        QString error;
+        if (!runCopy([&](const Between&, QString* why) { return store::backupServer(store::Db::Main, plain, why); },
+                     &error)) {
+            shell::message(this, copyFailed + QStringLiteral("\r\n") + error, shell::programTitle(),
+                           shell::Icon::Error);
+            return;
+        }
+        const bool encrypted = password.isEmpty() || EncryptDataFile(plain, path, password);
+        if (!password.isEmpty())
+            QFile::remove(plain);
+        if (!encrypted)
+            return;
+    } else if (!(password.isEmpty() ? CopyDataFile(databasePath(), path)
+                                    : EncryptDataFile(databasePath(), path, password)))
         return;
     shell::message(this, QStringLiteral("نسخه پشتيبان تهيه گرديد"), shell::programTitle());
     shell::endProgram();
@@ -306,7 +325,9 @@ std::unique_ptr<QTemporaryFile> Frmbackup::decryptForRestore(const QString& sour
         shell::message(this, QStringLiteral("عدم موفقيت در بازيابي اطلاعات "), shell::programTitle());
         return nullptr;
     }
-    // Beside the database: the decrypted copy never leaves the data folder.
+    // Beside the database: the decrypted copy never leaves the data folder (whose database
+    // folder a workstation on a server may not have yet).
+    store::makePrivateFolder(QFileInfo(databasePath()).absolutePath());
     auto plain = std::make_unique<QTemporaryFile>(QFileInfo(databasePath()).absolutePath()
                                                   + QStringLiteral("/restore-XXXXXX.tmp"));
     QString error;
@@ -343,6 +364,14 @@ bool Frmbackup::restoreFrom(const QString& chosen)
     // Only a whole database of ours may replace the main database.
     if (!store::checkDatabaseFile(store::Db::Main, source, &error))
         return fail();
+    if (store::isOnServer(store::Db::Main)) {
+        // The server's rows are replaced in one transaction; other workstations see the
+        // old records or the restored ones, never a mixture.
+        const bool ok = runCopy(
+            [&](const Between&, QString* why) { return store::restoreServer(store::Db::Main, source, why); }, &error);
+        m_themeView->refresh();
+        return ok || fail();
+    }
 
     // Nothing may hold the main database open while it is replaced.
     const QString database = databasePath();

@@ -23,7 +23,9 @@ bool saveLogo(const QByteArray& bytes, QString* error)
             *error = db.lastError().text();
         return false;
     }
-    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS test (Establishment_Logo BLOB)")))
+    // The server's database is made whole when it is opened; only a file can lose its table.
+    if (!store::isOnServer(store::Db::Logo)
+        && !q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS test (Establishment_Logo BLOB)")))
         return fail();
     if (!q.exec(QStringLiteral("SELECT rowid FROM test ORDER BY rowid LIMIT 1")))
         return fail();

@@ -142,15 +142,13 @@ private:
 
 } // namespace
 
-void buildItemEditor(shell::Frm1* main)
-{
-    new ItemEditor(main);
-}
-
 void openItemEditor(shell::Frm1* main)
 {
-    if (auto* editor = static_cast<ItemEditor*>(main->findChild<QObject*>(QStringLiteral("itemEditor"))))
-        editor->open();
+    // The panel is filled when it is first opened, so the main window paints without it.
+    auto* editor = static_cast<ItemEditor*>(main->findChild<QObject*>(QStringLiteral("itemEditor")));
+    if (!editor)
+        editor = new ItemEditor(main);
+    editor->open();
 }
 
 } // namespace darvel::questionnaire

@@ -6,9 +6,8 @@ class Frm1;
 
 namespace darvel::questionnaire {
 
-// Fills the main window's panel Frame1: the editor of the stored item texts (table QUS).
-void buildItemEditor(shell::Frm1* main);
-// Shows the editor on item 1; the open panels stay as they are.
+// Shows the main window's panel Frame1, the editor of the stored item texts (table QUS), on
+// item 1; the open panels stay as they are. The panel's controls are made on the first opening.
 void openItemEditor(shell::Frm1* main);
 
 } // namespace darvel::questionnaire

@@ -271,7 +271,10 @@ void FrmkLID::printAll()
     // The table is laid out and written on a thread of its own; this window stays free.
     m_themeView->refresh();
     TableJob job;
-    job.databasePath = store::database(store::Db::Main).databaseName();
+    if (store::isOnServer(store::Db::Main))
+        job.serverConnection = store::connectionName(store::Db::Main);
+    else
+        job.databasePath = store::database(store::Db::Main).databaseName();
     job.heading = {m_themeView->text(QStringLiteral("Name")), m_themeView->text(QStringLiteral("Adress")), logo()};
     previewSubjectTable(job, this);
 }

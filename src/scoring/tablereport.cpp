@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -17,10 +18,16 @@ namespace {
 // A read-only connection of the calling thread, removed when it goes out of scope.
 class ReadConnection final {
 public:
-    explicit ReadConnection(const QString& path)
+    ReadConnection(const QString& path, const QString& server)
     {
         static QAtomicInteger<int> serial;
         m_name = QStringLiteral("darvel-report-%1").arg(serial.fetchAndAddRelaxed(1));
+        if (!server.isEmpty()) {
+            // The server the main records are on, with the settings of the program's own connection.
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(server, m_name);
+            db.open();
+            return;
+        }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
@@ -47,7 +54,7 @@ JobResult paintSubjectTable(const TableJob& job, QPagedPaintDevice* device, QStr
     QString dummy;
     if (!error)
         error = &dummy;
-    ReadConnection connection(job.databasePath);
+    ReadConnection connection(job.databasePath, job.serverConnection);
     QSqlDatabase db = connection.db();
     if (!db.isOpen()) {
         *error = db.lastError().text();
@@ -59,8 +66,11 @@ JobResult paintSubjectTable(const TableJob& job, QPagedPaintDevice* device, QStr
     if (q.exec(QStringLiteral("SELECT count(*) FROM IDE")) && q.next())
         total = q.value(0).toInt();
     // The group index delivers the rows in print order: by group, then as stored.
-    if (!q.exec(QStringLiteral("SELECT Code, \"Group\", Sen, Jens, Taahol, Tahsil, Kol, comment FROM IDE "
-                               "ORDER BY \"Group\", rowid"))) {
+    // The server spells the names in lower case; "Group" is a keyword, so it is quoted.
+    const QString group =
+        db.driver()->dbmsType() == QSqlDriver::PostgreSQL ? QStringLiteral("\"group\"") : QStringLiteral("\"Group\"");
+    if (!q.exec(QStringLiteral("SELECT Code, %1, Sen, Jens, Taahol, Tahsil, Kol, comment FROM IDE ORDER BY %1, rowid")
+                    .arg(group))) {
         *error = q.lastError().text();
         return JobResult::Failed;
     }

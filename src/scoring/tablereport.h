@@ -21,6 +21,9 @@ struct TableJob {
     // The main database file; the job reads it on a connection of its own, read-only, so it
     // can run on any thread.
     QString databasePath;
+    // Instead of a file: the connection (by name) whose server the job connects to on a
+    // connection of its own, while the records are on a server.
+    QString serverConnection;
     TableHeading heading;
     // Pages outside this range (counted from 1) are laid out but not painted; 0: no limit.
     int fromPage = 0, toPage = 0;

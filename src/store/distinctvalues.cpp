@@ -16,8 +16,8 @@ constexpr int maxJumps = 4000;
 
 QStringList distinctValues(Db db, const QString& table, const QString& field, QString* error)
 {
-    const QString t = quoted(canonicalTable(db, table));
-    const QString f = quoted(canonicalField(db, table, field));
+    const QString t = quoted(db, canonicalTable(db, table));
+    const QString f = quoted(db, canonicalField(db, table, field));
     QVector<std::pair<qint64, QString>> firsts; // first row id, value
     QSqlQuery q(database(db));
     q.setForwardOnly(true);

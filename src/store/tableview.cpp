@@ -1,5 +1,7 @@
 #include "tableview.h"
 
+#include "serverconnection.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -8,10 +10,30 @@
 
 namespace darvel::store {
 
+namespace {
+
+// A write on its own is one transaction; when the server refused it only because it met
+// another workstation's write, it is run once more.
+bool execWrite(Db db, QSqlQuery& q)
+{
+    if (q.exec())
+        return true;
+    return !inTransaction(db) && isSerializationFailure(q.lastError()) && q.exec();
+}
+
+} // namespace
+
 TableView::TableView(Db db, const QString& table) : m_db(db), m_table(canonicalTable(db, table))
 {
     Q_ASSERT_X(!m_table.isEmpty(), "TableView", "unknown table");
     refresh();
+}
+
+// While the records are on a server, the theme stays each workstation's own.
+bool TableView::isWorkstationField(const QString& canonical) const
+{
+    return m_db == Db::Main && m_table == QLatin1String("Theme") && canonical == QLatin1String("TH")
+           && isOnServer(Db::Main);
 }
 
 QString TableView::field(const QString& name) const
@@ -34,12 +56,15 @@ bool TableView::select(const QString& where, const QVariant& value)
     m_currentId = -1;
     m_count = -1;
     QSqlQuery q(database(m_db));
-    bool ok = q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid LIMIT 1").arg(quoted(m_table), where));
+    bool ok =
+        q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid LIMIT 1").arg(quoted(m_db, m_table), where));
     if (ok && !where.isEmpty())
         bindWhere(q, value);
     ok = ok && q.exec();
     if (!ok) {
+        m_lastSqlError = q.lastError();
         m_lastError = q.lastError().text();
+        noteFailedStatement(m_db, m_lastSqlError);
         m_count = 0;
         return false;
     }
@@ -57,7 +82,7 @@ int TableView::rowCount() const
 {
     if (m_count < 0) {
         QSqlQuery q(database(m_db));
-        q.prepare(QStringLiteral("SELECT count(*) FROM %1%2").arg(quoted(m_table), m_where));
+        q.prepare(QStringLiteral("SELECT count(*) FROM %1%2").arg(quoted(m_db, m_table), m_where));
         if (!m_where.isEmpty())
             bindWhere(q, m_whereValue);
         m_count = q.exec() && q.next() ? q.value(0).toInt() : 0;
@@ -69,9 +94,9 @@ int TableView::currentIndex() const
 {
     if (m_current == -2) {
         QSqlQuery q(database(m_db));
-        q.prepare(
-            QStringLiteral("SELECT count(*) FROM %1%2%3 rowid < ?")
-                .arg(quoted(m_table), m_where, m_where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND")));
+        q.prepare(QStringLiteral("SELECT count(*) FROM %1%2%3 rowid < ?")
+                      .arg(quoted(m_db, m_table), m_where,
+                           m_where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND")));
         if (!m_where.isEmpty())
             bindWhere(q, m_whereValue);
         q.addBindValue(m_currentId);
@@ -86,7 +111,7 @@ const QVector<qint64>& TableView::rowIds() const
         m_rowIds.clear();
         QSqlQuery q(database(m_db));
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid").arg(quoted(m_table), m_where));
+        q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid").arg(quoted(m_db, m_table), m_where));
         if (!m_where.isEmpty())
             bindWhere(q, m_whereValue);
         if (q.exec())
@@ -103,7 +128,8 @@ qint64 TableView::rowIdAt(int index) const
     if (m_idsLoaded)
         return m_rowIds.value(index, -1);
     QSqlQuery q(database(m_db));
-    q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid LIMIT 1 OFFSET ?").arg(quoted(m_table), m_where));
+    q.prepare(
+        QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid LIMIT 1 OFFSET ?").arg(quoted(m_db, m_table), m_where));
     if (!m_where.isEmpty())
         bindWhere(q, m_whereValue);
     q.addBindValue(index);
@@ -114,7 +140,8 @@ qint64 TableView::neighbour(qint64 id, bool forward) const
 {
     QSqlQuery q(database(m_db));
     q.prepare(QStringLiteral("SELECT rowid FROM %1%2%3 rowid %4 ? ORDER BY rowid %5 LIMIT 1")
-                  .arg(quoted(m_table), m_where, m_where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND"),
+                  .arg(quoted(m_db, m_table), m_where,
+                       m_where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND"),
                        forward ? QStringLiteral(">") : QStringLiteral("<"),
                        forward ? QStringLiteral("ASC") : QStringLiteral("DESC")));
     if (!m_where.isEmpty())
@@ -127,13 +154,13 @@ TableView::Page TableView::fetchAfter(qint64 afterId, int count, const QStringLi
 {
     QStringList cols{QStringLiteral("rowid")};
     for (const QString& f : fields)
-        cols << quoted(field(f));
+        cols << quoted(m_db, field(f));
     Page page;
     QSqlQuery q(database(m_db));
     q.setForwardOnly(true);
     // One row more than asked tells whether another page follows.
     q.prepare(QStringLiteral("SELECT %1 FROM %2%3%4 rowid > ? ORDER BY rowid LIMIT ?")
-                  .arg(cols.join(", "), quoted(m_table), m_where,
+                  .arg(cols.join(", "), quoted(m_db, m_table), m_where,
                        m_where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND")));
     if (!m_where.isEmpty())
         bindWhere(q, m_whereValue);
@@ -179,7 +206,7 @@ bool TableView::filterByAnyOf(const QString& name, const QStringList& values)
     QStringList marks;
     marks.fill(QStringLiteral("?"), values.size());
     m_filtered = true;
-    return select(QStringLiteral(" WHERE %1 IN (%2)").arg(quoted(f), marks.join(QStringLiteral(", "))), bound);
+    return select(QStringLiteral(" WHERE %1 IN (%2)").arg(quoted(m_db, f), marks.join(QStringLiteral(", "))), bound);
 }
 
 bool TableView::refresh()
@@ -196,7 +223,7 @@ bool TableView::filterByField(const QString& name, const QVariant& value)
         return false;
     }
     m_filtered = true;
-    return select(QStringLiteral(" WHERE %1 = ?").arg(quoted(f)), value);
+    return select(QStringLiteral(" WHERE %1 = ?").arg(quoted(m_db, f)), value);
 }
 
 void TableView::setCurrentIndex(int index)
@@ -223,12 +250,16 @@ void TableView::loadCurrent()
     if (m_currentId < 0)
         return;
     QSqlQuery q(database(m_db));
-    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(m_table)));
+    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(m_db, m_table)));
     q.addBindValue(m_currentId);
     if (q.exec() && q.next()) {
         const QSqlRecord r = q.record();
         for (int i = 0; i < r.count(); ++i)
-            m_values.insert(field(r.fieldName(i)), r.value(i));
+            if (const QString f = field(r.fieldName(i)); !f.isEmpty()) // not the server's key column
+                m_values.insert(f, r.value(i));
+        if (isWorkstationField(QStringLiteral("TH")))
+            if (const QVariant own = workstationValue(QStringLiteral("display/theme")); own.isValid())
+                m_values.insert(QStringLiteral("TH"), own.toString());
     }
 }
 
@@ -257,7 +288,10 @@ bool TableView::setValue(const QString& name, const QVariant& value)
 bool TableView::commit(QString* error)
 {
     auto fail = [&](const QSqlQuery& q) {
+        m_lastSqlError = q.lastError();
         m_lastError = q.lastError().text();
+        noteFailedStatement(m_db, m_lastSqlError);
+        noteFailedStatement(m_db, m_lastSqlError);
         if (error)
             *error = m_lastError;
         return false;
@@ -268,19 +302,24 @@ bool TableView::commit(QString* error)
     if (m_adding) {
         QStringList names, marks;
         for (const QString& f : m_dirty) {
-            names << quoted(f);
+            names << quoted(m_db, f);
             marks << QStringLiteral("?");
         }
-        const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
-                                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                  .arg(quoted(m_table), names.join(", "), marks.join(", "));
+        // The server says which key it gave the row: its last sequence value may be another
+        // column's, in a table with a key of its own.
+        const bool onServer = isOnServer(m_db);
+        const QString sql =
+            (names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_db, m_table))
+                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(quoted(m_db, m_table), names.join(", "), marks.join(", ")))
+            + (onServer ? QStringLiteral(" RETURNING rowid") : QString());
         if (!q.prepare(sql))
             return fail(q);
         for (const QString& f : m_dirty)
             q.addBindValue(m_values.value(f));
-        if (!q.exec())
+        if (!execWrite(m_db, q))
             return fail(q);
-        m_currentId = q.lastInsertId().toLongLong();
+        m_currentId = onServer ? (q.next() ? q.value(0).toLongLong() : -1) : q.lastInsertId().toLongLong();
         if (m_idsLoaded)
             m_rowIds.append(m_currentId);
         if (m_count >= 0)
@@ -291,18 +330,35 @@ bool TableView::commit(QString* error)
         m_dirty.clear();
         return true;
     }
+    for (const QString& f : QSet<QString>(m_dirty))
+        if (isWorkstationField(f)) {
+            if (!setWorkstationValue(QStringLiteral("display/theme"), m_values.value(f), &m_lastError)) {
+                if (error)
+                    *error = m_lastError;
+                return false;
+            }
+            m_dirty.remove(f);
+        }
     if (m_dirty.isEmpty())
         return true;
     QStringList sets;
     for (const QString& f : m_dirty)
-        sets << quoted(f) + QStringLiteral(" = ?");
-    if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_table), sets.join(", "))))
+        sets << quoted(m_db, f) + QStringLiteral(" = ?");
+    if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_db, m_table), sets.join(", "))))
         return fail(q);
     for (const QString& f : m_dirty)
         q.addBindValue(m_values.value(f));
     q.addBindValue(m_currentId);
-    if (!q.exec())
+    if (!execWrite(m_db, q))
         return fail(q);
+    if (q.numRowsAffected() == 0) {
+        // Another workstation removed the row since this view read it.
+        m_lastSqlError = QSqlError();
+        m_lastError = QStringLiteral("این رکورد در این میان از جای دیگری حذف شده است؛ چیزی ذخیره نشد.");
+        if (error)
+            *error = m_lastError;
+        return false;
+    }
     m_dirty.clear();
     return true;
 }
@@ -316,10 +372,12 @@ bool TableView::deleteCurrentRow(QString* error)
         return false;
     }
     QSqlQuery q(database(m_db));
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table)));
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_db, m_table)));
     q.addBindValue(m_currentId);
-    if (!q.exec()) {
+    if (!execWrite(m_db, q)) {
+        m_lastSqlError = q.lastError();
         m_lastError = q.lastError().text();
+        noteFailedStatement(m_db, m_lastSqlError);
         if (error)
             *error = m_lastError;
         return false;
@@ -350,7 +408,7 @@ QVector<QStringList> TableView::fetch(const QVector<qint64>& ids, const QStringL
         return out;
     QStringList cols;
     for (const QString& f : fields)
-        cols << quoted(field(f));
+        cols << quoted(m_db, field(f));
     QHash<qint64, int> where;
     for (int i = 0; i < ids.size(); ++i)
         where.insert(ids.at(i), i);
@@ -361,7 +419,7 @@ QVector<QStringList> TableView::fetch(const QVector<qint64>& ids, const QStringL
         QSqlQuery q(database(m_db));
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                      .arg(cols.join(", "), quoted(m_table), marks.join(",")));
+                      .arg(cols.join(", "), quoted(m_db, m_table), marks.join(",")));
         for (int i = 0; i < n; ++i)
             q.addBindValue(ids.at(start + i));
         if (!q.exec())

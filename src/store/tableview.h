@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -70,6 +71,9 @@ public:
     bool deleteCurrentRow(QString* error = nullptr);
 
     QString lastError() const { return m_lastError; }
+    // The driver's own account of the last failure (its code tells a taken key or a lost
+    // connection from other failures).
+    QSqlError lastSqlError() const { return m_lastSqlError; }
 
     // Reads the given fields of the given rows, in the order of the ids.
     QVector<QStringList> fetch(const QVector<qint64>& ids, const QStringList& fields) const;
@@ -82,6 +86,7 @@ private:
     // The first row id after (or, going back, before) the given one; -1 when there is none.
     qint64 neighbour(qint64 id, bool forward) const;
     QString field(const QString& name) const;
+    bool isWorkstationField(const QString& canonical) const;
 
     Db m_db;
     QString m_table;
@@ -97,6 +102,7 @@ private:
     QHash<QString, QVariant> m_values;
     QSet<QString> m_dirty;
     QString m_lastError;
+    QSqlError m_lastSqlError;
 };
 
 } // namespace darvel::store

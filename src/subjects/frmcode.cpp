@@ -2,6 +2,7 @@
 
 #include "distinctvalues.h"
 #include "persian.h"
+#include "serverconnection.h"
 #include "theme.h"
 #include "ui.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
 #include <QStringListModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -297,13 +299,28 @@ void FrmCode::deleteSubject()
     }
     // Both rows go together; a subject whose answer row is missing still goes whole.
     QString error;
-    store::Transaction t(store::Db::Main);
-    bool ok = t.isActive() && m_lookupView->deleteCurrentRow(&error);
-    if (ok && !m_answerView->isEmpty())
-        ok = m_answerView->deleteCurrentRow(&error);
-    ok = ok && t.commit(&error);
+    QSqlError failure;
+    auto attempt = [&] {
+        store::Transaction t(store::Db::Main);
+        bool ok = t.isActive() && m_lookupView->deleteCurrentRow(&error);
+        failure = m_lookupView->lastSqlError();
+        if (ok && !m_answerView->isEmpty()) {
+            ok = m_answerView->deleteCurrentRow(&error);
+            failure = m_answerView->lastSqlError();
+        }
+        ok = ok && t.commit(&error);
+        if (!ok)
+            t.rollback();
+        return ok;
+    };
+    bool ok = attempt();
+    if (!ok && store::isSerializationFailure(failure)) {
+        // Another workstation's write met this one: the same deletion once more.
+        m_lookupView->filterByCode(code);
+        m_answerView->filterByCode(code);
+        ok = !m_lookupView->isEmpty() && attempt();
+    }
     if (!ok) {
-        t.rollback();
         refreshAll();
         shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
         return;

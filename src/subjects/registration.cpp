@@ -4,6 +4,7 @@
 #include "frm1.h"
 #include "persian.h"
 #include "proposecode.h"
+#include "serverconnection.h"
 #include "solar.h"
 #include "ui.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
 
 namespace darvel::subjects {
 
@@ -24,6 +26,7 @@ public:
     explicit Registration(shell::Frm1* main)
         : QObject(main), m_main(main), m_codeView(store::Db::Main, QStringLiteral("IDE"))
     {
+        setObjectName(QStringLiteral("registration"));
         QFrame* frame = main->panel(QStringLiteral("Frame10"));
         auto* grid = new QGridLayout(frame);
         grid->setContentsMargins(8, 6, 8, 6);
@@ -146,11 +149,11 @@ private:
         m_main->command(QStringLiteral("Command1"))->setEnabled(true);
         m_codeView.refresh();
 
-        // The subject row and its answer row are written together or not at all.
+        // The subject row and its answer row are written together or not at all. Another
+        // workstation may take the same code between the check above and this write: the
+        // unique code refuses the second row, and the user gets a fresh proposal.
         store::TableView& subjects = m_main->subjectView();
         store::TableView& answers = m_main->answerView();
-        if (!subjects.isAdding())
-            subjects.addRow();
         const std::pair<const char*, QString> fields[] = {
             {"Code", code},
             {"FName", m_first->text()},
@@ -163,19 +166,41 @@ private:
             {"Date", shell::asciiDigits(m_date->text())},
             {"Time", shell::asciiDigits(m_time->text())},
         };
-        for (const auto& f : fields)
-            subjects.setValue(QString::fromLatin1(f.first), f.second);
-        answers.addRow();
-        answers.setValue(QStringLiteral("Code"), code);
         QString error;
-        store::Transaction t(store::Db::Main);
-        const bool ok = t.isActive() && subjects.commit(&error) && answers.commit(&error) && t.commit(&error);
+        QSqlError failure;
+        auto attempt = [&] {
+            if (!subjects.isAdding())
+                subjects.addRow();
+            for (const auto& f : fields)
+                subjects.setValue(QString::fromLatin1(f.first), f.second);
+            answers.addRow();
+            answers.setValue(QStringLiteral("Code"), code);
+            store::Transaction t(store::Db::Main);
+            bool ok = t.isActive() && subjects.commit(&error);
+            failure = ok ? QSqlError() : subjects.lastSqlError();
+            ok = ok && answers.commit(&error);
+            if (!ok && failure.type() == QSqlError::NoError)
+                failure = answers.lastSqlError();
+            ok = ok && t.commit(&error);
+            if (!ok) {
+                t.rollback();
+                answers.refresh();
+                subjects.refresh();
+            }
+            return ok;
+        };
+        bool ok = attempt();
+        if (!ok && store::isSerializationFailure(failure))
+            ok = attempt();
         if (!ok) {
-            t.rollback();
-            answers.refresh();
-            subjects.refresh();
             subjects.addRow(); // the panel stays open with everything typed, for another try
             m_main->command(QStringLiteral("Command1"))->setEnabled(false);
+            if (store::isUniqueViolation(failure)) {
+                shell::showNotice(m_main, QStringLiteral("فردديگري با اين کد ثبت شده"), 1000);
+                m_codeView.refresh();
+                m_code->setText(ProposeCode(m_codeView));
+                return;
+            }
             shell::message(m_main, QStringLiteral("آزمودنی ثبت نشد؛ چیزی ذخیره نشد.\n") + error,
                            QStringLiteral("Error"), shell::Icon::Warning);
             return;
@@ -203,9 +228,14 @@ private:
 
 void buildRegistration(shell::Frm1* main)
 {
-    auto* registration = new Registration(main);
-    QObject::connect(main->command(QStringLiteral("Command1")), &QPushButton::clicked, registration,
-                     &Registration::open);
+    // The panel is filled when it is first opened, so the main window paints without it.
+    QObject::connect(main->command(QStringLiteral("Command1")), &QPushButton::clicked, main, [main] {
+        auto* registration = static_cast<Registration*>(
+            main->findChild<QObject*>(QStringLiteral("registration"), Qt::FindDirectChildrenOnly));
+        if (!registration)
+            registration = new Registration(main);
+        registration->open();
+    });
 }
 
 } // namespace darvel::subjects

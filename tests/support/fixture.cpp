@@ -75,7 +75,7 @@ QStringList DataFolderFixture::column(const QString& sql, const QVariantList& va
 void DataFolderFixture::addSubject(const QString& code, const QString& first, const QString& last, const QString& group,
                                    const QStringList& answers, bool withAnswerRow)
 {
-    exec(QStringLiteral("INSERT INTO IDE (Code, FName, LName, Sen, Jens, Taahol, Tahsil, Date, Time, \"Group\", Kol, "
+    exec(QStringLiteral("INSERT INTO IDE (Code, FName, LName, Sen, Jens, Taahol, Tahsil, Date, Time, \"group\", Kol, "
                         "comment) VALUES (?, ?, ?, '30', 'زن', 'مجرد', 'لیسانس', '1405/09/27', '10:00', ?, '', '')"),
          {code, first, last, group});
     if (!withAnswerRow)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "serversettings.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+#include <functional>
+
+namespace darvel::store {
+
+// What the user reads when the server cannot be reached: the server's name and, in
+// Persian, why (refused, no answer in time, name or password not accepted, TLS).
+QString serverTrouble(const ServerSettings& server, const QString& driverText);
+
+// Whether a server connection is still there as far as the client library knows
+// (it learns of a lost server at the first statement that fails).
+bool serverConnectionAlive(const QSqlDatabase& db);
+
+// A write that failed only because it met another workstation's write at the same
+// moment, and succeeds when run again.
+bool isSerializationFailure(const QSqlError& error);
+// A second row with a key that must be unique.
+bool isUniqueViolation(const QSqlError& error);
+
+// The program shows the trouble to the user; the store itself shows nothing.
+using TroubleHandler = std::function<void(const QString& message)>;
+void setServerTroubleHandler(TroubleHandler handler);
+void reportServerTrouble(const QString& message);
+
+} // namespace darvel::store
