@@ -183,9 +183,10 @@ private slots:
                     qPrintable(QStringLiteral("%1: text ends at %2 of %3").arg(name).arg(right).arg(box->width())));
             }
         }
-        if (window == "scoring window") {
+        if (window == "scoring window" || window == "test window, later opening") {
             // the subject's details: a date or an age shown there sits at the right too
-            for (QLineEdit* box : shown->findChild<QWidget*>("Frame5")->findChildren<QLineEdit*>()) {
+            const char* details = window == "scoring window" ? "Frame5" : "Frame1";
+            for (QLineEdit* box : shown->findChild<QWidget*>(details)->findChildren<QLineEdit*>()) {
                 box->setText(QStringLiteral("۱۴۰۵/۹/۲۷"));
                 const int right = textRightInBox(box);
                 QVERIFY2(right > box->width() - 16, qPrintable(QStringLiteral("%1: text ends at %2 of %3")
