@@ -7,6 +7,7 @@
 #include "exitpro.h"
 #include "frm1.h"
 #include "frmbackup.h"
+#include "frmclinicpassword.h"
 #include "frmcode.h"
 #include "frmklid.h"
 #include "frmpicture.h"
@@ -117,6 +118,12 @@ int main(int argc, char* argv[])
     main->command("Command9")->click();
     main->findChild<QPushButton*>("Command66")->click();
     shot("07-itemeditor");
+    main->command("Command9")->click();
+    {
+        privacy::FrmClinicPassword password(main);
+        password.show();
+        shot("07b-clinic-password");
+    }
     main->ClosePanels();
 
     // the test window: instructions, an item, then the next subject's opening

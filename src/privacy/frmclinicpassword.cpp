@@ -3,6 +3,7 @@
 #include "clinicpassword.h"
 #include "frmlock.h"
 #include "frmpassword.h"
+#include "persian.h"
 #include "persiantext.h"
 #include "theme.h"
 #include "ui.h"
@@ -70,6 +71,8 @@ FrmClinicPassword::FrmClinicPassword(QWidget* owner) : QDialog(owner)
     m_minutes->setRange(0, 240);
     m_minutes->setValue(idleMinutes());
     m_minutes->setSpecialValueText(QStringLiteral("هرگز"));
+    // Digits alone have no direction of their own and would sit at the left of the box.
+    m_minutes->setAlignment(shell::rightEdge | Qt::AlignVCenter);
     m_minutes->setLocale(shell::latinDigits() ? QLocale::c() : QLocale(QLocale::Persian, QLocale::Iran));
 
     auto* form = new QFormLayout;
