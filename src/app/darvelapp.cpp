@@ -4,6 +4,7 @@
 #include "database.h"
 #include "datafolder.h"
 #include "exitpro.h"
+#include "exportcommand.h"
 #include "frm1.h"
 #include "frmcode.h"
 #include "frmklid.h"
@@ -104,7 +105,7 @@ cli::Program darvelProgram()
     program.name = QStringLiteral("Darvel");
     program.summary =
         QStringLiteral("Administers and scores the 13-item depression questionnaire; keeps subjects and answers.");
-    program.options = cli::commonOptions();
+    program.options = cli::commonOptions() + exportOptions();
     program.options << cli::Option{QStringLiteral("copy-to-server"), QString(),
                                    QStringLiteral("Copy the data folder's records and logo into the empty server "
                                                   "database darvel.ini names, then end.")}
@@ -148,6 +149,8 @@ int runDarvel(int argc, char* argv[])
     }
     if (parsed.isSet(QStringLiteral("copy-to-server")) || parsed.isSet(QStringLiteral("copy-from-server")))
         return copyClinic(parsed, argc, argv);
+    if (const auto code = runExportCommand(argc, argv, parsed))
+        return *code;
 
     QApplication application(argc, argv);
     shell::setUpApplication(QStringLiteral("Darvel"));

@@ -6,6 +6,9 @@
 namespace darvel::questionnaire {
 
 namespace {
+// Position keys run from 10 to 134; the attention mark sits apart from them.
+constexpr int AttentionKey = -1;
+
 const QHash<int, QString>& bank()
 {
     static const QHash<int, QString> texts = [] {
@@ -16,7 +19,9 @@ const QHash<int, QString>& bank()
                 if (line.startsWith('#') || line.isEmpty())
                     continue;
                 const QStringList parts = line.split('\t');
-                if (parts.size() == 3)
+                if (parts.size() == 3 && parts[1] == QLatin1String("attention"))
+                    out.insert(AttentionKey, parts[0] + '\t' + parts[2]);
+                else if (parts.size() == 3)
                     out.insert(parts[0].toInt() * 10 + parts[1].toInt(), parts[2]);
             }
         }
@@ -51,6 +56,20 @@ int position(const QString& storedScore)
     static const QStringList scores{QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")};
     const int i = scores.indexOf(storedScore.trimmed());
     return i < 0 ? 0 : i + 1;
+}
+
+int attentionItem()
+{
+    bool ok = false;
+    const int item = bank().value(AttentionKey).section('\t', 0, 0).toInt(&ok);
+    return ok && item >= 1 && item <= ItemCount ? item : 0;
+}
+
+int attentionScore()
+{
+    bool ok = false;
+    const int least = bank().value(AttentionKey).section('\t', 1, 1).toInt(&ok);
+    return ok ? least : 1;
 }
 
 QVector<QStringList> qusRows()

@@ -16,6 +16,10 @@ QString letter(int item);
 int score(int position);
 // The position of a stored score, or 0 for any other value (nothing selected).
 int position(const QString& storedScore);
+// The item whose answer needs the clinician's attention the same day when it scores at least
+// attentionScore() (the item bank marks both); item 0 when the bank marks none.
+int attentionItem();
+int attentionScore();
 // The texts of fresh QUS rows: heading, then the four statements, for items 1 to 13.
 QVector<QStringList> qusRows();
 

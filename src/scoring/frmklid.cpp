@@ -2,7 +2,11 @@
 
 #include "bands.h"
 #include "frm1.h"
+#include "frmravand.h"
+#include "history.h"
+#include "historysheet.h"
 #include "persian.h"
+#include "progresschart.h"
 #include "reportpreview.h"
 #include "score.h"
 #include "tablepreview.h"
@@ -10,6 +14,7 @@
 #include "ui.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -116,6 +121,14 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
             m_sentence->setText(s);
     });
 
+    m_attention = new QLabel(this);
+    m_attention->setObjectName(QStringLiteral("LabelAttention"));
+    m_attention->setText(record::attentionText());
+    m_attention->setWordWrap(true);
+    m_attention->setStyleSheet(QStringLiteral("color: #d00000; font-weight: bold;"));
+    setTwipsGeometry(m_attention, 600, 4230, 9300, 520);
+    m_attention->hide();
+
     auto button = [this](const char* name, const QString& caption, int left, int top, int width) {
         auto* b = shell::button(this, QString::fromLatin1(name), caption, {left, top, width, 540});
         b->setAutoDefault(false);
@@ -128,6 +141,8 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     connect(button("Command3", QStringLiteral("پرينت کل  آزمودني ها "), 1400, 4800, 2700), &QPushButton::clicked, this,
             &FrmkLID::printAll);
     QPushButton* helpButton = button("Command5", QStringLiteral("راهنما"), 7200, 5600, 2700);
+    connect(button("CommandRavand", QStringLiteral("روند تغییرات"), 4300, 5600, 2700), &QPushButton::clicked, this,
+            &FrmkLID::showProgress);
     connect(button("Command4", QStringLiteral(" خروج"), 1400, 5600, 2700), &QPushButton::clicked, this,
             &QWidget::close);
 
@@ -218,7 +233,9 @@ void FrmkLID::selectSubject()
     showDetails();
     m_selected->setText(code);
     m_total->setText(shell::displayDigits(QString::number(result.total)));
-    // Store the result.
+    const record::ItemScores items = record::itemScores(answers);
+    m_attention->setVisible(record::needsAttention(items));
+    // Store the result, and keep it in the subject's history in the same transaction.
     if (!m_detailsView->hasCurrent()) {
         shell::message(
             this,
@@ -232,7 +249,14 @@ void FrmkLID::selectSubject()
     m_detailsView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
     m_detailsView->setValue(QStringLiteral("Kol"), shell::asciiDigits(m_total->text()).trimmed());
     QString error;
-    if (!m_detailsView->commit(&error)) {
+    store::Transaction t(store::Db::Main);
+    const bool ok = t.isActive() && m_detailsView->commit(&error)
+                    && record::appendScoring(code, items, int(result.total), m_sentence->text(),
+                                             QDateTime::currentDateTime(), &error)
+                    && t.commit(&error);
+    if (!ok) {
+        t.rollback();
+        m_detailsView->filterByCode(code);
         shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
         return;
     }
@@ -261,8 +285,14 @@ void FrmkLID::printSelected()
     const SubjectDetails d{box("Text15"), box("Text3_3"), box("Text12"), box("Text10"), box("Text6"),
                            box("Text11"), box("Text7"),   box("Text8"),  box("Text9")};
     m_themeView->refresh();
-    previewReport(
-        resultSheet(d, m_total->text(), m_sentence->text(), m_themeView->text(QStringLiteral("Adress")), logo()), this);
+    Report sheet =
+        resultSheet(d, m_total->text(), m_sentence->text(), m_themeView->text(QStringLiteral("Adress")), logo());
+    if (m_attention->isVisibleTo(this))
+        addAttentionBox(sheet);
+    const QVector<record::HistoryEntry> history = record::entries(m_selected->text());
+    if (history.size() >= 2)
+        addHistorySection(sheet, history, progressChartImage(history, QSize(760, 420)));
+    previewReport(sheet, this);
     m_themeView->refresh();
 }
 
@@ -277,6 +307,17 @@ void FrmkLID::printAll()
         job.databasePath = store::database(store::Db::Main).databaseName();
     job.heading = {m_themeView->text(QStringLiteral("Name")), m_themeView->text(QStringLiteral("Adress")), logo()};
     previewSubjectTable(job, this);
+}
+
+void FrmkLID::showProgress()
+{
+    if (m_selected->text().isEmpty()) {
+        shell::showNotice(this, QStringLiteral("ابتدا روی «انتخاب آزمودني» کلیک کنید و کد آزمودنی را وارد کنید."),
+                          2000);
+        return;
+    }
+    FrmRavand window(m_selected->text(), this);
+    window.exec();
 }
 
 void FrmkLID::closeEvent(QCloseEvent* event)

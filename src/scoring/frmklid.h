@@ -23,6 +23,8 @@ public:
     void selectSubject();
     void printSelected();
     void printAll();
+    // The progress window of the selected subject.
+    void showProgress();
     // The logo to print: the first row of the logo table when the flag is set and its bytes
     // make a picture, otherwise none.
     QImage logo() const;
@@ -40,6 +42,7 @@ private:
     QLineEdit* m_answers[13] = {};
     QLineEdit* m_total = nullptr;
     QLabel* m_sentence = nullptr;
+    QLabel* m_attention = nullptr;
     QLineEdit* m_selected = nullptr;
     QFrame* m_help = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "artwork.h"
+#include "historysheet.h"
 #include "persiantext.h"
 
 #include <QGlyphRun>
@@ -185,7 +186,12 @@ bool SubjectTableLayout::addRow(const QStringList& row, QVector<ReportItem>* fin
         m_y = tableMargin;
         pageHeader();
     }
-    QStringList cells = QStringList{QString::number(++m_number)} + row;
+    // A ninth value "1" marks a subject whose answer needs the clinician's attention.
+    const bool flagged = row.value(8) == QLatin1String("1");
+    m_anyFlagged = m_anyFlagged || flagged;
+    if (flagged)
+        m_page << fill(QRect(tableMargin, m_y, 9503, rowHeight), QColor(255, 222, 222));
+    QStringList cells = QStringList{QString::number(++m_number)} + row.mid(0, 8);
     while (cells.size() < 9)
         cells << QString();
     // Row number, age and total in the reader's digits; the code as it was typed.
@@ -207,7 +213,7 @@ QVector<QVector<ReportItem>> SubjectTableLayout::finish()
     const int bottom = m_height - tableMargin - footerHeight;
     columnRules();
     // report footer
-    if (m_y + 500 > bottom) {
+    if (m_y + (m_anyFlagged ? 900 : 500) > bottom) {
         pageFooter();
         pages << m_page;
         m_page.clear();
@@ -217,6 +223,11 @@ QVector<QVector<ReportItem>> SubjectTableLayout::finish()
     m_y += 150;
     m_page << text(QRect(tx(8403), m_y, 1100, 400), QStringLiteral(":آدرس"), 10, true);
     m_page << text(QRect(tableMargin, m_y, 8053, 400), m_address, 10, false, Qt::AlignRight | Qt::AlignVCenter, true);
+    if (m_anyFlagged) {
+        ReportItem note = text(QRect(tableMargin, m_y + 450, 9503, 350), flaggedRowsNote(), 9, true);
+        note.color = QColor(190, 0, 0);
+        m_page << note;
+    }
     pageFooter();
     pages << m_page;
     m_page.clear();

@@ -52,8 +52,8 @@ QString detailsLine(const SubjectDetails& d);
 // The one-subject result sheet.
 Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence, const QString& address,
                    const QImage& logo);
-// The table of all subjects: rows of (Code, Group, Sen, Jens, Taahol, Tahsil, Kol, comment),
-// given in print order.
+// The table of all subjects: rows of (Code, Group, Sen, Jens, Taahol, Tahsil, Kol, comment), given
+// in print order; a ninth value "1" marks the row of a subject whose answer needs attention.
 Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName, const QString& address,
                     const QImage& logo);
 
@@ -81,6 +81,7 @@ private:
     QString m_address;
     int m_width = 0, m_height = 0, m_y = 0, m_pageNumber = 1, m_number = 0;
     int m_rowsTop = 0; // where this page's rows begin
+    bool m_anyFlagged = false;
 };
 
 // Paints pages of a report onto a device, one after the other. Texts that come again and

@@ -69,8 +69,11 @@ JobResult paintSubjectTable(const TableJob& job, QPagedPaintDevice* device, QStr
     // The server spells the names in lower case; "Group" is a keyword, so it is quoted.
     const QString group =
         db.driver()->dbmsType() == QSqlDriver::PostgreSQL ? QStringLiteral("\"group\"") : QStringLiteral("\"Group\"");
-    if (!q.exec(QStringLiteral("SELECT Code, %1, Sen, Jens, Taahol, Tahsil, Kol, comment FROM IDE ORDER BY %1, rowid")
-                    .arg(group))) {
+    // The ninth value marks a subject whose newest scoring needs the clinician's attention.
+    if (!q.exec(
+            QStringLiteral("SELECT Code, %1, Sen, Jens, Taahol, Tahsil, Kol, comment, (SELECT f.Flag FROM History f "
+                           "WHERE f.Code = IDE.Code ORDER BY f.rowid DESC LIMIT 1) FROM IDE ORDER BY %1, rowid")
+                .arg(group))) {
         *error = q.lastError().text();
         return JobResult::Failed;
     }
@@ -106,6 +109,7 @@ JobResult paintSubjectTable(const TableJob& job, QPagedPaintDevice* device, QStr
         row.clear();
         for (int c = 0; c < 8; ++c)
             row << q.value(c).toString();
+        row << (q.value(8).toInt() == 1 ? QStringLiteral("1") : QString());
         if (layout.addRow(row, &page))
             take(page);
         ++done;

@@ -107,6 +107,22 @@ bool exec(QSqlQuery& q, const QString& sql)
     return q.exec(onServer(q) ? serverForm(sql) : sql);
 }
 
+// Every scoring kept, oldest first, in the table's own key order (rowid, as in every table);
+// Latest marks a subject's newest entry so that its flag is found through an index.
+bool addHistoryTable(QSqlQuery& q, const QusRows&)
+{
+    QStringList items;
+    for (int i = 1; i <= 13; ++i)
+        items << QStringLiteral("\"%1\" INTEGER").arg(i);
+    const QString table =
+        QStringLiteral("CREATE TABLE IF NOT EXISTS History (Code TEXT NOT NULL, Moment TEXT NOT NULL, "
+                       "SolarDate TEXT, SolarTime TEXT, %1, Total INTEGER, Band TEXT, Flag INTEGER "
+                       "NOT NULL DEFAULT 0, Latest INTEGER NOT NULL DEFAULT 1)")
+            .arg(items.join(", "));
+    return exec(q, table) && exec(q, "CREATE INDEX IF NOT EXISTS History_Code ON History (Code)")
+           && exec(q, "CREATE INDEX IF NOT EXISTS History_Flagged ON History (Flag, Latest, Code)");
+}
+
 // Schema steps, applied in order; the schema version is the number of steps applied.
 QVector<Step> migrations(Db db)
 {
@@ -144,6 +160,7 @@ QVector<Step> migrations(Db db)
                    && exec(q, "CREATE INDEX IF NOT EXISTS IDE_FName ON IDE (FName)")
                    && exec(q, "CREATE INDEX IF NOT EXISTS IDE_LName ON IDE (LName)");
         };
+        steps << addHistoryTable;
         return steps;
     }
     case Db::Flags:

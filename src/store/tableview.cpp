@@ -49,6 +49,7 @@ bool TableView::select(const QString& where, const QVariant& value)
     m_idsLoaded = false;
     m_where = where;
     m_whereValue = value;
+    m_condition = where.isEmpty() ? QString() : where.mid(QStringLiteral(" WHERE ").size());
     m_values.clear();
     m_dirty.clear();
     m_adding = false;
@@ -222,8 +223,13 @@ bool TableView::filterByField(const QString& name, const QVariant& value)
         m_lastError = QStringLiteral("unknown field %1").arg(name);
         return false;
     }
+    return filterWhere(QStringLiteral("%1 = ?").arg(quoted(m_db, f)), value);
+}
+
+bool TableView::filterWhere(const QString& condition, const QVariant& value)
+{
     m_filtered = true;
-    return select(QStringLiteral(" WHERE %1 = ?").arg(quoted(m_db, f)), value);
+    return select(QStringLiteral(" WHERE ") + condition, value);
 }
 
 void TableView::setCurrentIndex(int index)

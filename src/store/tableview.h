@@ -29,9 +29,15 @@ public:
     bool filterByCode(const QString& code) { return filterByField(QStringLiteral("Code"), code); }
     // Rows whose field equals the value exactly.
     bool filterByField(const QString& field, const QVariant& value);
+    // Rows that meet a condition of our own (never text from outside) with one "?" for the value.
+    bool filterWhere(const QString& condition, const QVariant& value);
     // Rows whose field equals any of the values (spellings of one name, say).
     bool filterByAnyOf(const QString& field, const QStringList& values);
     bool isFiltered() const { return m_filtered; }
+    // The current filter as a condition on the table's rows and its bound value (a list when
+    // the condition has several "?"); empty when none.
+    QString filterCondition() const { return m_condition; }
+    QVariant filterValue() const { return m_whereValue; }
 
     // The number of rows; counted the first time it is asked for, then kept up to date.
     // Opening, filtering and refreshing never count.
@@ -93,6 +99,7 @@ private:
     mutable QVector<qint64> m_rowIds;
     mutable bool m_idsLoaded = false;
     QString m_where;
+    QString m_condition;
     QVariant m_whereValue;
     mutable int m_count = -1; // -1 until counted
     qint64 m_currentId = -1;

@@ -1,13 +1,19 @@
 #include "frmcode.h"
 
 #include "distinctvalues.h"
+#include "exporter.h"
+#include "history.h"
 #include "persian.h"
 #include "serverconnection.h"
 #include "theme.h"
 #include "ui.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -158,7 +164,7 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     m_grid->setColumnWidth(0, 80);
     m_grid->setColumnWidth(3, 60);
     gridLayout->addWidget(m_grid);
-    root->addWidget(gridBox, 0, 0, 3, 1);
+    root->addWidget(gridBox, 0, 0, 4, 1);
     root->setColumnStretch(0, 3);
 
     auto* side = new QGridLayout;
@@ -183,6 +189,9 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     m_group->addItems({"A", "B", "C", "D", "E", "F", "G"});
     m_group->setCurrentIndex(-1);
     m_group->setEditText(QString());
+    m_flagged = new QCheckBox(QStringLiteral("فقط نیازمند توجه"), this);
+    m_flagged->setObjectName(QStringLiteral("CheckAttention"));
+    side->addWidget(m_flagged, 3, 0, 1, 2);
     root->addLayout(side, 0, 1);
 
     auto* frame = new QGroupBox(QStringLiteral("حذف کردن آزمودني"), this);
@@ -203,10 +212,28 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     fl->addWidget(remove);
     root->addWidget(frame, 1, 1);
 
+    auto* exportBox = new QGroupBox(QStringLiteral("خروجی فهرست"), this);
+    exportBox->setObjectName(QStringLiteral("FrameExport"));
+    auto* el = new QVBoxLayout(exportBox);
+    m_history = new QCheckBox(QStringLiteral("هر نوبت یک ردیف"), exportBox);
+    m_history->setObjectName(QStringLiteral("CheckHistory"));
+    el->addWidget(m_history);
+    auto* exportButton = new QPushButton(QStringLiteral("ذخیره‌ی فهرست…"), exportBox);
+    exportButton->setObjectName(QStringLiteral("CommandExport"));
+    exportButton->setAutoDefault(false);
+    exportButton->setToolTip(
+        QStringLiteral("آنچه فهرست نشان می‌دهد، در قالب CSV، اکسل یا SPSS"));
+    m_flagged->setToolTip(QStringLiteral(
+        "آزمودنی‌هایی که پاسخشان در آخرین نمره‌گذاری همین امروز به بررسی درمانگر نیاز دارد"));
+    el->addWidget(exportButton);
+    root->addWidget(exportBox, 2, 1);
+    connect(exportButton, &QPushButton::clicked, this, &FrmCode::exportList);
+    connect(m_flagged, &QCheckBox::toggled, this, &FrmCode::narrowToFlagged);
+
     auto* exit = new QPushButton(QStringLiteral("خروج"), this);
     exit->setObjectName(QStringLiteral("Command6"));
     exit->setAutoDefault(false);
-    root->addWidget(exit, 2, 1, Qt::AlignBottom);
+    root->addWidget(exit, 3, 1, Qt::AlignBottom);
 
     connect(m_group, &QComboBox::editTextChanged, this, [this] { narrow(QStringLiteral("Group"), m_group); });
     connect(m_last, &QComboBox::editTextChanged, this, [this] { narrow(QStringLiteral("LName"), m_last); });
@@ -268,11 +295,62 @@ void FrmCode::narrow(const QString& field, QComboBox* source)
     for (QComboBox* other : {m_first, m_last, m_group})
         if (other != source)
             other->setEditText(QString());
+    m_flagged->setChecked(false);
     m_bookkeeping = false;
+}
+
+void FrmCode::narrowToFlagged(bool on)
+{
+    if (m_bookkeeping)
+        return;
+    // Like the other narrowings it replaces the one before; unticked, the list shows everyone.
+    if (on)
+        m_listView->filterWhere(record::flaggedCondition(), record::flaggedValue());
+    else
+        m_listView->refresh();
+    rebind();
+    m_bookkeeping = true;
+    for (QComboBox* other : {m_first, m_last, m_group})
+        other->setEditText(QString());
+    m_bookkeeping = false;
+}
+
+void FrmCode::exportList()
+{
+    QString path = shell::saveFileName(this, QStringLiteral("ذخیره‌ی فهرست آزمودنی‌ها"),
+                                       QDir::home().filePath(QStringLiteral("darvel.xlsx")),
+                                       QStringLiteral("اکسل (*.xlsx)|*.xlsx|CSV (*.csv)|*.csv|SPSS (*.sav)|*.sav"));
+    if (path.isEmpty())
+        return;
+    if (!record::formatForPath(path))
+        path += QStringLiteral(".xlsx");
+    if (QFileInfo::exists(path)
+        && !shell::askYesNo(this,
+                            QStringLiteral("پرونده‌ی «%1» هست. به جای آن نوشته شود؟")
+                                .arg(QChar(0x2068) + QFileInfo(path).fileName() + QChar(0x2069)),
+                            shell::programTitle(), shell::Icon::Question))
+        return;
+    record::ExportSelection selection;
+    selection.history = m_history->isChecked();
+    selection.condition = m_listView->filterCondition();
+    selection.value = m_listView->filterValue();
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = record::exportToFile(path, selection, &error);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        shell::message(this, error, QStringLiteral("خطا"), shell::Icon::Warning);
+        return;
+    }
+    shell::showNotice(this, QStringLiteral("فهرست با موفقیت ذخیره شد"), 1000);
 }
 
 void FrmCode::refreshAll()
 {
+    // The list shows everyone again, so the attention box no longer narrows it.
+    m_bookkeeping = true;
+    m_flagged->setChecked(false);
+    m_bookkeeping = false;
     m_listView->refresh();
     m_lookupView->refresh();
     m_answerView->refresh();
@@ -308,6 +386,7 @@ void FrmCode::deleteSubject()
             ok = m_answerView->deleteCurrentRow(&error);
             failure = m_answerView->lastSqlError();
         }
+        ok = ok && record::deleteHistory(code, &error);
         ok = ok && t.commit(&error);
         if (!ok)
             t.rollback();

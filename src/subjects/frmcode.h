@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QTableView;
@@ -51,6 +52,8 @@ private:
     void rebind();
     void deleteSubject();
     void refreshAll();
+    void narrowToFlagged(bool on);
+    void exportList();
 
     std::unique_ptr<store::TableView> m_themeView;
     std::unique_ptr<store::TableView> m_listView;
@@ -62,6 +65,8 @@ private:
     QComboBox* m_last = nullptr;
     QComboBox* m_group = nullptr;
     QLineEdit* m_code = nullptr;
+    QCheckBox* m_flagged = nullptr;
+    QCheckBox* m_history = nullptr;
     bool m_bookkeeping = false;
 };
 

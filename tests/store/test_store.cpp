@@ -31,7 +31,7 @@ private slots:
         QCOMPARE(f.scalar("SELECT check1 FROM Theme", {}, Db::Flags).toInt(), 0);
         QCOMPARE(f.scalar("SELECT COUNT(*) FROM test", {}, Db::Logo).toInt(), 0);
         QCOMPARE(f.scalar("PRAGMA journal_mode").toString(), QString("delete"));
-        QCOMPARE(f.scalar("PRAGMA user_version").toInt(), 2);
+        QCOMPARE(f.scalar("PRAGMA user_version").toInt(), 3);
     }
 
     void existingFileIsNeverOverwritten()
@@ -268,7 +268,7 @@ private slots:
         closeAll();
         QString error;
         QVERIFY2(openDatabase(Db::Main, f.path(), &error), qPrintable(error));
-        QCOMPARE(f.scalar("PRAGMA user_version").toInt(), 2);
+        QCOMPARE(f.scalar("PRAGMA user_version").toInt(), 3);
         QCOMPARE(f.column("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'IDE' ORDER BY name"),
                  QStringList({"IDE_Code", "IDE_FName", "IDE_Group", "IDE_LName"}));
         QCOMPARE(f.column("SELECT Code || FName || LName || \"Group\" FROM IDE ORDER BY rowid"), before);

@@ -1,0 +1,143 @@
+#include "frmravand.h"
+
+#include "persiantext.h"
+#include "progresschart.h"
+#include "tableview.h"
+#include "theme.h"
+#include "ui.h"
+
+#include <QChartView>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace darvel::scoring {
+
+FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmRavand"));
+    setWindowTitle(QStringLiteral("روند تغییرات آزمودنی"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setProperty("themed", true);
+    setLayoutDirection(Qt::RightToLeft);
+    resize(shell::twips(13800), shell::twips(11400));
+
+    QString error;
+    m_entries = record::entries(code, &error);
+
+    auto* layout = new QVBoxLayout(this);
+    store::TableView subject(store::Db::Main, QStringLiteral("IDE"));
+    subject.filterByCode(code);
+    auto* who = new QLabel(QStringLiteral("آزمودنی: %1 %2 (کد %3)")
+                               .arg(subject.text(QStringLiteral("FName")), subject.text(QStringLiteral("LName")),
+                                    QChar(0x2068) + code + QChar(0x2069)),
+                           this);
+    who->setObjectName(QStringLiteral("LabelSubject"));
+    layout->addWidget(who);
+
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("LabelNoHistory"));
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setWordWrap(true);
+    QFont big = m_notice->font();
+    big.setPointSizeF(big.pointSizeF() * 1.3);
+    m_notice->setFont(big);
+    layout->addWidget(m_notice, 1);
+
+    m_chart = new QChartView(this);
+    m_chart->setObjectName(QStringLiteral("ChartRavand"));
+    m_chart->setRenderHint(QPainter::Antialiasing);
+    m_chart->setMinimumHeight(shell::twips(5700));
+    // The chart lays out its own axes and reverses its time axis; mirrored by the window it
+    // would cut the labels of its score axis.
+    m_chart->setLayoutDirection(Qt::LeftToRight);
+    layout->addWidget(m_chart, 3);
+
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(QStringLiteral("GridRavand"));
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->verticalHeader()->hide();
+    layout->addWidget(m_table, 2);
+
+    auto* close = new QPushButton(QStringLiteral("خروج"), this);
+    close->setObjectName(QStringLiteral("Command1"));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close, 0, Qt::AlignLeft);
+
+    if (!error.isEmpty())
+        m_notice->setText(
+            QStringLiteral("نوبت‌های آزمون این آزمودنی خوانده نشد: %1").arg(error));
+    else if (m_entries.isEmpty())
+        m_notice->setText(QStringLiteral(
+            "برای این آزمودنی هنوز هیچ نوبت نمره‌گذاری ثبت نشده است."));
+    m_notice->setVisible(!m_notice->text().isEmpty());
+    m_chart->setVisible(!m_entries.isEmpty());
+    m_table->setVisible(!m_entries.isEmpty());
+    fillTable();
+
+    shell::placeAt(this, 1500, 600);
+    store::TableView theme(store::Db::Main, QStringLiteral("Theme"));
+    settings::ApplyTheme(this, theme.text(QStringLiteral("TH")));
+    // The chart takes a dark or light look after the theme just applied.
+    m_table->ensurePolished();
+    const bool dark = m_table->palette().color(QPalette::Base).lightness() < 128;
+    m_chart->setChart(progressChart(m_entries, dark));
+}
+
+void FrmRavand::fillTable()
+{
+    const QStringList headers{QStringLiteral("تاریخ و ساعت"),         QStringLiteral("نمره کل"),
+                              QStringLiteral("درجه افسردگی"),         QStringLiteral("تغییر از نوبت پیش"),
+                              QStringLiteral("تغییر از نخستین نوبت"), QStringLiteral("تغییر درجه"),
+                              QStringLiteral("نیاز به توجه")};
+    const QVector<record::ChangeRow> rows = record::changeRows(m_entries);
+    m_table->setColumnCount(headers.size());
+    m_table->setHorizontalHeaderLabels(headers);
+    m_table->setRowCount(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        const record::ChangeRow& row = rows.at(r);
+        const QStringList cells{shell::displayDigits(row.date + QStringLiteral("   ") + row.time.left(5)),
+                                shell::displayNumber(row.total),
+                                row.band,
+                                shell::displayDigits(record::pointsText(row.fromPrevious)),
+                                shell::displayDigits(record::pointsText(row.fromFirst)),
+                                row.bandChange,
+                                row.flag ? QStringLiteral("دارد") : QString()};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells.at(c));
+            if (c != 2 && c != 5)
+                item->setTextAlignment(Qt::AlignCenter);
+            if (c == 6 && row.flag)
+                item->setForeground(QColor(200, 0, 0));
+            if (c == 5 && row.bandDirection != 0)
+                item->setForeground(row.bandDirection > 0 ? QColor(200, 0, 0) : QColor(0, 130, 60));
+            m_table->setItem(r, c, item);
+        }
+    }
+    // The band change in words is the one long text: it takes the width the others leave and
+    // wraps inside it, so every column stays in view.
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(5, QHeaderView::Stretch);
+    m_table->setWordWrap(true);
+    connect(header, &QHeaderView::sectionResized, m_table, [this] { m_table->resizeRowsToContents(); });
+    m_table->resizeRowsToContents();
+    if (!rows.isEmpty())
+        m_table->scrollToBottom();
+}
+
+void FrmRavand::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace darvel::scoring

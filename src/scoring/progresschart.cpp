@@ -1,0 +1,183 @@
+#include "progresschart.h"
+
+#include "bands.h"
+#include "persiantext.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGuiApplication>
+#include <QLineSeries>
+#include <QPainter>
+#include <QValueAxis>
+
+namespace darvel::scoring {
+
+namespace {
+constexpr int MaxTotal = 39;
+
+struct Stripe {
+    int low, high;
+};
+
+// The bands as runs of totals with the same sentence, lowest first.
+QVector<Stripe> stripes()
+{
+    QVector<Stripe> out;
+    for (int t = 0; t <= MaxTotal; ++t) {
+        if (!out.isEmpty() && bandSentence(t) == bandSentence(out.last().low))
+            out.last().high = t;
+        else
+            out << Stripe{t, t};
+    }
+    return out;
+}
+
+QColor stripeColor(int index, int count)
+{
+    // From green (no depression) through yellow to red (severe).
+    const double f = count > 1 ? double(index) / (count - 1) : 0;
+    return QColor::fromHsvF(0.33 * (1 - f), 0.55, 0.95, 0.45);
+}
+
+double dayOf(const record::HistoryEntry& e, const record::HistoryEntry& first)
+{
+    return first.moment.msecsTo(e.moment) / 86400000.0;
+}
+} // namespace
+
+QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
+{
+    auto* chart = new QChart;
+    // The chart lays out its axes itself and reverses its time axis; mirrored as a whole by
+    // the program's right-to-left direction it would cut the labels of its score axis.
+    chart->setLayoutDirection(Qt::LeftToRight);
+    chart->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->hide();
+    chart->setLocalizeNumbers(false);
+    QFont font = QGuiApplication::font();
+    QFont titleFont = font;
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(font.pointSizeF() * 1.15);
+    chart->setTitleFont(titleFont);
+    chart->setTitle(QStringLiteral("روند نمره‌ی کل در نوبت‌های آزمون"));
+
+    double first = 0, last = 0;
+    if (!entries.isEmpty()) {
+        last = dayOf(entries.last(), entries.first());
+    }
+    const double pad = qMax(1.0, (last - first) * 0.06);
+    const double left = first - pad, right = last + pad;
+
+    const QVector<Stripe> bands = stripes();
+    for (int i = 0; i < bands.size(); ++i) {
+        auto* upper = new QLineSeries;
+        auto* lower = new QLineSeries;
+        const double top = qMin(double(MaxTotal), bands[i].high + 0.5), bottom = qMax(0.0, bands[i].low - 0.5);
+        upper->append(left, top);
+        upper->append(right, top);
+        lower->append(left, bottom);
+        lower->append(right, bottom);
+        auto* area = new QAreaSeries(upper, lower);
+        area->setName(bandSentence(bands[i].low).trimmed());
+        area->setColor(stripeColor(i, bands.size()));
+        area->setBorderColor(Qt::transparent);
+        chart->addSeries(area);
+    }
+
+    auto* totals = new QLineSeries;
+    totals->setName(QStringLiteral("نمره کل"));
+    for (const record::HistoryEntry& e : entries)
+        totals->append(dayOf(e, entries.first()), e.total);
+    QPen pen(dark ? QColor(120, 190, 255) : QColor(20, 60, 160));
+    pen.setWidthF(2.5);
+    totals->setPen(pen);
+    totals->setPointsVisible(true);
+    totals->setMarkerSize(7);
+    chart->addSeries(totals);
+
+    // The time axis names each entry by its Solar Hijri date, read from right to left.
+    auto* x = new QCategoryAxis;
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    x->setReverse(true);
+    x->setRange(left, right);
+    x->setLabelsFont(font);
+    x->setTitleText(QStringLiteral("تاریخ آزمون"));
+    x->setTitleFont(font);
+    x->setGridLineVisible(false);
+    if (entries.size() > 6)
+        x->setLabelsAngle(-60);
+    QStringList used;
+    for (const record::HistoryEntry& e : entries) {
+        QString label = shell::displayDigits(e.solarDate);
+        // Labels of one axis must differ; a second entry on one day gets an invisible mark.
+        while (used.contains(label))
+            label += QChar(0x200B);
+        used << label;
+        x->append(label, dayOf(e, entries.first()));
+    }
+    // The score axis names every third total in the reader's digits, with a little room below 0
+    // and above 39 so that a point on the edge shows whole.
+    auto* y = new QCategoryAxis;
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    y->setRange(-1.5, MaxTotal + 1.5);
+    y->setStartValue(-1.5);
+    for (int t = 0; t <= MaxTotal; t += 3)
+        y->append(shell::displayNumber(t), t);
+    y->setLabelsFont(font);
+    y->setTitleText(QStringLiteral("نمره کل"));
+    y->setTitleFont(font);
+    // Qt elides these short labels to "..." when left to measure them itself.
+    x->setTruncateLabels(false);
+    y->setTruncateLabels(false);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignRight);
+    for (QAbstractSeries* s : chart->series()) {
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
+
+    // Each point carries its total in the reader's digits, placed again whenever the plot moves.
+    QVector<QGraphicsSimpleTextItem*> labels;
+    for (const record::HistoryEntry& e : entries) {
+        auto* label = new QGraphicsSimpleTextItem(shell::displayNumber(e.total), chart);
+        label->setFont(titleFont);
+        label->setBrush(dark ? Qt::white : Qt::black);
+        label->setZValue(10);
+        labels << label;
+    }
+    auto place = [chart, totals, labels] {
+        for (int i = 0; i < labels.size() && i < totals->count(); ++i) {
+            const QPointF at = chart->mapToPosition(totals->at(i), totals);
+            const QRectF r = labels[i]->boundingRect();
+            labels[i]->setPos(at.x() - r.width() / 2, at.y() - r.height() - 6);
+        }
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
+    place();
+    return chart;
+}
+
+QImage progressChartImage(const QVector<record::HistoryEntry>& entries, const QSize& size)
+{
+    QGraphicsScene scene;
+    QChart* chart = progressChart(entries, false);
+    scene.addItem(chart); // the scene owns the chart from here
+    chart->setGeometry(QRectF(QPointF(0, 0), size));
+    chart->setBackgroundRoundness(0);
+    // Painted at three times the size, so that print stays sharp with text of a readable size.
+    constexpr int scale = 3;
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    scene.render(&p, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), size));
+    return image;
+}
+
+} // namespace darvel::scoring

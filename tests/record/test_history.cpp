@@ -1,0 +1,370 @@
+#include "database.h"
+#include "fixture.h"
+#include "frmcode.h"
+#include "frmklid.h"
+#include "frmravand.h"
+#include "history.h"
+#include "report.h"
+#include "reportpreview.h"
+#include "tablereport.h"
+#include "ui.h"
+
+#include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace darvel;
+
+namespace {
+QStringList answers(const QString& g, int others = 1)
+{
+    QStringList a(13, QString::number(others));
+    a[6] = g;
+    return a;
+}
+
+void setAnswers(const QString& code, const QStringList& a)
+{
+    for (int i = 0; i < 13; ++i)
+        DataFolderFixture::exec(QStringLiteral("UPDATE Answer SET \"%1\" = ? WHERE Code = ?").arg(i + 1),
+                                {a.value(i).isEmpty() ? QVariant() : QVariant(a.value(i)), code});
+}
+
+// "Calculate and save" in the scoring window, as the operator does it.
+void score(scoring::FrmkLID& w, const QString& code)
+{
+    shell::testing::queueAnswer(code);
+    w.findChild<QPushButton*>("Command1")->click();
+}
+
+int historyRows(const QString& code = QString())
+{
+    return code.isEmpty() ? DataFolderFixture::scalar("SELECT count(*) FROM History").toInt()
+                          : DataFolderFixture::scalar("SELECT count(*) FROM History WHERE Code = ?", {code}).toInt();
+}
+
+QString pdfText(const QByteArray& pdf, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return QString();
+    file.close();
+    QProcess p;
+    p.start("pdftotext", {path, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+QString reportText(const scoring::Report& r)
+{
+    QStringList all;
+    for (const auto& page : r.pages)
+        for (const auto& item : page)
+            if (item.kind == scoring::ReportItem::Text)
+                all << item.text;
+    return all.join('\n');
+}
+} // namespace
+
+class TestHistory : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { shell::installFonts(); }
+    void cleanup()
+    {
+        scoring::testing::setPreviewHandler({});
+        closeAllWindows();
+    }
+
+    // A database from before the history gains the empty table and keeps every row.
+    void olderDatabaseGainsAnEmptyHistory()
+    {
+        DataFolderFixture f;
+        f.exec("DROP TABLE History");
+        f.exec("PRAGMA user_version = 2");
+        f.addSubject("5", "مینا", "کاظمی", "B", answers("2"));
+        f.exec("UPDATE IDE SET Kol = '14', comment = 'افسردگي متوسط(كمتر از شديد) وجود دارد'");
+        store::closeAll();
+        QString why;
+        QVERIFY2(store::checkDatabaseFile(store::Db::Main, f.file("DBDarvel/DBDarvel.mdb"), &why), qPrintable(why));
+        QVERIFY(f.open(&why));
+        QCOMPARE(f.scalar("PRAGMA user_version").toInt(), 3);
+        QCOMPARE(historyRows(), 0);
+        QCOMPARE(f.scalar("SELECT Code || Kol || \"7\" FROM IDE JOIN Answer USING (Code)").toString(), QString("5142"));
+        QCOMPARE(f.column("SELECT name FROM sqlite_master WHERE tbl_name = 'History' AND type = 'index' ORDER BY name"),
+                 QStringList({"History_Code", "History_Flagged"}));
+        QCOMPARE(f.scalar("PRAGMA integrity_check").toString(), QString("ok"));
+    }
+
+    void eachScoringIsKeptOnceUntilTheAnswersChange()
+    {
+        DataFolderFixture f;
+        QStringList a = answers("0");
+        a[2] = QString(); // unanswered stays unanswered
+        f.addSubject("8", "a", "b", "A", a);
+        scoring::FrmkLID w;
+        score(w, "8");
+        score(w, "8");
+        QCOMPARE(historyRows("8"), 1);
+        QVERIFY(f.scalar("SELECT \"3\" FROM History").isNull());
+        QCOMPARE(f.scalar("SELECT \"4\" || '|' || Total || '|' || Band || '|' || Flag FROM History").toString(),
+                 QString("1|11|افسردگي متوسط(كمتر از شديد) وجود دارد|0"));
+        const QString moment = f.scalar("SELECT Moment FROM History").toString();
+        QVERIFY2(QDateTime::fromString(moment, Qt::ISODate).isValid(), qPrintable(moment));
+        QVERIFY(QRegularExpression("^1[34]\\d\\d/\\d\\d/\\d\\d$")
+                    .match(f.scalar("SELECT SolarDate FROM History").toString())
+                    .hasMatch());
+
+        setAnswers("8", answers("0", 2));
+        score(w, "8");
+        QCOMPARE(historyRows("8"), 2);
+        QCOMPARE(f.column("SELECT Total || ':' || Latest FROM History ORDER BY rowid"), QStringList({"11:0", "24:1"}));
+        // The subject's row still holds the current result, as before.
+        QCOMPARE(f.scalar("SELECT Kol FROM IDE").toString(), QString("24"));
+    }
+
+    void deletingASubjectDeletesItsHistory()
+    {
+        DataFolderFixture f;
+        f.addSubject("1", "a", "b", "A", answers("1"));
+        f.addSubject("2", "c", "d", "A", answers("1"));
+        {
+            scoring::FrmkLID w;
+            score(w, "1");
+            score(w, "2");
+        }
+        subjects::FrmCode list;
+        list.findChild<QLineEdit*>("Text5")->setText("1");
+        shell::testing::queueAnswer(true);
+        list.findChild<QPushButton*>("Command2")->click();
+        QCOMPARE(f.column("SELECT Code FROM History"), QStringList{"2"});
+        QCOMPARE(f.column("SELECT Code FROM IDE"), QStringList{"2"});
+    }
+
+    void attentionFlag_data()
+    {
+        QTest::addColumn<QString>("g");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("G unanswered") << "" << false;
+        QTest::newRow("G scored 0") << "0" << false;
+        QTest::newRow("G scored 1") << "1" << true;
+        QTest::newRow("G scored 3") << "3" << true;
+    }
+    void attentionFlag()
+    {
+        QFETCH(QString, g);
+        QFETCH(bool, flagged);
+        DataFolderFixture f;
+        f.addSubject("4", "a", "b", "A", answers(g, 0));
+        f.addSubject("9", "c", "d", "A", answers("0", 3));
+        scoring::FrmkLID w;
+        w.show();
+        score(w, "4");
+        auto* line = w.findChild<QLabel*>("LabelAttention");
+        QCOMPARE(line->isVisible(), flagged);
+        QVERIFY(line->text().contains("G (خود آزاررساني)"));
+        QCOMPARE(f.scalar("SELECT Flag FROM History WHERE Code = '4'").toInt(), int(flagged));
+
+        scoring::Report sheet;
+        scoring::testing::setPreviewHandler([&](const scoring::Report& r) { sheet = r; });
+        w.findChild<QPushButton*>("Command6")->click();
+        QCOMPARE(reportText(sheet).contains(line->text()), flagged);
+
+        // The table of all subjects reads the flag itself and colours the row.
+        scoring::TableJob job;
+        job.databasePath = store::database(store::Db::Main).databaseName();
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        QString error;
+        QCOMPARE(scoring::writeSubjectTablePdf(job, &pdf, &error), scoring::JobResult::Done);
+        QCOMPARE(pdfText(pdf.data(), f.file("table.pdf")).contains("رنگی"), flagged);
+        scoring::SubjectTableLayout layout("", "", QImage());
+        QVector<scoring::ReportItem> unused;
+        layout.addRow({"4", "A", "30", "زن", "مجرد", "", "12", "", flagged ? "1" : ""}, &unused);
+        bool marked = false;
+        for (const auto& page : layout.finish())
+            for (const auto& item : page)
+                marked = marked || (item.kind == scoring::ReportItem::Fill && item.color == QColor(255, 222, 222));
+        QCOMPARE(marked, flagged);
+
+        // Another subject scored without the flag hides the line again.
+        score(w, "9");
+        QVERIFY(!line->isVisible());
+
+        subjects::FrmCode list;
+        list.findChild<QCheckBox*>("CheckAttention")->setChecked(true);
+        QCOMPARE(list.gridRows(), flagged ? 1 : 0);
+        list.findChild<QComboBox*>("Combo3")->setEditText("A");
+        QVERIFY(!list.findChild<QCheckBox*>("CheckAttention")->isChecked());
+        QCOMPARE(list.gridRows(), 2);
+    }
+
+    void onlyTheNewestEntryFlagsTheSubject()
+    {
+        DataFolderFixture f;
+        f.addSubject("4", "a", "b", "A", answers("2"));
+        scoring::FrmkLID w;
+        score(w, "4");
+        QCOMPARE(record::flaggedCodes(), QSet<QString>{"4"});
+        setAnswers("4", answers("0"));
+        score(w, "4");
+        QVERIFY(record::flaggedCodes().isEmpty());
+        subjects::FrmCode list;
+        list.findChild<QCheckBox*>("CheckAttention")->setChecked(true);
+        QCOMPARE(list.gridRows(), 0);
+    }
+
+    void changeColumns_data()
+    {
+        QTest::addColumn<QList<int>>("totals");
+        QTest::addColumn<QStringList>("fromPrevious");
+        QTest::addColumn<QStringList>("fromFirst");
+        QTest::addColumn<QList<int>>("directions");
+        QTest::newRow("one entry") << QList<int>{9} << QStringList{"—"} << QStringList{"—"} << QList<int>{0};
+        QTest::newRow("getting better") << QList<int>{26, 15, 6} << QStringList{"—", "−11", "−9"}
+                                        << QStringList{"—", "−11", "−20"} << QList<int>{0, 0, -1};
+        QTest::newRow("worse, then back") << QList<int>{3, 4, 4, 3} << QStringList{"—", "+1", "0", "−1"}
+                                          << QStringList{"—", "+1", "+1", "0"} << QList<int>{0, 1, 0, -1};
+    }
+    void changeColumns()
+    {
+        QFETCH(QList<int>, totals);
+        QFETCH(QStringList, fromPrevious);
+        QFETCH(QStringList, fromFirst);
+        QFETCH(QList<int>, directions);
+        // Bands as the scoring window names them: 3 and 4 lie in different bands, 15 and 26 in one.
+        auto band = [](int t) {
+            return t <= 3 ? QString("ناچيز") : t <= 7 ? QString("خفيف") : t <= 14 ? QString("متوسط") : QString("شديد");
+        };
+        QVector<record::HistoryEntry> entries;
+        for (int t : totals) {
+            record::HistoryEntry e;
+            e.total = t;
+            e.band = band(t);
+            entries << e;
+        }
+        const QVector<record::ChangeRow> rows = record::changeRows(entries);
+        QCOMPARE(rows.size(), totals.size());
+        auto plain = [](QString s) { return s.remove(QChar(0x200E)); };
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(plain(record::pointsText(rows[i].fromPrevious)), fromPrevious[i]);
+            QCOMPARE(plain(record::pointsText(rows[i].fromFirst)), fromFirst[i]);
+            QCOMPARE(rows[i].bandDirection, directions[i]);
+        }
+        if (totals == QList<int>{3, 4, 4, 3}) {
+            QCOMPARE(rows[1].bandChange, QString("وخامت: از «ناچيز» به «خفيف»"));
+            QCOMPARE(rows[2].bandChange, QString("بدون تغییر"));
+            QCOMPARE(rows[3].bandChange, QString("بهبود: از «خفيف» به «ناچيز»"));
+        }
+    }
+
+    void progressWindow_data()
+    {
+        QTest::addColumn<int>("scorings");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("three") << 3;
+    }
+    void progressWindow()
+    {
+        QFETCH(int, scorings);
+        DataFolderFixture f;
+        f.addSubject("6", "a", "b", "A", answers("0"));
+        scoring::FrmkLID w;
+        for (int i = 0; i < scorings; ++i) {
+            setAnswers("6", answers("0", i + 1));
+            score(w, "6");
+        }
+        scoring::FrmRavand window("6");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* notice = window.findChild<QLabel*>("LabelNoHistory");
+        auto* chart = window.findChild<QChartView*>("ChartRavand");
+        auto* table = window.findChild<QTableWidget*>("GridRavand");
+        QCOMPARE(notice->isVisible(), scorings == 0);
+        QCOMPARE(chart->isVisible(), scorings > 0);
+        QCOMPARE(table->rowCount(), scorings);
+        QLineSeries* totals = nullptr;
+        for (QAbstractSeries* s : chart->chart()->series())
+            if (s->name() == "نمره کل")
+                totals = qobject_cast<QLineSeries*>(s);
+        QVERIFY(totals);
+        QCOMPARE(totals->count(), scorings);
+        if (scorings == 3) {
+            QCOMPARE(totals->at(2).y(), 36.0);
+            // Numbers are shown in the reader's digits.
+            QCOMPARE(table->item(2, 1)->text(), QString("۳۶"));
+            QCOMPARE(table->item(2, 3)->text().remove(QChar(0x200E)), QString("+۱۲"));
+            QCOMPARE(table->item(2, 4)->text().remove(QChar(0x200E)), QString("+۲۴"));
+        }
+
+        // The scoring window opens it for the selected subject, and only then.
+        scoring::FrmkLID empty;
+        empty.findChild<QPushButton*>("CommandRavand")->click();
+        QCOMPARE(shell::testing::shownTexts("notice").last(),
+                 QString("ابتدا روی «انتخاب آزمودني» کلیک کنید و کد آزمودنی را وارد کنید."));
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (auto* shown = qobject_cast<scoring::FrmRavand*>(QApplication::activeModalWidget())) {
+                opened = shown->findChild<QLabel*>("LabelSubject")->text();
+                shown->reject();
+            }
+        });
+        if (scorings > 0) {
+            w.findChild<QPushButton*>("CommandRavand")->click();
+            QVERIFY2(opened.contains("(کد"), qPrintable(opened));
+        }
+
+        // The sheet gains its second section from two entries on.
+        scoring::Report sheet;
+        scoring::testing::setPreviewHandler([&](const scoring::Report& r) { sheet = r; });
+        if (scorings > 0) {
+            w.findChild<QPushButton*>("Command6")->click();
+            QCOMPARE(sheet.pages.size(), scorings >= 2 ? 2 : 1);
+        }
+    }
+
+    void sheetSectionPrintsChartAndTable()
+    {
+        DataFolderFixture f;
+        f.addSubject("6", "مینا", "کاظمی", "A", answers("0", 2));
+        scoring::FrmkLID w;
+        score(w, "6");
+        setAnswers("6", answers("1", 1));
+        score(w, "6");
+        scoring::Report sheet;
+        scoring::testing::setPreviewHandler([&](const scoring::Report& r) { sheet = r; });
+        w.findChild<QPushButton*>("Command6")->click();
+        QCOMPARE(sheet.pages.size(), 2);
+        bool chart = false;
+        for (const auto& item : sheet.pages[1])
+            chart = chart || (item.kind == scoring::ReportItem::Picture && item.picture.width() > 1000);
+        QVERIFY(chart);
+        const QString path = f.file("sheet.pdf");
+        QSaveFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(scoring::writePdf(sheet, &file));
+        QVERIFY(file.commit());
+        QProcess p;
+        p.start("pdftotext", {"-f", "2", "-l", "2", path, "-"});
+        QVERIFY(p.waitForFinished(30000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        QVERIFY2(text.contains("۲۴") && text.contains("۱۳"), qPrintable(text));
+        QVERIFY2(text.contains("وخامت") || text.contains("بهبود"), qPrintable(text));
+    }
+};
+
+QTEST_MAIN(TestHistory)
+#include "test_history.moc"
