@@ -1,5 +1,7 @@
 #include "persiantext.h"
 
+#include <algorithm>
+
 namespace darvel::shell {
 
 namespace {
@@ -91,6 +93,17 @@ bool looksLikePath(QStringView word)
            && (word.contains(u'/') || word.contains(u'\\') || word.startsWith(u'@') || word.startsWith(u"www."));
 }
 } // namespace
+
+QString rightToLeftLines(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        const bool hasLetter = std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isLetter(); });
+        if (!hasLetter && !line.trimmed().isEmpty() && !line.startsWith(QChar(0x200F)))
+            line.prepend(QChar(0x200F));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 QString isolatePaths(const QString& text)
 {

@@ -25,6 +25,10 @@ QString isolate(const QString& text);
 // holds no Persian letter, and words that hold a slash, a backslash or "://" or start with
 // "@" or "www.". Text already isolated is left alone.
 QString isolatePaths(const QString& text);
+// A line of a Persian message that holds no letter at all (a list of item numbers, say)
+// would take its direction from nothing and be laid out left to right; each such line is
+// made a right-to-left paragraph (a leading U+200F), so it reads from the right edge.
+QString rightToLeftLines(const QString& text);
 
 // A Persian text that starts with a Latin letter, a digit or punctuation (" A (غمگيني) ",
 // " :کد") shown in Persian reading order: the paragraph is made right to left, and a

@@ -141,7 +141,7 @@ void showNotice(QWidget* owner, const QString& text, int milliseconds)
 {
     const QString caption = QStringLiteral("پيام");
     log(QStringLiteral("notice"), caption, text, Icon::None, milliseconds);
-    QMessageBox box(QMessageBox::NoIcon, caption, isolatePaths(text), QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::NoIcon, caption, rightToLeftLines(isolatePaths(text)), QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("notice"));
     box.setLayoutDirection(Qt::RightToLeft);
     // The timer closes exactly the box it was armed for, so a late timer never
@@ -161,7 +161,8 @@ void message(QWidget* owner, const QString& text, const QString& title, Icon ico
         nextAnswer();
         return;
     }
-    QMessageBox box(boxIcon(icon), title, isolatePaths(text), QMessageBox::Ok, owner);
+    QMessageBox box(boxIcon(icon), title, rightToLeft ? rightToLeftLines(isolatePaths(text)) : isolatePaths(text),
+                    QMessageBox::Ok, owner);
     box.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     box.exec();
 }
@@ -171,7 +172,8 @@ bool askYesNo(QWidget* owner, const QString& text, const QString& title, Icon ic
     log(QStringLiteral("question"), title, text, icon);
     if (g_scripted)
         return nextAnswer().toBool();
-    QMessageBox box(boxIcon(icon), title, isolatePaths(text), QMessageBox::Yes | QMessageBox::No, owner);
+    QMessageBox box(boxIcon(icon), title, rightToLeftLines(isolatePaths(text)), QMessageBox::Yes | QMessageBox::No,
+                    owner);
     box.setLayoutDirection(Qt::RightToLeft);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("بله"));
     box.button(QMessageBox::No)->setText(QStringLiteral("خیر"));

@@ -279,6 +279,27 @@ private slots:
         QVERIFY(shownText.endsWith(QChar(0x2069)));
     }
 
+    void linesWithoutLettersReadFromTheRight_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString m = QChar(0x200F);
+        QTest::newRow("unanswered items") << "شما به سوالات زير پاسخ نداده ايد\r\n\r\n 2   3   13  "
+                                          << "شما به سوالات زير پاسخ نداده ايد\r\n\r\n" + m + " 2   3   13  ";
+        QTest::newRow("Persian digits") << "۲ ۳" << m + "۲ ۳";
+        QTest::newRow("a sentence keeps its own direction") << "Error 5: رمز"
+                                                            << "Error 5: رمز";
+        QTest::newRow("empty lines stay empty") << "\n\n"
+                                                << "\n\n";
+        QTest::newRow("once is enough") << m + "12" << m + "12";
+    }
+    void linesWithoutLettersReadFromTheRight()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(shell::rightToLeftLines(text), shown);
+    }
+
     void isolatingLeavesPersianWordsAlone_data()
     {
         QTest::addColumn<QString>("text");
