@@ -8,36 +8,11 @@
 namespace darvel::scoring {
 
 namespace {
-ReportItem textItem(const QRect& r, const QString& t, int size, bool bold = false,
-                    Qt::Alignment align = Qt::AlignCenter, QColor color = Qt::black)
+// The sheet's cells: wrapped, centred unless told otherwise.
+ReportItem cell(const QRect& r, const QString& t, int size, bool bold = false, Qt::Alignment align = Qt::AlignCenter,
+                const QColor& color = Qt::black)
 {
-    ReportItem i;
-    i.kind = ReportItem::Text;
-    i.rect = r;
-    i.text = t;
-    i.pointSize = size;
-    i.bold = bold;
-    i.align = align;
-    i.wrap = true;
-    i.color = color;
-    return i;
-}
-
-ReportItem fillItem(const QRect& r, const QColor& c)
-{
-    ReportItem i;
-    i.kind = ReportItem::Fill;
-    i.rect = r;
-    i.color = c;
-    return i;
-}
-
-ReportItem lineItem(const QPoint& a, const QPoint& b)
-{
-    ReportItem i;
-    i.kind = ReportItem::Line;
-    i.rect = QRect(a, b);
-    return i;
+    return textItem(r, t, size, bold, align, true, color);
 }
 
 void box(QVector<ReportItem>& page, const QRect& r)
@@ -69,8 +44,8 @@ void addAttentionBox(Report& sheet)
     const QRect r(504, 4620, 5350, 720);
     sheet.pages[0] << fillItem(r, QColor(255, 228, 228));
     box(sheet.pages[0], r);
-    sheet.pages[0] << textItem(r.adjusted(90, 30, -90, -30), record::attentionText(), 7, true, Qt::AlignCenter,
-                               QColor(190, 0, 0));
+    sheet.pages[0] << cell(r.adjusted(90, 30, -90, -30), record::attentionText(), 7, true, Qt::AlignCenter,
+                           QColor(190, 0, 0));
 }
 
 void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entries, const QImage& chart)
@@ -94,31 +69,23 @@ void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entri
 
     auto newPage = [&](bool first) {
         QVector<ReportItem> page;
-        ReportItem frame;
-        frame.kind = ReportItem::Picture;
-        frame.rect = QRect(0, 0, sheet.width, sheet.height);
-        frame.picture = artwork::pageFrame(QSize(840, 1170)).toImage();
-        page << frame;
-        page << textItem(
-            QRect(800, 300, 4700, 450),
-            first ? QStringLiteral("روند نمره‌ها در نوبت‌های آزمون")
-                  : QStringLiteral("روند نمره‌ها در نوبت‌های آزمون (دنباله)"),
-            9, true);
+        page << pictureItem(QRect(0, 0, sheet.width, sheet.height), artwork::pageFrame(QSize(840, 1170)).toImage());
+        page << cell(QRect(800, 300, 4700, 450),
+                     first
+                         ? QStringLiteral("روند نمره‌ها در نوبت‌های آزمون")
+                         : QStringLiteral("روند نمره‌ها در نوبت‌های آزمون (دنباله)"),
+                     9, true);
         return page;
     };
     QVector<ReportItem> page = newPage(true);
     int y = 800;
-    ReportItem picture;
-    picture.kind = ReportItem::Picture;
-    picture.rect = QRect(370, y, right - 370, 3100);
-    picture.picture = chart;
-    page << picture;
+    page << pictureItem(QRect(370, y, right - 370, 3100), chart);
     y += 3100 + 200;
 
     auto header = [&] {
         page << fillItem(QRect(370, y, right - 370, headerHeight), QColor(225, 225, 225));
         for (const Column& c : columns) {
-            page << textItem(QRect(c.left + 20, y, c.width - 40, headerHeight), QString::fromUtf8(c.heading), 5, true);
+            page << cell(QRect(c.left + 20, y, c.width - 40, headerHeight), QString::fromUtf8(c.heading), 5, true);
             page << lineItem(QPoint(c.left, y), QPoint(c.left, y + headerHeight));
         }
         page << lineItem(QPoint(right, y), QPoint(right, y + headerHeight));
@@ -148,8 +115,8 @@ void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entri
             QColor color = Qt::black;
             if (c == 6 && row.bandDirection != 0)
                 color = row.bandDirection > 0 ? QColor(190, 0, 0) : QColor(0, 120, 50);
-            page << textItem(QRect(col.left + 20, y, col.width - 40, rowHeight), cells.at(c), 5, false,
-                             c == 3 ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter, color);
+            page << cell(QRect(col.left + 20, y, col.width - 40, rowHeight), cells.at(c), 5, false,
+                         c == 3 ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter, color);
             page << lineItem(QPoint(col.left, y), QPoint(col.left, y + rowHeight));
         }
         page << lineItem(QPoint(right, y), QPoint(right, y + rowHeight));
@@ -157,7 +124,7 @@ void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entri
         y += rowHeight;
     }
     if (y + 400 < bottom && std::any_of(rows.begin(), rows.end(), [](const record::ChangeRow& r) { return r.flag; }))
-        page << textItem(
+        page << cell(
             QRect(370, y + 80, right - 370, 320),
             QStringLiteral(
                 "ردیف‌های رنگی: پاسخ گویه‌ی %1 در آن نوبت نیاز به توجه درمانگر "

@@ -19,9 +19,8 @@
 
 namespace darvel::scoring {
 
-namespace {
-ReportItem text(const QRect& r, const QString& t, int size = 10, bool bold = false,
-                Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter, bool wrap = false)
+ReportItem textItem(const QRect& r, const QString& t, int size, bool bold, Qt::Alignment align, bool wrap,
+                    const QColor& color)
 {
     ReportItem i;
     i.kind = ReportItem::Text;
@@ -31,10 +30,11 @@ ReportItem text(const QRect& r, const QString& t, int size = 10, bool bold = fal
     i.bold = bold;
     i.align = align;
     i.wrap = wrap;
+    i.color = color;
     return i;
 }
 
-ReportItem fill(const QRect& r, const QColor& c)
+ReportItem fillItem(const QRect& r, const QColor& c)
 {
     ReportItem i;
     i.kind = ReportItem::Fill;
@@ -43,7 +43,7 @@ ReportItem fill(const QRect& r, const QColor& c)
     return i;
 }
 
-ReportItem line(const QPoint& a, const QPoint& b)
+ReportItem lineItem(const QPoint& a, const QPoint& b)
 {
     ReportItem i;
     i.kind = ReportItem::Line;
@@ -51,7 +51,7 @@ ReportItem line(const QPoint& a, const QPoint& b)
     return i;
 }
 
-ReportItem picture(const QRect& r, const QImage& img)
+ReportItem pictureItem(const QRect& r, const QImage& img)
 {
     ReportItem i;
     i.kind = ReportItem::Picture;
@@ -59,6 +59,8 @@ ReportItem picture(const QRect& r, const QImage& img)
     i.picture = img;
     return i;
 }
+
+namespace {
 } // namespace
 
 QString detailsLine(const SubjectDetails& d)
@@ -82,18 +84,18 @@ Report resultSheet(const SubjectDetails& details, const QString& total, const QS
     r.width = 6300;
     r.height = 8800;
     QVector<ReportItem> page;
-    page << picture(QRect(0, 0, r.width, r.height), artwork::pageFrame(QSize(840, 1170)).toImage());
+    page << pictureItem(QRect(0, 0, r.width, r.height), artwork::pageFrame(QSize(840, 1170)).toImage());
     if (!logo.isNull())
-        page << picture(QRect(576, 291, 1253, 999), logo);
-    page << text(QRect(2080, 251, 2240, 720), QStringLiteral("پرسش نامه افسردگي دارول فرم کوتاه"), 8, true,
-                 Qt::AlignCenter, true);
-    page << text(QRect(480, 1440, 5485, 1105), detailsLine(details), 6, false, Qt::AlignRight | Qt::AlignTop, true);
-    page << text(QRect(4913, 2898, 942, 435), QStringLiteral("سطح نمره"), 7, true);
-    page << text(QRect(3843, 2880, 1032, 465), shell::displayDigits(total), 11, true, Qt::AlignCenter);
-    page << text(QRect(4536, 3807, 1296, 435), QStringLiteral("درجه افسردگي"), 7, true);
-    page << text(QRect(504, 3780, 4056, 717), sentence, 8, true, Qt::AlignRight | Qt::AlignVCenter, true);
-    page << text(QRect(5291, 5480, 642, 465), QStringLiteral("آدرس"), 7, true);
-    page << text(QRect(378, 5480, 4913, 570), address, 7, false, Qt::AlignRight | Qt::AlignTop, true);
+        page << pictureItem(QRect(576, 291, 1253, 999), logo);
+    page << textItem(QRect(2080, 251, 2240, 720), QStringLiteral("پرسش نامه افسردگي دارول فرم کوتاه"), 8, true,
+                     Qt::AlignCenter, true);
+    page << textItem(QRect(480, 1440, 5485, 1105), detailsLine(details), 6, false, Qt::AlignRight | Qt::AlignTop, true);
+    page << textItem(QRect(4913, 2898, 942, 435), QStringLiteral("سطح نمره"), 7, true);
+    page << textItem(QRect(3843, 2880, 1032, 465), shell::displayDigits(total), 11, true, Qt::AlignCenter);
+    page << textItem(QRect(4536, 3807, 1296, 435), QStringLiteral("درجه افسردگي"), 7, true);
+    page << textItem(QRect(504, 3780, 4056, 717), sentence, 8, true, Qt::AlignRight | Qt::AlignVCenter, true);
+    page << textItem(QRect(5291, 5480, 642, 465), QStringLiteral("آدرس"), 7, true);
+    page << textItem(QRect(378, 5480, 4913, 570), address, 7, false, Qt::AlignRight | Qt::AlignTop, true);
     r.pages << page;
     return r;
 }
@@ -130,26 +132,26 @@ SubjectTableLayout::SubjectTableLayout(const QString& clinicName, const QString&
     m_height = m_width * 297 / 210;
     m_y = tableMargin;
     // report header
-    m_page << fill(QRect(tableMargin, m_y, 9503, 1500), QColor(192, 192, 192));
+    m_page << fillItem(QRect(tableMargin, m_y, 9503, 1500), QColor(192, 192, 192));
     if (!logo.isNull())
-        m_page << picture(QRect(tx(128), m_y + 387 - 189, 1253, 999), logo);
-    m_page << text(QRect(tx(1386), m_y + 189, 6105, 500), clinicName, 14, true, Qt::AlignCenter);
-    m_page << text(QRect(tx(1386), m_y + 800, 6105, 450),
-                   shell::displayDigits(QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   ")), 12, true,
-                   Qt::AlignCenter);
+        m_page << pictureItem(QRect(tx(128), m_y + 387 - 189, 1253, 999), logo);
+    m_page << textItem(QRect(tx(1386), m_y + 189, 6105, 500), clinicName, 14, true, Qt::AlignCenter);
+    m_page << textItem(QRect(tx(1386), m_y + 800, 6105, 450),
+                       shell::displayDigits(QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   ")), 12, true,
+                       Qt::AlignCenter);
     m_y += 1500 + 120;
     pageHeader();
 }
 
 void SubjectTableLayout::pageHeader()
 {
-    m_page << fill(QRect(tableMargin, m_y, 9503, headerHeight), QColor(225, 225, 225));
+    m_page << fillItem(QRect(tableMargin, m_y, 9503, headerHeight), QColor(225, 225, 225));
     for (const Column& c : tableColumns) {
-        m_page << text(QRect(tx(c.left), m_y, c.width, headerHeight), QString::fromUtf8(c.heading), 9, true,
-                       Qt::AlignCenter);
-        m_page << line(QPoint(tx(c.left), m_y), QPoint(tx(c.left), m_y + headerHeight));
+        m_page << textItem(QRect(tx(c.left), m_y, c.width, headerHeight), QString::fromUtf8(c.heading), 9, true,
+                           Qt::AlignCenter);
+        m_page << lineItem(QPoint(tx(c.left), m_y), QPoint(tx(c.left), m_y + headerHeight));
     }
-    m_page << line(QPoint(tx(9503), m_y), QPoint(tx(9503), m_y + headerHeight));
+    m_page << lineItem(QPoint(tx(9503), m_y), QPoint(tx(9503), m_y + headerHeight));
     m_y += headerHeight;
     m_rowsTop = m_y;
 }
@@ -161,15 +163,15 @@ void SubjectTableLayout::columnRules()
     if (m_y <= m_rowsTop)
         return;
     for (const Column& c : tableColumns)
-        m_page << line(QPoint(tx(c.left), m_rowsTop), QPoint(tx(c.left), m_y));
-    m_page << line(QPoint(tx(9503), m_rowsTop), QPoint(tx(9503), m_y));
+        m_page << lineItem(QPoint(tx(c.left), m_rowsTop), QPoint(tx(c.left), m_y));
+    m_page << lineItem(QPoint(tx(9503), m_rowsTop), QPoint(tx(9503), m_y));
     m_rowsTop = m_y;
 }
 
 void SubjectTableLayout::pageFooter()
 {
-    m_page << text(QRect(tableMargin, m_height - tableMargin - footerHeight + 100, 9503, 300),
-                   QStringLiteral("صفحه %1").arg(shell::displayNumber(m_pageNumber)), 9, false, Qt::AlignCenter);
+    m_page << textItem(QRect(tableMargin, m_height - tableMargin - footerHeight + 100, 9503, 300),
+                       QStringLiteral("صفحه %1").arg(shell::displayNumber(m_pageNumber)), 9, false, Qt::AlignCenter);
 }
 
 bool SubjectTableLayout::addRow(const QStringList& row, QVector<ReportItem>* finished)
@@ -190,7 +192,7 @@ bool SubjectTableLayout::addRow(const QStringList& row, QVector<ReportItem>* fin
     const bool flagged = row.value(8) == QLatin1String("1");
     m_anyFlagged = m_anyFlagged || flagged;
     if (flagged)
-        m_page << fill(QRect(tableMargin, m_y, 9503, rowHeight), QColor(255, 222, 222));
+        m_page << fillItem(QRect(tableMargin, m_y, 9503, rowHeight), QColor(255, 222, 222));
     QStringList cells = QStringList{QString::number(++m_number)} + row.mid(0, 8);
     while (cells.size() < 9)
         cells << QString();
@@ -199,10 +201,10 @@ bool SubjectTableLayout::addRow(const QStringList& row, QVector<ReportItem>* fin
         cells[c] = shell::displayDigits(cells.at(c));
     for (int c = 0; c < 9; ++c) {
         const Column& col = tableColumns[c];
-        m_page << text(QRect(tx(col.left) + 30, m_y, col.width - 60, rowHeight), cells.value(c).left(cellTextLimit), 8,
-                       false, c == 8 ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter);
+        m_page << textItem(QRect(tx(col.left) + 30, m_y, col.width - 60, rowHeight), cells.value(c).left(cellTextLimit),
+                           8, false, c == 8 ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter);
     }
-    m_page << line(QPoint(tableMargin, m_y + rowHeight), QPoint(tx(9503), m_y + rowHeight));
+    m_page << lineItem(QPoint(tableMargin, m_y + rowHeight), QPoint(tx(9503), m_y + rowHeight));
     m_y += rowHeight;
     return full;
 }
@@ -221,10 +223,11 @@ QVector<QVector<ReportItem>> SubjectTableLayout::finish()
         m_y = tableMargin;
     }
     m_y += 150;
-    m_page << text(QRect(tx(8403), m_y, 1100, 400), QStringLiteral(":آدرس"), 10, true);
-    m_page << text(QRect(tableMargin, m_y, 8053, 400), m_address, 10, false, Qt::AlignRight | Qt::AlignVCenter, true);
+    m_page << textItem(QRect(tx(8403), m_y, 1100, 400), QStringLiteral(":آدرس"), 10, true);
+    m_page << textItem(QRect(tableMargin, m_y, 8053, 400), m_address, 10, false, Qt::AlignRight | Qt::AlignVCenter,
+                       true);
     if (m_anyFlagged) {
-        ReportItem note = text(QRect(tableMargin, m_y + 450, 9503, 350), flaggedRowsNote(), 9, true);
+        ReportItem note = textItem(QRect(tableMargin, m_y + 450, 9503, 350), flaggedRowsNote(), 9, true);
         note.color = QColor(190, 0, 0);
         m_page << note;
     }

@@ -36,6 +36,14 @@ struct ReportItem {
     QImage picture;
 };
 
+// The items a layout is made of.
+ReportItem textItem(const QRect& r, const QString& t, int size = 10, bool bold = false,
+                    Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter, bool wrap = false,
+                    const QColor& color = Qt::black);
+ReportItem fillItem(const QRect& r, const QColor& c);
+ReportItem lineItem(const QPoint& a, const QPoint& b);
+ReportItem pictureItem(const QRect& r, const QImage& img);
+
 struct Report {
     QString title;
     int width = 0; // twips the layout spans; the page is scaled to fit it

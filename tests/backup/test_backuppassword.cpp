@@ -1,3 +1,4 @@
+#include "backupwindowhelpers.h"
 #include "encryptedbackup.h"
 #include "fixture.h"
 #include "frmbackup.h"
@@ -11,36 +12,11 @@
 
 using namespace darvel;
 using backup::Frmbackup;
+using namespace backuptest;
 
 namespace {
 
 const QString password = QStringLiteral("رمز نسخه‌ی پشتیبان ۲");
-
-QByteArray read(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QString databaseFile(const DataFolderFixture& f)
-{
-    return f.file("DBDarvel/DBDarvel.mdb");
-}
-QLineEdit* box(QWidget* w, const char* name)
-{
-    return w->findChild<QLineEdit*>(name);
-}
-void click(QWidget* w, const char* name)
-{
-    w->findChild<QPushButton*>(name)->click();
-}
 
 // Makes a backup through the window, with the password typed twice as given.
 void backUp(const QString& path, const QString& first, const QString& repeat)

@@ -1,3 +1,4 @@
+#include "backupwindowhelpers.h"
 #include "darvelapp.h"
 #include "database.h"
 #include "exitpro.h"
@@ -23,49 +24,9 @@
 
 using namespace darvel;
 using backup::Frmbackup;
+using namespace backuptest;
 
 namespace {
-
-const QString copyFailed = QStringLiteral("اشکال در ايجاد نسخه پشتيباني\r\n");
-
-QByteArray read(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QString databaseFile(const DataFolderFixture& f)
-{
-    return f.file("DBDarvel/DBDarvel.mdb");
-}
-
-Frmbackup* openWindow()
-{
-    auto* w = new Frmbackup;
-    w->show();
-    return w;
-}
-
-QLineEdit* box(QWidget* w, const char* name)
-{
-    return w->findChild<QLineEdit*>(name);
-}
-void click(QWidget* w, const char* name)
-{
-    w->findChild<QPushButton*>(name)->click();
-}
-
-shell::testing::Shown lastShown()
-{
-    return shell::testing::shown().last();
-}
 
 } // namespace
 
