@@ -84,11 +84,17 @@ void Frmskin::showEvent(QShowEvent* event)
 
 void Frmskin::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    // The window asks nothing: Esc, Enter and Space all acknowledge it.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
         acknowledge();
         return;
+    default:
+        QWidget::keyPressEvent(event);
     }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace darvel::settings

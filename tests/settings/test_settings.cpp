@@ -222,13 +222,15 @@ private slots:
 
     void choosingATheme_data()
     {
-        QTest::addColumn<bool>("escape");
-        QTest::newRow("confirm picture") << false;
-        QTest::newRow("Esc") << true;
+        QTest::addColumn<int>("key"); // 0: the confirm picture is clicked
+        QTest::newRow("confirm picture") << 0;
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
     }
     void choosingATheme()
     {
-        QFETCH(bool, escape);
+        QFETCH(int, key);
         DataFolderFixture f;
         f.addSubject("1");
         auto* w = openMain();
@@ -258,8 +260,8 @@ private slots:
         QCOMPARE(skin->findChild<QLabel*>("Label3_1")->text(), QString("تعويض تم"));
         QCOMPARE(skin->findChild<QLabel*>("Label3_0")->text(), QString("تغييرات با موفقيت به پايان رسيد"));
 
-        if (escape) {
-            QTest::keyClick(skin, Qt::Key_Escape);
+        if (key) {
+            QTest::keyClick(skin, Qt::Key(key));
         } else {
             QLabel* k1 = skin->findChild<QLabel*>("k1");
             QLabel* k2 = skin->findChild<QLabel*>("k2");
