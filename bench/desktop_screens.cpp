@@ -7,6 +7,7 @@
 #include "exitpro.h"
 #include "frm1.h"
 #include "frmbackup.h"
+#include "frmclinicpassword.h"
 #include "frmcode.h"
 #include "frmklid.h"
 #include "frmpicture.h"
@@ -21,6 +22,7 @@
 #include "ui.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -101,6 +103,11 @@ int main(int argc, char* argv[])
     }
     main->command("Command1")->click();
     shot("03-registration");
+    if (auto* sex = main->findChild<QComboBox*>("Combo2")) {
+        sex->showPopup();
+        shot("03b-registration-sex-list");
+        sex->hidePopup();
+    }
     main->command("Command9")->click();
     shot("04-settings");
     main->findChild<QPushButton*>("Command67")->click();
@@ -111,6 +118,12 @@ int main(int argc, char* argv[])
     main->command("Command9")->click();
     main->findChild<QPushButton*>("Command66")->click();
     shot("07-itemeditor");
+    main->command("Command9")->click();
+    {
+        privacy::FrmClinicPassword password(main);
+        password.show();
+        shot("07b-clinic-password");
+    }
     main->ClosePanels();
 
     // the test window: instructions, an item, then the next subject's opening

@@ -35,6 +35,7 @@ Frmpicture::Frmpicture(QWidget* parent) : QWidget(parent)
     m_image->setScaledContents(true);
     m_image->setFrameShape(QFrame::Box);
     m_image->setAlignment(Qt::AlignCenter);
+    m_image->setAccessibleName(QStringLiteral("آرم مرکز"));
 
     auto* choose =
         shell::button(this, QStringLiteral("cmdselectlogo"), QStringLiteral("انتخاب آرم"), {180, 360, 1440, 480});

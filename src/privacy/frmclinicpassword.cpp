@@ -3,6 +3,8 @@
 #include "clinicpassword.h"
 #include "frmlock.h"
 #include "frmpassword.h"
+#include "persian.h"
+#include "persiantext.h"
 #include "theme.h"
 #include "ui.h"
 
@@ -69,7 +71,9 @@ FrmClinicPassword::FrmClinicPassword(QWidget* owner) : QDialog(owner)
     m_minutes->setRange(0, 240);
     m_minutes->setValue(idleMinutes());
     m_minutes->setSpecialValueText(QStringLiteral("هرگز"));
-    m_minutes->setLocale(QLocale(QLocale::Persian, QLocale::Iran));
+    // Digits alone have no direction of their own and would sit at the left of the box.
+    m_minutes->setAlignment(shell::rightEdge | Qt::AlignVCenter);
+    m_minutes->setLocale(shell::latinDigits() ? QLocale::c() : QLocale(QLocale::Persian, QLocale::Iran));
 
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignLeading | Qt::AlignVCenter);
@@ -122,7 +126,7 @@ bool FrmClinicPassword::currentPasswordGiven()
         wait > 0
             ? QStringLiteral(
                   "رمز سه بار پشت سر هم نادرست وارد شد. %1 ثانیه‌ی دیگر دوباره امتحان کنید.")
-                  .arg(QLocale(QLocale::Persian, QLocale::Iran).toString(wait))
+                  .arg(shell::displayNumber(wait))
             : QStringLiteral("رمز فعلی نادرست است."),
         windowTitle(), shell::Icon::Warning);
     m_current->setFocus();

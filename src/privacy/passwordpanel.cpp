@@ -1,6 +1,7 @@
 #include "passwordpanel.h"
 
 #include "clinicpassword.h"
+#include "persiantext.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@ namespace darvel::privacy {
 namespace {
 QString persianNumber(int n)
 {
-    return QLocale(QLocale::Persian, QLocale::Iran).toString(n);
+    return shell::displayNumber(n);
 }
 } // namespace
 
@@ -34,6 +35,8 @@ PasswordPanel::PasswordPanel(const QString& prompt, const QString& okText, QWidg
     m_box->setEchoMode(QLineEdit::Password);
     m_box->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     m_box->setMinimumWidth(220);
+    m_box->setAccessibleName(QStringLiteral("رمز کلینیک"));
+    m_prompt->setBuddy(m_box);
     m_ok = new QPushButton(okText, this);
     m_ok->setObjectName(QStringLiteral("okButton"));
     m_ok->setDefault(true);

@@ -146,6 +146,8 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
         auto* box = new QLineEdit(m_details);
         box->setObjectName(QString::fromLatin1(d.name));
         box->setProperty("field", QString::fromLatin1(d.field));
+        // A value of digits alone (date, time, age, code) would otherwise sit at the left.
+        box->setAlignment(shell::rightEdge | Qt::AlignVCenter);
         box->setAccessibleName(QString::fromUtf8(d.label).remove(u':').trimmed());
         label->setBuddy(box);
         grid->addWidget(label, i / 2, (i % 2) * 2);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextOption>
@@ -93,13 +94,23 @@ private:
         }
         bool ok = false;
         const double n = text.toDouble(&ok);
-        if (ok && n > 13)
+        if (ok && n > 13) {
             m_number->setText(QStringLiteral("13"));
-        else if (ok && n < 1)
+        } else if (ok && n < 1) {
             m_number->setText(QStringLiteral("1"));
+        } else if (m_number->text() != shell::displayDigits(text)) {
+            // The number reads in the user's digits, whichever digits were typed.
+            const QSignalBlocker quiet(m_number);
+            const int cursor = m_number->cursorPosition();
+            m_number->setText(shell::displayDigits(text));
+            m_number->setCursorPosition(cursor);
+        }
     }
 
-    void step(int delta) { m_number->setText(QString::number(m_number->text().toDouble() + delta)); }
+    void step(int delta)
+    {
+        m_number->setText(QString::number(shell::asciiDigits(m_number->text()).toDouble() + delta));
+    }
 
     void save()
     {

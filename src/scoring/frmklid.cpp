@@ -77,6 +77,8 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
         auto* box = new QLineEdit(m_details);
         box->setObjectName(QString::fromLatin1(d.name));
         box->setProperty("field", QString::fromLatin1(d.field));
+        // A value of digits alone (date, time, age, code) would otherwise sit at the left.
+        box->setAlignment(shell::rightEdge | Qt::AlignVCenter);
         auto* caption = new QLabel(m_details);
         shell::setPersianText(caption, QString::fromUtf8(d.label));
         caption->setBuddy(box);

@@ -39,6 +39,10 @@ public:
             shell::setPersianText(caption, QString::fromUtf8(label));
             caption->setBuddy(box);
             box->setAccessibleName(QString::fromUtf8(label).remove(u':').trimmed());
+            // A text of digits alone (date, time, code, age) has no direction of its own and
+            // would sit at the left; in this form every value starts at the right.
+            if (auto* edit = qobject_cast<QLineEdit*>(box))
+                edit->setAlignment(shell::rightEdge | Qt::AlignVCenter);
             grid->addWidget(caption, row, col * 2);
             grid->addWidget(box, row, col * 2 + 1);
         };

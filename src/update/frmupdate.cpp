@@ -63,6 +63,7 @@ FrmUpdate::FrmUpdate(QWidget* parent) : QDialog(parent)
     store::TableView themeView(store::Db::Main, QStringLiteral("Theme"));
     auto* theme = new QLineEdit(themeView.text(QStringLiteral("TH")), this);
     theme->setObjectName(QStringLiteral("Text2"));
+    theme->setAccessibleName(QStringLiteral("شماره‌ی پوسته"));
     theme->hide();
 
     // Load.

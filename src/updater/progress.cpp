@@ -51,15 +51,18 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     // The banner behind the controls: the maker's colours, fading from left to right.
     auto* background = new QLabel(this);
     background->setObjectName(QStringLiteral("Picture1"));
-    QPixmap banner(size());
+    // Drawn at the screen's pixel density, so its edge stays one sharp line at a scale of 2.
+    const qreal density = qMax<qreal>(1.0, devicePixelRatioF());
+    QPixmap banner(size() * density);
+    banner.setDevicePixelRatio(density);
     {
         QPainter paint(&banner);
         QLinearGradient fade(0, 0, width(), height());
         fade.setColorAt(0, QColor(0xd8, 0xe6, 0xf8));
         fade.setColorAt(1, QColor(0xf6, 0xfa, 0xff));
-        paint.fillRect(banner.rect(), fade);
+        paint.fillRect(rect(), fade);
         paint.setPen(QColor(0x9a, 0xb4, 0xd8));
-        paint.drawRect(banner.rect().adjusted(0, 0, -1, -1));
+        paint.drawRect(rect().adjusted(0, 0, -1, -1));
     }
     background->setPixmap(banner);
     background->setGeometry(rect());
@@ -106,6 +109,8 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     addressLabel->hide();
     m_address = new QLineEdit(ini.updateHost + QStringLiteral("/Soft/Darvel/") + setupName(), this);
     m_address->setObjectName(QStringLiteral("Text"));
+    m_address->setAccessibleName(QStringLiteral("نشانی فایل نصب"));
+    addressLabel->setBuddy(m_address);
     m_address->hide();
 
     m_fetch = new WebFetch(this);

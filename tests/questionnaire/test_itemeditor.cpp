@@ -3,6 +3,7 @@
 #include "frm1.h"
 #include "itembank.h"
 #include "itemeditor.h"
+#include "persiantext.h"
 #include "ui.h"
 
 #include <QFrame>
@@ -30,21 +31,22 @@ private slots:
         QVERIFY(frame->isVisible());
         auto* number = w->findChild<QLineEdit*>("Text21");
         auto* headingBox = w->findChild<QTextEdit*>("Text18_0");
-        QCOMPARE(number->text(), QString("1"));
+        // The number reads in Persian digits; what it selects is the ASCII number.
+        QCOMPARE(number->text(), QString("۱"));
         QCOMPARE(headingBox->toPlainText(), questionnaire::heading(1));
         for (int i = 0; i < 13; ++i)
             w->findChild<QPushButton*>("Command14")->click();
-        QCOMPARE(number->text(), QString("13"));
+        QCOMPARE(shell::asciiDigits(number->text()), QString("13"));
         QCOMPARE(headingBox->toPlainText(), questionnaire::heading(13));
         for (const char* typed : {"0", "-4", ""}) {
             number->setText("7");
             number->setText(typed);
-            QCOMPARE(number->text(), QString("1"));
+            QCOMPARE(shell::asciiDigits(number->text()), QString("1"));
         }
         w->findChild<QPushButton*>("Command18")->click();
-        QCOMPARE(number->text(), QString("1"));
+        QCOMPARE(shell::asciiDigits(number->text()), QString("1"));
         number->setText("20");
-        QCOMPARE(number->text(), QString("13"));
+        QCOMPARE(shell::asciiDigits(number->text()), QString("13"));
         number->setText("2.5");
         QVERIFY(headingBox->toPlainText().isEmpty());
         // Nothing is shown there, so nothing is saved, and the notice says so.
@@ -56,10 +58,11 @@ private slots:
         QVERIFY(shell::testing::shownTexts("notice").first().contains("چیزی ذخیره نشد"));
         QCOMPARE(f.scalar("SELECT group_concat(QU1 || QU2 || QU3 || QU4 || QU5, '|') FROM QUS").toString(), before);
         w->findChild<QPushButton*>("Command14")->click();
-        QCOMPARE(number->text(), QString("3.5"));
+        QCOMPARE(shell::asciiDigits(number->text()), QString("3.5"));
         shell::testing::clear();
 
         number->setText("5");
+        QCOMPARE(number->text(), QString("۵"));
         w->findChild<QTextEdit*>("Text18_2")->setPlainText("جمله‌ی تازه");
         w->findChild<QPushButton*>("Command16")->click();
         QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"تغييرات با موفقيت ذخيره شد"});

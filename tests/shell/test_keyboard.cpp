@@ -1,18 +1,29 @@
+#include "clinicpassword.h"
 #include "darvelapp.h"
 #include "exitpro.h"
 #include "fixture.h"
 #include "frm1.h"
+#include "frmclinicpassword.h"
+#include "frmlock.h"
+#include "frmpassword.h"
+#include "frmpicture.h"
 #include "frmtest.h"
+#include "frmupdate.h"
 #include "hoverbutton.h"
 #include "persian.h"
+#include "progress.h"
 #include "ui.h"
 
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QClipboard>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 using namespace darvel;
@@ -213,19 +224,64 @@ private slots:
         delete main;
     }
 
-    void everyInputBoxHasAnAccessibleName()
+    // A screen reader names a box from its accessible name or its label's buddy, a button
+    // from its caption; a picture button or a bare box has neither unless it is given one.
+    void everyInputBoxAndPictureButtonHasAName_data()
     {
+        QTest::addColumn<QString>("window");
+        for (const char* w : {"registration panel", "logo tool", "update window", "updater", "clinic password",
+                              "start password", "lock screen"})
+            QTest::newRow(w) << QString::fromLatin1(w);
+    }
+    void everyInputBoxAndPictureButtonHasAName()
+    {
+        QFETCH(QString, window);
         DataFolderFixture f;
         f.addSubject("7");
         app::installHooks();
-        auto* main = shell::showMainWindow();
-        main->command("Command1")->click();
+        QWidget* shown = nullptr;
+        if (window == "registration panel") {
+            auto* main = shell::showMainWindow();
+            main->command("Command1")->click();
+            shown = main->panel("Frame10");
+        } else if (window == "logo tool") {
+            shown = new logotool::Frmpicture;
+        } else if (window == "update window") {
+            shown = new update::FrmUpdate;
+        } else if (window == "updater") {
+            shown = new updater::Progress;
+        } else if (window == "clinic password") {
+            QVERIFY(privacy::setPassword(QStringLiteral("رمز درست"), nullptr));
+            shown = new privacy::FrmClinicPassword; // with the current password's box too
+        } else if (window == "start password") {
+            shown = new privacy::FrmPassword(nullptr, QStringLiteral("رمز کلینیک"), QStringLiteral("رمز را وارد کنید"),
+                                             QStringLiteral("خروج"));
+        } else {
+            QVERIFY(privacy::setPassword(QStringLiteral("رمز درست"), nullptr));
+            privacy::FrmLock::lockNow();
+            shown = privacy::FrmLock::instance();
+        }
+        QVERIFY(shown);
+        shown->window()->show();
         QStringList unnamed;
-        for (QLineEdit* e : main->panel("Frame10")->findChildren<QLineEdit*>())
-            if (e->accessibleName().isEmpty())
-                unnamed << e->objectName();
+        for (QWidget* w : shown->findChildren<QWidget*>()) {
+            const bool box = qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w)
+                             || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w);
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            if (!box && !button)
+                continue;
+            // The line edit inside a spin box or a drop-down is named through its owner.
+            if (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<QComboBox*>(w->parentWidget()))
+                continue;
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+            if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << w->objectName();
+        }
         QCOMPARE(unnamed, QStringList());
-        delete main;
+        if (privacy::FrmLock::isLocked())
+            delete privacy::FrmLock::instance();
+        if (window != "registration panel" && window != "lock screen")
+            delete shown;
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -69,6 +70,24 @@ QString rightEdgeFault(QLabel* label)
             return QStringLiteral("a line ends at x=%1 of %2").arg(right).arg(edge);
     }
     return QString();
+}
+
+// The right-most ink of a box's text, in the box's own pixels (-1 when none is drawn).
+int textRightInBox(QLineEdit* box)
+{
+    const QImage image = box->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor ground = box->palette().color(QPalette::Base);
+    int right = -1;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+        for (int x = image.width() - 4; x > qMax(right, 3); --x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAbs(qRed(p) - ground.red()) + qAbs(qGreen(p) - ground.green()) + qAbs(qBlue(p) - ground.blue())
+                > 200) {
+                right = x;
+                break;
+            }
+        }
+    return right;
 }
 
 // The Persian labels and paragraphs of a window that are not centred.
@@ -153,6 +172,29 @@ private slots:
         }
         QVERIFY(QTest::qWaitForWindowExposed(shown));
         QCOMPARE(rightEdgeFaults(shown), QStringList());
+        if (window == "registration panel") {
+            // a date, a time and a code of digits alone sit at the right of their boxes too
+            for (const char* name : {"Text8", "Text9", "Text11"}) {
+                auto* box = shown->findChild<QLineEdit*>(name);
+                QVERIFY(box && !box->text().isEmpty());
+                const int right = textRightInBox(box);
+                QVERIFY2(
+                    right > box->width() - 16,
+                    qPrintable(QStringLiteral("%1: text ends at %2 of %3").arg(name).arg(right).arg(box->width())));
+            }
+        }
+        if (window == "scoring window" || window == "test window, later opening") {
+            // the subject's details: a date or an age shown there sits at the right too
+            const char* details = window == "scoring window" ? "Frame5" : "Frame1";
+            for (QLineEdit* box : shown->findChild<QWidget*>(details)->findChildren<QLineEdit*>()) {
+                box->setText(QStringLiteral("۱۴۰۵/۹/۲۷"));
+                const int right = textRightInBox(box);
+                QVERIFY2(right > box->width() - 16, qPrintable(QStringLiteral("%1: text ends at %2 of %3")
+                                                                   .arg(box->objectName())
+                                                                   .arg(right)
+                                                                   .arg(box->width())));
+            }
+        }
         if (window == "scoring help") {
             // the help paragraphs: each line's text ends at the right edge of the box
             auto* help = shown->findChild<QPlainTextEdit*>();
