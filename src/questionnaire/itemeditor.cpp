@@ -78,6 +78,7 @@ public:
         frame->raise();
         m_number->setText(QString());
         m_number->setText(QStringLiteral("1"));
+        shell::focusFirstControl(frame);
     }
 
 private:

@@ -175,6 +175,7 @@ private:
         setTwipsGeometry(sub, left, top, width, height);
         sub->show();
         sub->raise();
+        shell::focusFirstControl(sub);
     }
 
     void showClinic()

@@ -187,6 +187,7 @@ void Frm1::buildMenu()
         settingsPanel->raise();
         if (g_hooks.settings)
             g_hooks.settings(this);
+        focusFirstControl(settingsPanel);
     });
     connect(command("Command12"), &QPushButton::clicked, this, [this] {
         if (!guarded())

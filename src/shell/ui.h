@@ -24,6 +24,9 @@ constexpr int twips(int value)
 }
 QRect twipsRect(int left, int top, int width, int height);
 void placeAt(QWidget* window, int left, int top);
+// Gives the keyboard focus to the first control of a panel just shown, so that what the
+// user types next lands in the panel and not in the button that opened it.
+void focusFirstControl(QWidget* panel);
 void setTwipsGeometry(QWidget* widget, int left, int top, int width, int height);
 
 // A control's place on its parent, in twips.

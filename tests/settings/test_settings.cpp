@@ -220,6 +220,36 @@ private slots:
         QVERIFY(w->panel("Frame8")->isVisible());
     }
 
+    // What the user types after opening a panel lands in that panel, not in the button that opened it.
+    void openedPanelsTakeTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("settings") << "Command9"
+                                  << "Frame8";
+        QTest::newRow("clinic") << "Command67"
+                                << "Frame9";
+        QTest::newRow("themes") << "Command68"
+                                << "Frame6";
+        QTest::newRow("item editor") << "Command66"
+                                     << "Frame1";
+    }
+    void openedPanelsTakeTheKeyboard()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, panel);
+        DataFolderFixture f;
+        auto* w = openMain();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        if (command != "Command9")
+            openSettings(w);
+        w->findChild<QPushButton*>(command)->click();
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QVERIFY2(w->panel(panel)->isAncestorOf(focused), qPrintable(focused->objectName()));
+    }
+
     void choosingATheme_data()
     {
         QTest::addColumn<int>("key"); // 0: the confirm picture is clicked
