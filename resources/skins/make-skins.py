@@ -33,7 +33,8 @@ QFrame[panel="true"], QGroupBox {{
     background: {panel}; border: 1px solid {border}; border-radius: {radius}px; color: {text};
 }}
 QGroupBox {{ margin-top: 14px; padding-top: 6px; font-weight: bold; }}
-QGroupBox::title {{ subcontrol-origin: margin; subcontrol-position: top right; padding: 0 8px; color: {header}; }}
+/* Qt mirrors a style sheet's left and right in a right-to-left window: "left" is the right edge. */
+QGroupBox::title {{ subcontrol-origin: margin; subcontrol-position: top left; padding: 0 8px; color: {header}; }}
 QPushButton {{
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom});
     color: {btext}; border: 1px solid {border}; border-radius: {radius}px; padding: 3px 8px;
