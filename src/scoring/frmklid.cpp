@@ -93,6 +93,7 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
         m_answers[n]->setObjectName(QStringLiteral("Txt3_%1").arg(n + 1));
         m_answers[n]->setReadOnly(true);
         m_answers[n]->setGeometry(-200, -200, 10, 10); // outside the visible area
+        m_answers[n]->setFocusPolicy(Qt::NoFocus);     // so never a Tab stop that nobody can see
     }
 
     auto* scoreLabel = new QLabel(this);

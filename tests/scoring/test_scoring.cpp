@@ -8,6 +8,7 @@
 #include "tablereport.h"
 #include "ui.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -131,6 +132,24 @@ private slots:
         QCOMPARE(f.scalar("SELECT Kol FROM IDE").toString(), QString("12"));
         QCOMPARE(scoring::answerScore(" 2 "), std::optional<int>(2));
         QCOMPARE(scoring::answerScore("0"), std::optional<int>(0));
+    }
+
+    // Tab only ever reaches controls the user can see.
+    void tabNeverLandsOnAnInvisibleControl()
+    {
+        DataFolderFixture f;
+        FrmkLID w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const QRect inside = w.rect();
+        for (int i = 0; i < 40; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            const QRect where(focused->mapTo(&w, QPoint(0, 0)), focused->size());
+            QVERIFY2(focused->isVisible() && inside.intersects(where), qPrintable(focused->objectName()));
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
     }
 
     void answersWithoutASubjectRowReportThatNothingWasStored()
