@@ -221,18 +221,30 @@ bool restoreServer(Db db, const QString& file, QString* error)
     return false;
 }
 
-bool copyToServer(const QString& dataDir, QString* summary, QString* error)
+namespace {
+
+// The server darvel.ini names for the copy commands; a folder that names none is refused.
+bool namedServer(const QString& dataDir, ServerSettings* settings, QString* error)
 {
-    ServerSettings settings;
-    if (!ServerSettings::load(dataDir, &settings, error))
+    if (!ServerSettings::load(dataDir, settings, error))
         return false;
-    if (!settings.enabled) {
+    if (!settings->enabled) {
         *error =
             QStringLiteral(
                 "در darvel.ini پوشه‌ی «%1» سروری نام برده نشده است ([database] driver=postgresql).")
                 .arg(describe(dataDir));
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool copyToServer(const QString& dataDir, QString* summary, QString* error)
+{
+    ServerSettings settings;
+    if (!namedServer(dataDir, &settings, error))
+        return false;
     const QString mainFile = filePath(Db::Main, dataDir);
     const QString logoFile = filePath(Db::Logo, dataDir);
     if (!checkDatabaseFile(Db::Main, mainFile, error))
@@ -285,15 +297,8 @@ bool copyToServer(const QString& dataDir, QString* summary, QString* error)
 bool copyFromServer(const QString& dataDir, QString* summary, QString* error)
 {
     ServerSettings settings;
-    if (!ServerSettings::load(dataDir, &settings, error))
+    if (!namedServer(dataDir, &settings, error))
         return false;
-    if (!settings.enabled) {
-        *error =
-            QStringLiteral(
-                "در darvel.ini پوشه‌ی «%1» سروری نام برده نشده است ([database] driver=postgresql).")
-                .arg(describe(dataDir));
-        return false;
-    }
     for (Db db : {Db::Main, Db::Logo}) {
         if (QFileInfo::exists(filePath(db, dataDir))) {
             *error =
