@@ -77,17 +77,24 @@ bool PgServer::stop()
     return ok;
 }
 
+// A connection of the server's administrator to one of its databases, not yet open.
+QSqlDatabase PgServer::adminConnection(const QString& name, const QString& dbname) const
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(m_port);
+    db.setDatabaseName(dbname);
+    db.setUserName(m_user);
+    db.setPassword(readLine(QDir(m_dir).filePath("password")));
+    return db;
+}
+
 bool PgServer::exec(const QString& dbname, const QStringList& statements, QString* error) const
 {
     const QString conn = QStringLiteral("pgadmin-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
     bool ok = true;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
-        db.setHostName(QStringLiteral("127.0.0.1"));
-        db.setPort(m_port);
-        db.setDatabaseName(dbname);
-        db.setUserName(m_user);
-        db.setPassword(readLine(QDir(m_dir).filePath("password")));
+        QSqlDatabase db = adminConnection(conn, dbname);
         ok = db.open();
         QSqlQuery q(db);
         for (const QString& s : statements) {
@@ -108,12 +115,7 @@ QStringList PgServer::column(const QString& dbname, const QString& sql) const
     const QString conn = QStringLiteral("pgadmin-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
     QStringList out;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), conn);
-        db.setHostName(QStringLiteral("127.0.0.1"));
-        db.setPort(m_port);
-        db.setDatabaseName(dbname);
-        db.setUserName(m_user);
-        db.setPassword(readLine(QDir(m_dir).filePath("password")));
+        QSqlDatabase db = adminConnection(conn, dbname);
         if (db.open()) {
             QSqlQuery q(db);
             if (q.exec(sql))

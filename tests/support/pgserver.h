@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,7 @@ public:
     bool stop();
 
 private:
+    QSqlDatabase adminConnection(const QString& name, const QString& dbname) const;
     bool script(const QString& mode) const;
     QString m_dir;
     int m_port = 0;
