@@ -253,6 +253,16 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
     return r;
 }
 
+namespace {
+QFont reportFont(const ReportItem& item)
+{
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(item.pointSize * 20);
+    f.setBold(item.bold);
+    return f;
+}
+} // namespace
+
 struct ReportPainter::Shaped {
     QList<QGlyphRun> runs;
     QPointF offset;
@@ -316,20 +326,21 @@ void ReportPainter::paintPage(const QVector<ReportItem>& items)
 // Row numbers and codes are mostly different on every row, so shaping each would cost a
 // text layout a cell. A centred number of plain digits is set from the digits' own glyphs,
 // shaped once per size: digits neither join nor kern.
-bool ReportPainter::paintNumber(const ReportItem& item, const std::function<QFont()>& font)
+ReportPainter::Digits* ReportPainter::digitsFor(const ReportItem& item, const std::function<QFont()>& font)
 {
     constexpr auto centred = Qt::AlignHCenter | Qt::AlignVCenter;
-    if ((item.align & centred) != centred || item.text.size() > 24)
-        return false;
+    if ((item.align & centred) != centred || item.text.isEmpty() || item.text.size() > 24)
+        return nullptr;
     // ASCII or Persian digits, one kind in a number
-    const char16_t zero = !item.text.isEmpty() && item.text.at(0) >= QChar(0x06F0) ? 0x06F0 : u'0';
+    const char16_t zero = item.text.at(0) >= QChar(0x06F0) ? 0x06F0 : u'0';
     for (QChar c : item.text)
         if (c.unicode() < zero || c.unicode() > zero + 9)
-            return false;
+            return nullptr;
     Digits& d =
         m_digits[(int(zero != u'0') << 30) | (item.pointSize << 17) | (int(item.bold) << 16) | item.rect.height()];
     if (!d.known) {
         d.known = true;
+        d.zero = zero;
         QString digits;
         for (int i = 0; i < 10; ++i)
             digits += QChar(char16_t(zero + i));
@@ -339,30 +350,35 @@ bool ReportPainter::paintNumber(const ReportItem& item, const std::function<QFon
         layout.endLayout();
         const QList<QGlyphRun> runs = layout.glyphRuns();
         if (!l.isValid() || runs.size() != 1 || runs.first().glyphIndexes().size() != 10)
-            return false;
+            return nullptr;
         const QGlyphRun& run = runs.first();
         d.font = run.rawFont();
         const QVector<quint32> glyphs = run.glyphIndexes();
         const QVector<QPointF> advances = d.font.advancesForGlyphIndexes(glyphs);
+        d.evenWidth = true;
         for (int i = 0; i < 10; ++i) {
             d.glyph[i] = glyphs.at(i);
             d.advance[i] = advances.at(i).x();
+            d.evenWidth = d.evenWidth && qFuzzyCompare(d.advance[i], d.advance[0]);
         }
         d.baseline = (item.rect.height() - l.height()) / 2 + l.ascent();
         d.usable = true;
     }
-    if (!d.usable)
-        return false;
+    return d.usable ? &d : nullptr;
+}
+
+bool ReportPainter::paintNumber(const ReportItem& item, const Digits& d)
+{
     qreal width = 0;
     for (QChar c : item.text)
-        width += d.advance[c.unicode() - zero];
+        width += d.advance[c.unicode() - d.zero];
     if (width > item.rect.width())
         return false;
     QVector<quint32> glyphs;
     QVector<QPointF> positions;
     qreal x = item.rect.left() + (item.rect.width() - width) / 2;
     for (QChar c : item.text) {
-        const int digit = c.unicode() - zero;
+        const int digit = c.unicode() - d.zero;
         glyphs << d.glyph[digit];
         positions << QPointF(x, item.rect.top() + d.baseline);
         x += d.advance[digit];
@@ -372,6 +388,47 @@ bool ReportPainter::paintNumber(const ReportItem& item, const std::function<QFon
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
     m_painter->drawGlyphRun(QPointF(0, 0), run);
+    return true;
+}
+
+// A number too wide for its cell is cut short by the text layout, and every code of a large
+// clinic is: shaping each would cost a text layout a row. Where all digits are equally wide,
+// every number of a length is cut and placed alike, so the cut layout of zeros of that length
+// is shaped once and its zeros are given the number's own digits.
+bool ReportPainter::paintCutNumber(const ReportItem& item, const Digits& d)
+{
+    if (!d.evenWidth)
+        return false;
+    const std::shared_ptr<Shaped> shaped = shapedText(item, QString(item.text.size(), QChar(d.zero)));
+    QList<QGlyphRun> runs = shaped->runs;
+    // The digits left after the cut, left to right as they are drawn: the number's last ones.
+    struct Place {
+        qreal x;
+        int run, glyph;
+    };
+    QVector<Place> places;
+    for (int r = 0; r < runs.size(); ++r) {
+        if (runs.at(r).rawFont() != d.font)
+            continue;
+        const QVector<quint32> glyphs = runs.at(r).glyphIndexes();
+        const QVector<QPointF> positions = runs.at(r).positions();
+        for (int g = 0; g < glyphs.size(); ++g)
+            if (glyphs.at(g) == d.glyph[0])
+                places.append({positions.at(g).x(), r, g});
+    }
+    if (places.isEmpty() || places.size() > item.text.size())
+        return false;
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.x < b.x; });
+    QVector<QVector<quint32>> glyphs;
+    for (const QGlyphRun& run : runs)
+        glyphs << run.glyphIndexes();
+    const int first = item.text.size() - places.size();
+    for (int i = 0; i < places.size(); ++i)
+        glyphs[places.at(i).run][places.at(i).glyph] = d.glyph[item.text.at(first + i).unicode() - d.zero];
+    for (int r = 0; r < runs.size(); ++r) {
+        runs[r].setGlyphIndexes(glyphs.at(r));
+        m_painter->drawGlyphRun(item.rect.topLeft(), runs.at(r));
+    }
     return true;
 }
 
@@ -415,12 +472,7 @@ void ReportPainter::paintText(const ReportItem& item)
     QPainter& p = *m_painter;
     if (p.pen().color() != item.color || p.pen().widthF() != 1)
         p.setPen(QPen(item.color));
-    auto font = [&] {
-        QFont f = QGuiApplication::font();
-        f.setPixelSize(item.pointSize * 20);
-        f.setBold(item.bold);
-        return f;
-    };
+    auto font = [&] { return reportFont(item); };
     // every block carries its own direction
     QTextOption o(item.align);
     o.setTextDirection(Qt::RightToLeft);
@@ -429,47 +481,57 @@ void ReportPainter::paintText(const ReportItem& item)
         paintParagraph(item, font(), o);
         return;
     }
-    if (paintNumber(item, font))
-        return;
-    QString key;
-    key.reserve(item.text.size() + 6);
-    key.append(QChar(item.pointSize)).append(QChar(item.bold)).append(QChar(item.rect.width()));
-    key.append(QChar(item.rect.height())).append(QChar(int(item.align))).append(item.text);
-    std::shared_ptr<Shaped>& shaped = m_shaped[key];
-    if (!shaped) {
-        shaped = std::make_shared<Shaped>();
-        const QFont f = font();
-        // Shaped once; only a text too wide for its box is shaped again, cut short.
-        auto shape = [&](const QString& t) {
-            auto layout = std::make_unique<QTextLayout>(t, f);
-            layout->setTextOption(o);
-            layout->beginLayout();
-            QTextLine l = layout->createLine();
-            if (l.isValid())
-                l.setLineWidth(item.rect.width());
-            layout->endLayout();
-            return layout;
-        };
-        std::unique_ptr<QTextLayout> layout = shape(item.text);
-        if (layout->lineCount() == 1 && layout->lineAt(0).naturalTextWidth() > item.rect.width())
-            layout = shape(QFontMetrics(f).elidedText(item.text, Qt::ElideLeft, item.rect.width()));
-        if (layout->lineCount() == 1) {
-            QTextLine l = layout->lineAt(0);
-            double y = 0;
-            if (item.align & Qt::AlignVCenter)
-                y = (item.rect.height() - l.height()) / 2;
-            else if (item.align & Qt::AlignBottom)
-                y = item.rect.height() - l.height();
-            l.setPosition(QPointF(0, y));
-            shaped->runs = layout->glyphRuns();
-        }
-    }
-    const std::shared_ptr<Shaped> keep = shaped;
-    // Row numbers and codes rarely come twice; the cache is kept to a bounded size.
-    if (m_shaped.size() > 20000)
-        m_shaped.clear();
-    for (const QGlyphRun& run : keep->runs)
+    if (const Digits* d = digitsFor(item, font))
+        if (paintNumber(item, *d) || paintCutNumber(item, *d))
+            return;
+    const std::shared_ptr<Shaped> shaped = shapedText(item, item.text);
+    for (const QGlyphRun& run : shaped->runs)
         p.drawGlyphRun(item.rect.topLeft(), run);
+}
+
+// One line of text in its box, shaped once for all the boxes of its size that show it; only
+// a text too wide for its box is shaped again, cut short.
+std::shared_ptr<ReportPainter::Shaped> ReportPainter::shapedText(const ReportItem& item, const QString& text)
+{
+    QString key;
+    key.reserve(text.size() + 6);
+    key.append(QChar(item.pointSize)).append(QChar(item.bold)).append(QChar(item.rect.width()));
+    key.append(QChar(item.rect.height())).append(QChar(int(item.align))).append(text);
+    // Texts that rarely come twice (a long comment) must not make the cache grow without end.
+    if (m_shaped.size() > 20000 && !m_shaped.contains(key))
+        m_shaped.clear();
+    std::shared_ptr<Shaped>& shaped = m_shaped[key];
+    if (shaped)
+        return shaped;
+    shaped = std::make_shared<Shaped>();
+    const QFont f = reportFont(item);
+    QTextOption o(item.align);
+    o.setTextDirection(Qt::RightToLeft);
+    o.setWrapMode(QTextOption::NoWrap);
+    auto shape = [&](const QString& t) {
+        auto layout = std::make_unique<QTextLayout>(t, f);
+        layout->setTextOption(o);
+        layout->beginLayout();
+        QTextLine l = layout->createLine();
+        if (l.isValid())
+            l.setLineWidth(item.rect.width());
+        layout->endLayout();
+        return layout;
+    };
+    std::unique_ptr<QTextLayout> layout = shape(text);
+    if (layout->lineCount() == 1 && layout->lineAt(0).naturalTextWidth() > item.rect.width())
+        layout = shape(QFontMetrics(f).elidedText(text, Qt::ElideLeft, item.rect.width()));
+    if (layout->lineCount() == 1) {
+        QTextLine l = layout->lineAt(0);
+        double y = 0;
+        if (item.align & Qt::AlignVCenter)
+            y = (item.rect.height() - l.height()) / 2;
+        else if (item.align & Qt::AlignBottom)
+            y = item.rect.height() - l.height();
+        l.setPosition(QPointF(0, y));
+        shaped->runs = layout->glyphRuns();
+    }
+    return shaped;
 }
 
 void paintReport(const Report& report, QPagedPaintDevice* device)

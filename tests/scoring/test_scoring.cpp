@@ -244,6 +244,33 @@ private slots:
         }
     }
 
+    // Numbers are set from glyphs shaped once for all rows; each row must still show its own.
+    void everyRowShowsItsOwnCode()
+    {
+        const QStringList codes{"7", "42", "4210", "4012", "81203", "81210", "5550001", "5559876", "123456789"};
+        QVector<QStringList> rows;
+        for (const QString& code : codes)
+            rows << QStringList{code, "A", "30", "زن", "", "", "12", ""};
+        QTemporaryDir dir;
+        const QString text = pdfText(scoring::subjectTable(rows, "کلینیک", "", QImage()), dir.filePath("t.pdf"));
+        const QStringList lines = text.split('\n');
+        for (int row = 0; row < codes.size(); ++row) {
+            const QString number = shell::displayDigits(QString::number(row + 1));
+            QString line;
+            for (const QString& l : lines)
+                if (l.contains(" A ") && QRegularExpression("\\s" + number + "\\s*$").match(l).hasMatch())
+                    line = l;
+            // a code too wide for its cell keeps its last digits after an ellipsis
+            const QRegularExpressionMatch shown =
+                QRegularExpression("\\s(\\.\\.\\.)?(\\d+)(\\.\\.\\.)?\\s+" + number).match(line);
+            QVERIFY2(shown.hasMatch(), qPrintable(line));
+            const QString digits = shown.captured(2);
+            const bool cut = shown.hasCaptured(1) || shown.hasCaptured(3);
+            QVERIFY2(cut ? (digits.size() >= 2 && codes[row].endsWith(digits)) : digits == codes[row],
+                     qPrintable(codes[row] + " shown as " + line));
+        }
+    }
+
     void cancelledTableLeavesNoHalfWrittenFile_data()
     {
         QTest::addColumn<int>("cancelAt"); // rows done when cancelled; 0: never
