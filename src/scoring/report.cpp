@@ -223,7 +223,8 @@ QVector<QVector<ReportItem>> SubjectTableLayout::finish()
         m_y = tableMargin;
     }
     m_y += 150;
-    m_page << textItem(QRect(tx(8403), m_y, 1100, 400), QStringLiteral(":آدرس"), 10, true);
+    // written as it looks, with the colon at the left of the word
+    m_page << textItem(QRect(tx(8403), m_y, 1100, 400), shell::persianOrder(QStringLiteral(":آدرس")), 10, true);
     m_page << textItem(QRect(tableMargin, m_y, 8053, 400), m_address, 10, false, Qt::AlignRight | Qt::AlignVCenter,
                        true);
     if (m_anyFlagged) {
@@ -473,9 +474,10 @@ void ReportPainter::paintText(const ReportItem& item)
     if (p.pen().color() != item.color || p.pen().widthF() != 1)
         p.setPen(QPen(item.color));
     auto font = [&] { return reportFont(item); };
-    // every block carries its own direction
+    // Every block is a right-to-left paragraph, whatever letter it starts with, but one that
+    // opens with a left-to-right mark asks for its own order (a label such as ":آدرس").
     QTextOption o(item.align);
-    o.setTextDirection(Qt::RightToLeft);
+    o.setTextDirection(item.text.startsWith(QChar(0x200E)) ? Qt::LeftToRight : Qt::RightToLeft);
     o.setWrapMode(item.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
     if (item.wrap) {
         paintParagraph(item, font(), o);
@@ -506,7 +508,7 @@ std::shared_ptr<ReportPainter::Shaped> ReportPainter::shapedText(const ReportIte
     shaped = std::make_shared<Shaped>();
     const QFont f = reportFont(item);
     QTextOption o(item.align);
-    o.setTextDirection(Qt::RightToLeft);
+    o.setTextDirection(text.startsWith(QChar(0x200E)) ? Qt::LeftToRight : Qt::RightToLeft);
     o.setWrapMode(QTextOption::NoWrap);
     auto shape = [&](const QString& t) {
         auto layout = std::make_unique<QTextLayout>(t, f);

@@ -225,6 +225,8 @@ private slots:
             const QString path = preview->pdfPath();
             const QString text = pdfFileText(path);
             QVERIFY2(text.contains("کلینیک مهر") && text.contains("آزادی"), qPrintable(text));
+            // the footer's label reads as a Persian label: the word, then its colon at the left
+            QVERIFY2(text.contains("آدرس:") && !text.contains(":آدرس"), qPrintable(text));
             const QStringList lines = text.split('\n');
             auto lineOf = [&](const QString& code) {
                 for (int i = 0; i < lines.size(); ++i)
