@@ -4,6 +4,7 @@
 #include "exporter.h"
 #include "history.h"
 #include "persian.h"
+#include "rownumberheader.h"
 #include "serverconnection.h"
 #include "theme.h"
 #include "ui.h"
@@ -149,6 +150,10 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     auto* gridLayout = new QVBoxLayout(gridBox);
     m_grid = new QTableView(gridBox);
     m_grid->setObjectName(QStringLiteral("DataGrid1"));
+    auto* rowNumbers = new RowNumberHeader(m_grid);
+    rowNumbers->setSectionsClickable(true); // as the grid's own header
+    rowNumbers->setHighlightSections(true);
+    m_grid->setVerticalHeader(rowNumbers);
     m_model = new SubjectGridModel(m_listView.get(), this);
     m_grid->setModel(m_model);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -241,8 +246,8 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     connect(remove, &QPushButton::clicked, this, &FrmCode::deleteSubject);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
 
+    // The list's view has just found its first row, as every view does when it is opened.
     shell::placeAt(this, 2340, 765);
-    m_listView->refresh();
     for (QComboBox* list : {m_first, m_last})
         static_cast<NameList*>(list)->fill = [this] { fillNameLists(); };
     rebind();
