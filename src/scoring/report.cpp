@@ -304,6 +304,8 @@ void ReportPainter::paintPage(const QVector<ReportItem>& items)
     p.scale(m_scale, m_scale);
     const QPen rulePen(QColor(60, 60, 60), 12);
     for (const ReportItem& item : items) {
+        if (item.kind != ReportItem::Text)
+            flushRuns(); // what is painted keeps the layout's order
         switch (item.kind) {
         case ReportItem::Fill:
             p.fillRect(item.rect, item.color);
@@ -321,7 +323,40 @@ void ReportPainter::paintPage(const QVector<ReportItem>& items)
             break;
         }
     }
+    flushRuns();
     p.restore();
+}
+
+// A PDF engine writes each run of glyphs with its own text object, colour and font set
+// anew. The cells between two rules are drawn as one run per font and colour instead: the
+// same glyphs at the same places, a few text objects a row instead of one a cell.
+void ReportPainter::queueRun(const QGlyphRun& run, const QPointF& origin, const QColor& color)
+{
+    const QRawFont font = run.rawFont();
+    auto same = std::find_if(m_pending.begin(), m_pending.end(),
+                             [&](const PendingRun& r) { return r.color == color && r.font == font; });
+    if (same == m_pending.end()) {
+        m_pending.append({font, color, {}, {}});
+        same = m_pending.end() - 1;
+    }
+    same->glyphs += run.glyphIndexes();
+    for (const QPointF& at : run.positions())
+        same->positions << at + origin;
+}
+
+void ReportPainter::flushRuns()
+{
+    QPainter& p = *m_painter;
+    for (const PendingRun& pending : std::as_const(m_pending)) {
+        if (p.pen().color() != pending.color || p.pen().widthF() != 1)
+            p.setPen(QPen(pending.color));
+        QGlyphRun run;
+        run.setRawFont(pending.font);
+        run.setGlyphIndexes(pending.glyphs);
+        run.setPositions(pending.positions);
+        p.drawGlyphRun(QPointF(0, 0), run);
+    }
+    m_pending.clear();
 }
 
 // Row numbers and codes are mostly different on every row, so shaping each would cost a
@@ -388,7 +423,7 @@ bool ReportPainter::paintNumber(const ReportItem& item, const Digits& d)
     run.setRawFont(d.font);
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
-    m_painter->drawGlyphRun(QPointF(0, 0), run);
+    queueRun(run, QPointF(0, 0), item.color);
     return true;
 }
 
@@ -428,7 +463,7 @@ bool ReportPainter::paintCutNumber(const ReportItem& item, const Digits& d)
         glyphs[places.at(i).run][places.at(i).glyph] = d.glyph[item.text.at(first + i).unicode() - d.zero];
     for (int r = 0; r < runs.size(); ++r) {
         runs[r].setGlyphIndexes(glyphs.at(r));
-        m_painter->drawGlyphRun(item.rect.topLeft(), runs.at(r));
+        queueRun(runs.at(r), item.rect.topLeft(), item.color);
     }
     return true;
 }
@@ -470,9 +505,6 @@ void ReportPainter::paintText(const ReportItem& item)
 {
     if (item.text.isEmpty())
         return;
-    QPainter& p = *m_painter;
-    if (p.pen().color() != item.color || p.pen().widthF() != 1)
-        p.setPen(QPen(item.color));
     auto font = [&] { return reportFont(item); };
     // Every block is a right-to-left paragraph, whatever letter it starts with, but one that
     // opens with a left-to-right mark asks for its own order (a label such as ":آدرس").
@@ -480,6 +512,10 @@ void ReportPainter::paintText(const ReportItem& item)
     o.setTextDirection(item.text.startsWith(QChar(0x200E)) ? Qt::LeftToRight : Qt::RightToLeft);
     o.setWrapMode(item.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
     if (item.wrap) {
+        flushRuns();
+        QPainter& p = *m_painter;
+        if (p.pen().color() != item.color || p.pen().widthF() != 1)
+            p.setPen(QPen(item.color));
         paintParagraph(item, font(), o);
         return;
     }
@@ -488,7 +524,7 @@ void ReportPainter::paintText(const ReportItem& item)
             return;
     const std::shared_ptr<Shaped> shaped = shapedText(item, item.text);
     for (const QGlyphRun& run : shaped->runs)
-        p.drawGlyphRun(item.rect.topLeft(), run);
+        queueRun(run, item.rect.topLeft(), item.color);
 }
 
 // One line of text in its box, shaped once for all the boxes of its size that show it; only

@@ -121,6 +121,15 @@ private:
     bool paintNumber(const ReportItem& item, const Digits& digits);
     bool paintCutNumber(const ReportItem& item, const Digits& digits);
     std::shared_ptr<Shaped> shapedText(const ReportItem& item, const QString& text);
+    void queueRun(const QGlyphRun& run, const QPointF& origin, const QColor& color);
+    void flushRuns();
+    struct PendingRun {
+        QRawFont font;
+        QColor color;
+        QVector<quint32> glyphs;
+        QVector<QPointF> positions;
+    };
+    QVector<PendingRun> m_pending;
     std::unique_ptr<QPainter> m_painter;
     QPaintDevice* m_device;
     QHash<QString, std::shared_ptr<Shaped>> m_shaped;
