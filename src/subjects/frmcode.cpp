@@ -139,8 +139,7 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
 
     m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
     m_listView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
-    m_lookupView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
-    m_answerView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Answer"));
+    // The views a deletion works on are opened by the first deletion.
     // The theme goes on before the controls exist, so each is styled once as it is first
     // shown instead of again when the window's style sheet changes.
     settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
@@ -357,8 +356,10 @@ void FrmCode::refreshAll()
     m_flagged->setChecked(false);
     m_bookkeeping = false;
     m_listView->refresh();
-    m_lookupView->refresh();
-    m_answerView->refresh();
+    if (m_lookupView)
+        m_lookupView->refresh();
+    if (m_answerView)
+        m_answerView->refresh();
     rebind();
 }
 
@@ -368,6 +369,10 @@ void FrmCode::deleteSubject()
     if (code.isEmpty()) {
         shell::showNotice(this, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"), 1000);
         return;
+    }
+    if (!m_lookupView) {
+        m_lookupView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
+        m_answerView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Answer"));
     }
     m_lookupView->filterByCode(code);
     if (m_lookupView->isEmpty()) {
