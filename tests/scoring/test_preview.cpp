@@ -9,7 +9,6 @@
 #include <QGraphicsView>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -39,9 +38,9 @@ QImage previewPage(const scoring::Report& report, const QSize& size)
     QImage page(size * 2, QImage::Format_RGB32);
     page.fill(Qt::magenta);
     QTimer::singleShot(0, [&page] {
-        QPrintPreviewDialog* dialog = nullptr;
+        scoring::SheetPreview* dialog = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible())
+            if (auto* d = qobject_cast<scoring::SheetPreview*>(w); d && d->isVisible())
                 dialog = d;
         QVERIFY(dialog);
         auto* view = dialog->findChild<QGraphicsView*>();
