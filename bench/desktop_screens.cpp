@@ -174,6 +174,8 @@ int main(int argc, char* argv[])
         shell::testing::queueAnswer(QStringLiteral("2"));
         k->selectSubject();
         shot("16-scoring");
+        shootModal("16b-scoring-progress");
+        k->findChild<QPushButton*>("CommandRavand")->click();
         k->findChild<QPushButton*>("Command5")->click();
         shot("17-scoring-help");
         k->findChild<QPushButton*>("Command7")->click();

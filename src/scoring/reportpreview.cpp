@@ -1,6 +1,5 @@
 #include "reportpreview.h"
 
-#include "boxframe.h"
 #include "persiantext.h"
 #include "ui.h"
 
@@ -197,7 +196,6 @@ void SheetPreview::resizeEvent(QResizeEvent* event)
 void SheetPreview::print()
 {
     QPrintDialog dialog(m_printer.get(), this);
-    shell::showNamesLeftToRight(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_view->print();

@@ -58,8 +58,7 @@ void fitTitle(QWidget* box)
 
 void showNamesLeftToRight(QWidget* dialog)
 {
-    // the file dialog's name box and the print dialog's output file
-    for (const char* name : {"fileNameEdit", "filename"})
+    for (const char* name : {"fileNameEdit"})
         if (auto* edit = dialog->findChild<QLineEdit*>(QString::fromLatin1(name))) {
             // A line edit takes its text's direction, whatever its layout direction; the
             // direction key is what sets it for good.
