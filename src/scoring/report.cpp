@@ -100,8 +100,10 @@ Report resultSheet(const SubjectDetails& details, const QString& total, const QS
     page << pictureItem(QRect(0, 0, r.width, r.height), artwork::pageFrame(QSize(840, 1170)).toImage());
     if (!logo.isNull())
         page << pictureItem(QRect(576, 291, 1253, 999), logo);
-    page << textItem(QRect(2080, 251, 2240, 720), QStringLiteral("پرسش نامه افسردگي دارول فرم کوتاه"), 8, true,
-                     Qt::AlignCenter, true);
+    // A title too wide for one line is set as "… دارول" over "فرم کوتاه", not with a word alone.
+    const QString title = QStringLiteral("پرسش نامه افسردگي دارول فرم کوتاه");
+    page << textItem(QRect(2080, 251, 2240, 720), title, 8, true, Qt::AlignCenter, true);
+    page.last().lineStarts = {int(title.indexOf(QStringLiteral("فرم")))};
     QVector<int> pairStarts;
     const QString line = detailsLine(details, &pairStarts);
     page << textItem(QRect(480, 1440, 5485, 1105), line, 6, false, Qt::AlignRight | Qt::AlignTop, true);

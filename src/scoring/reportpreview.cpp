@@ -43,7 +43,6 @@ SheetPreview::SheetPreview(const Report& report, QWidget* parent)
     setWindowTitle(report.title);
     setLayoutDirection(Qt::RightToLeft);
     setUpPage(*m_printer);
-    m_printer->setDocName(report.title);
     const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
     resize(qMin(820, screen.width() * 9 / 10), qMin(1000, screen.height() * 9 / 10));
 

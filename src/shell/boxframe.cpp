@@ -1,13 +1,20 @@
 #include "boxframe.h"
 
+#include "persiantext.h"
+#include "solar.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStyle>
 #include <QStyledItemDelegate>
+
+#include <cmath>
 
 namespace darvel::shell {
 
@@ -22,9 +29,23 @@ int titleWidth(const QWidget* box)
     return text + text / 5 + 120;
 }
 
-// Draws each cell's text as a left-to-right run inside the view's own order: a name keeps
-// its place at the right edge of a right-to-left list and reads as it is written.
-class LeftToRightNames final : public QStyledItemDelegate {
+QString persianSize(qint64 bytes)
+{
+    static const char* const units[] = {"بایت", "کیلوبایت", "مگابایت", "گیگابایت"};
+    int unit = 0;
+    double size = double(bytes);
+    while (size >= 1024 && unit < 3) {
+        size /= 1024;
+        ++unit;
+    }
+    return displayNumber(qint64(std::ceil(size))) + QLatin1Char(' ') + QString::fromUtf8(units[unit]);
+}
+
+// The file lists in the user's words and digits: names as left-to-right runs inside the
+// view's own order (a name keeps its place at the right edge of a right-to-left list and
+// reads as it is written), sizes and dates in the reader's digits, dates by the Solar Hijri
+// calendar. Only what is drawn changes; the model, and so every name chosen, stays as it is.
+class PersianFileList final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -32,11 +53,34 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (!option->text.isEmpty())
-            option->text = QChar(0x2066) + option->text + QChar(0x2069);
+        const auto* files = qobject_cast<const QFileSystemModel*>(index.model());
+        if (!files || option->text.isEmpty())
+            return;
+        option->text = fileListText(files->fileInfo(index), index.column(), option->text);
     }
 };
 } // namespace
+
+QString fileListText(const QFileInfo& info, int column, const QString& shown)
+{
+    switch (column) {
+    case 0:
+        return isolate(shown);
+    case 1:
+        return info.isFile() ? persianSize(info.size()) : shown;
+    case 2:
+        return info.isDir()              ? QStringLiteral("پوشه")
+               : info.suffix().isEmpty() ? QStringLiteral("پرونده")
+                                         : QStringLiteral("پرونده‌ی ") + isolate(info.suffix());
+    case 3:
+        if (const QDateTime changed = info.lastModified(); changed.isValid())
+            return isolate(displayDigits(calendar::SolarDate(changed, 0) + QLatin1Char(' ')
+                                         + changed.time().toString(QStringLiteral("HH:mm"))));
+        return shown;
+    default:
+        return shown;
+    }
+}
 
 void fitTitle(QWidget* box)
 {
@@ -69,7 +113,7 @@ void showNamesLeftToRight(QWidget* dialog)
     for (const char* name : {"listView", "treeView"})
         if (auto* view = dialog->findChild<QAbstractItemView*>(QString::fromLatin1(name));
             view && qstrcmp(view->itemDelegate()->metaObject()->className(), "QStyledItemDelegate") == 0)
-            view->setItemDelegate(new LeftToRightNames(view));
+            view->setItemDelegate(new PersianFileList(view));
 }
 
 } // namespace darvel::shell

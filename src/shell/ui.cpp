@@ -272,6 +272,11 @@ QString fileDialog(QWidget* owner, const QString& caption, const QString& start,
     if (converted)
         dialog.setOption(QFileDialog::HideNameFilterDetails);
     showNamesLeftToRight(&dialog);
+    // A skin colours the text of every widget for its own grounds but leaves the file lists'
+    // ground white; the lists keep the desktop's colours so their names read in every skin.
+    const QPalette desktop = QApplication::palette();
+    dialog.setStyleSheet(QStringLiteral("QTreeView, QListView { background: %1; color: %2; }")
+                             .arg(desktop.color(QPalette::Base).name(), desktop.color(QPalette::Text).name()));
     // wide enough for a folder's path and the columns beside the names
     if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
         const QRect free = screen->availableGeometry();

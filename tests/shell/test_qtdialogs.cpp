@@ -1,7 +1,10 @@
+#include "boxframe.h"
 #include "persian.h"
+#include "persiantext.h"
 #include "ui.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -97,6 +100,37 @@ private slots:
             shell::message(&owner, prompt, title);
         QCOMPARE(seenTitle, title);
         QVERIFY2(width >= neededWidth(title), qPrintable(QStringLiteral("%1 < %2").arg(width).arg(neededWidth(title))));
+    }
+
+    void fileListsReadInTheReadersWords_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("shown");
+        const QChar lri(0x2066), pdi(0x2069);
+        QTest::newRow("name read left to right") << "x.mdbB" << 0 << lri + QStringLiteral("x.mdbB") + pdi;
+        QTest::newRow("size in kilobytes") << "x.mdbB" << 1 << QStringLiteral("۵۲ کیلوبایت");
+        QTest::newRow("small size in bytes") << "notes" << 1 << QStringLiteral("۵۰۰ بایت");
+        QTest::newRow("backup type") << "x.mdbB" << 2 << QStringLiteral("پرونده‌ی ") + lri + "mdbB" + pdi;
+        QTest::newRow("file without a suffix") << "notes" << 2 << QStringLiteral("پرونده");
+        QTest::newRow("folder") << "Back" << 2 << QStringLiteral("پوشه");
+        QTest::newRow("date by the Solar Hijri calendar")
+            << "x.mdbB" << 3 << lri + QStringLiteral("۱۴۰۵/۰۱/۰۱ ۱۰:۰۵") + pdi;
+    }
+    void fileListsReadInTheReadersWords()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, column);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("Back");
+        for (const auto& [name, size] : {qMakePair(QString("x.mdbB"), 53248), qMakePair(QString("notes"), 500)}) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(size, 'a'));
+            f.setFileTime(QDateTime(QDate(2026, 3, 21), QTime(10, 5)), QFileDevice::FileModificationTime);
+        }
+        QCOMPARE(shell::fileListText(QFileInfo(dir.filePath(file)), column, file), shown);
     }
 
     // A proposed backup name reads left to right in the name box of a right-to-left dialog,
