@@ -185,6 +185,9 @@ int main(int argc, char* argv[])
             for (int i = 0; i < 4; ++i)
                 preview->findChild<QPushButton*>("SheetZoomIn")->click();
             shot("18a-preview-sheet-zoomed");
+            // the same sheet saved as PDF from the preview, to look at with pdftoppm
+            shell::testing::queueAnswer(g_out.filePath("18c-sheet" + g_suffix + ".pdf"));
+            preview->findChild<QPushButton*>("SheetSave")->click();
             QTimer::singleShot(600, [] {
                 shot("18b-print-dialog");
                 if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
