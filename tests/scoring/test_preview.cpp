@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -253,6 +254,12 @@ private slots:
         preview.findChild<QPushButton*>("SheetNext")->click();
         QCOMPARE(preview.pageText(), QStringLiteral("صفحه‌ی %1 از %2").arg(number(2), number(2)));
         QVERIFY(!preview.findChild<QPushButton*>("SheetNext")->isEnabled());
+        // the keyboard: minus zooms out, Esc closes
+        const int zoomed = percent();
+        QTest::keyClick(preview.view(), Qt::Key_Minus);
+        QVERIFY2(percent() < zoomed, qPrintable(preview.zoomText()));
+        QTest::keyClick(preview.view(), Qt::Key_Escape);
+        QVERIFY(!preview.isVisible());
         shell::setLatinDigits(false);
     }
 };
