@@ -41,9 +41,9 @@ QString persianSize(qint64 bytes)
     return displayNumber(qint64(std::ceil(size))) + QLatin1Char(' ') + QString::fromUtf8(units[unit]);
 }
 
-// The file lists in the user's words and digits: names as left-to-right runs inside the
-// view's own order (a name keeps its place at the right edge of a right-to-left list and
-// reads as it is written), sizes and dates in the reader's digits, dates by the Solar Hijri
+// The file lists in the user's words and digits: each name isolated in the direction of its
+// first letter (it keeps its place at the right edge of a right-to-left list and reads as it
+// is written), sizes and dates in the reader's digits, dates by the Solar Hijri
 // calendar. Only what is drawn changes; the model, and so every name chosen, stays as it is.
 class PersianFileList final : public QStyledItemDelegate {
 public:
@@ -65,7 +65,7 @@ QString fileListText(const QFileInfo& info, int column, const QString& shown)
 {
     switch (column) {
     case 0:
-        return isolate(shown);
+        return QChar(0x2068) + shown + QChar(0x2069); // in the direction of its first letter
     case 1:
         return info.isFile() ? persianSize(info.size()) : shown;
     case 2:
@@ -100,16 +100,20 @@ void fitTitle(QWidget* box)
         box->setMinimumWidth(width);
 }
 
-void showNamesLeftToRight(QWidget* dialog)
+void showNamesAsWritten(QWidget* dialog)
 {
-    for (const char* name : {"fileNameEdit"})
-        if (auto* edit = dialog->findChild<QLineEdit*>(QString::fromLatin1(name))) {
-            // A line edit takes its text's direction, whatever its layout direction; the
-            // direction key is what sets it for good.
-            edit->setLayoutDirection(Qt::LeftToRight);
-            QKeyEvent key(QEvent::KeyPress, Qt::Key_Direction_L, Qt::NoModifier);
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        // A line edit in a right-to-left dialog lays every text out right to left, which moves
+        // a path's leading slash to its end; each name or path takes the direction of its first
+        // letter instead. The direction key is what a line edit keeps for good.
+        const auto followText = [edit](const QString& text) {
+            QKeyEvent key(QEvent::KeyPress, text.isRightToLeft() ? Qt::Key_Direction_R : Qt::Key_Direction_L,
+                          Qt::NoModifier);
             QCoreApplication::sendEvent(edit, &key);
-        }
+        };
+        followText(edit->text());
+        QObject::connect(edit, &QLineEdit::textChanged, edit, followText);
+    }
     for (const char* name : {"listView", "treeView"})
         if (auto* view = dialog->findChild<QAbstractItemView*>(QString::fromLatin1(name));
             view && qstrcmp(view->itemDelegate()->metaObject()->className(), "QStyledItemDelegate") == 0)

@@ -271,7 +271,7 @@ QString fileDialog(QWidget* owner, const QString& caption, const QString& start,
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (converted)
         dialog.setOption(QFileDialog::HideNameFilterDetails);
-    showNamesLeftToRight(&dialog);
+    showNamesAsWritten(&dialog);
     // A skin colours the text of every widget for its own grounds but leaves the file lists'
     // ground white; the lists keep the desktop's colours so their names read in every skin.
     const QPalette desktop = QApplication::palette();

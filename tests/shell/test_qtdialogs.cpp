@@ -107,8 +107,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("shown");
-        const QChar lri(0x2066), pdi(0x2069);
-        QTest::newRow("name read left to right") << "x.mdbB" << 0 << lri + QStringLiteral("x.mdbB") + pdi;
+        const QChar lri(0x2066), fsi(0x2068), pdi(0x2069);
+        QTest::newRow("name read in its own direction") << "x.mdbB" << 0 << fsi + QStringLiteral("x.mdbB") + pdi;
         QTest::newRow("size in kilobytes") << "x.mdbB" << 1 << QStringLiteral("۵۲ کیلوبایت");
         QTest::newRow("small size in bytes") << "notes" << 1 << QStringLiteral("۵۰۰ بایت");
         QTest::newRow("backup type") << "x.mdbB" << 2 << QStringLiteral("پرونده‌ی ") + lri + "mdbB" + pdi;
@@ -133,12 +133,21 @@ private slots:
         QCOMPARE(shell::fileListText(QFileInfo(dir.filePath(file)), column, file), shown);
     }
 
-    // A proposed backup name reads left to right in the name box of a right-to-left dialog,
-    // and comes back exactly as proposed.
-    void fileDialogShowsTheNameLeftToRight()
+    // A proposed name reads in the direction of its first letter in the name box of a
+    // right-to-left dialog (a Latin name from the left edge, the Persian backup name from the
+    // right), and comes back exactly as proposed.
+    void fileDialogShowsTheNameAsWritten_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fromTheRight");
+        QTest::newRow("Persian backup name") << QStringLiteral("در تاريخ1405.9.27 ساعت)10.15).mdbB") << true;
+        QTest::newRow("Latin name") << QStringLiteral("clinic-backup.mdbB") << false;
+    }
+    void fileDialogShowsTheNameAsWritten()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, fromTheRight);
         QTemporaryDir dir;
-        const QString name = QStringLiteral("در تاريخ1405.9.27 ساعت)10.15).mdbB");
         QWidget owner;
         owner.setLayoutDirection(Qt::RightToLeft);
         QPair<int, int> ink{-1, -1};
@@ -161,7 +170,9 @@ private slots:
         const QString chosen = shell::saveFileName(&owner, QStringLiteral("Back up ...  Reastor"), dir.filePath(name),
                                                    QStringLiteral("Database Backup |*.mdbB"));
         QVERIFY(rightToLeft); // the dialog itself stays Persian and right to left
-        QVERIFY2(ink.first >= 0 && ink.first < boxWidth / 5,
+        const bool inkFromTheRight = ink.second > boxWidth * 4 / 5;
+        const bool inkFromTheLeft = ink.first >= 0 && ink.first < boxWidth / 5;
+        QVERIFY2(fromTheRight ? inkFromTheRight && !inkFromTheLeft : inkFromTheLeft && !inkFromTheRight,
                  qPrintable(QStringLiteral("ink %1…%2 of %3").arg(ink.first).arg(ink.second).arg(boxWidth)));
         QCOMPARE(QFileInfo(chosen).fileName(), name);
     }
