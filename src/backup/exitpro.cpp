@@ -39,10 +39,12 @@ exitpro::exitpro(QWidget* parent) : QWidget(parent)
     setStyleSheet(
         QStringLiteral("#exitpro { background: rgb(0, 192, 192); border: 1px solid #006060; }"
                        "#exitpro QLabel, #exitpro QCheckBox { background: transparent; color: #002828; }"
-                       "#exitpro QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #004848;"
+                       "#exitpro QCheckBox { padding: 1px 3px; border: 1px solid transparent; border-radius: 3px; }"
+                       "#exitpro QCheckBox:focus { border: 1px dashed #002828; }"
+                       "#exitpro QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid #004848;"
                        " border-radius: 3px; background: #f0ffff; }"
-                       "#exitpro QCheckBox::indicator:checked { background: #004848; background-clip: content;"
-                       " padding: 2px; }"));
+                       "#exitpro QCheckBox::indicator:checked { background: #004848;"
+                       " image: url(:/skins/tick-ffffff.svg); }"));
 
     auto* question = shell::label(this, QStringLiteral("Label1"),
                                   QStringLiteral("آيا براي خروج از برنامه اطمينان داريد"), {120, 300, 4560, 600});
