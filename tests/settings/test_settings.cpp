@@ -285,8 +285,9 @@ private slots:
                 if (w->panel(other)->isVisible())
                     QVERIFY2(!w->panel(other)->geometry().intersects(line->geometry()), other);
         }
-        QVERIFY(!w->findChild<QLabel*>("SkinLabel1")->geometry().intersects(
-            w->findChild<QLabel*>("SkinLabel9")->geometry()));
+        QVERIFY(!w->findChild<QLabel*>("SkinLabel1")
+                     ->geometry()
+                     .intersects(w->findChild<QLabel*>("SkinLabel9")->geometry()));
     }
 
     void choosingATheme_data()

@@ -45,8 +45,7 @@ private slots:
         QTest::newRow("title bar above the screen") << QRect(156, -9, 838, 640) << screen << QPoint(156, 0);
         QTest::newRow("under a top panel") << QRect(156, 13, 838, 640) << QRect(0, 27, 1280, 997) << QPoint(156, 27);
         QTest::newRow("off the left and bottom") << QRect(-20, 700, 838, 640) << screen << QPoint(0, 384);
-        QTest::newRow("taller than the area: title bar shows")
-            << QRect(156, 13, 838, 1100) << screen << QPoint(156, 0);
+        QTest::newRow("taller than the area: title bar shows") << QRect(156, 13, 838, 1100) << screen << QPoint(156, 0);
     }
     void aFrameIsKeptInsideTheFreeArea()
     {
