@@ -67,7 +67,10 @@ QFrame[panel="true"], QGroupBox {{
 }}
 QGroupBox {{ margin-top: 14px; padding-top: 6px; font-weight: bold; }}
 /* Qt mirrors a style sheet's left and right in a right-to-left window: "left" is the right edge. */
-QGroupBox::title {{ subcontrol-origin: margin; subcontrol-position: top left; padding: 0 8px; color: {header}; }}
+/* The title sits on the frame's top line, on the panel's colour, so the box's own background never hides
+   the lower half of its letters. */
+QGroupBox::title {{ subcontrol-origin: margin; subcontrol-position: top left; padding: 0 8px; color: {header};
+    background: {panel}; }}
 QPushButton {{
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom});
     color: {btext}; border: 1px solid {border}; border-radius: {radius}px; padding: 3px 8px;
@@ -97,7 +100,9 @@ QHeaderView::section {{ background: {btop}; color: {btext}; border: 1px solid {b
 QProgressBar {{ background: {field}; border: 1px solid {border}; border-radius: {fradius}px; text-align: center; color: {text}; }}
 QProgressBar::chunk {{ background: {bbottom}; }}
 QScrollBar:vertical {{ background: {panel}; width: 12px; }}
-QScrollBar::handle:vertical {{ background: {bbottom}; border-radius: 4px; min-height: 20px; }}
+QScrollBar::handle:vertical {{ background: {menu}; border: 1px solid {border}; border-radius: 5px; min-height: 20px;
+    margin: 1px; }}
+QScrollBar::handle:vertical:hover {{ background: {hover}; }}
 """
 
 ticks = set()
