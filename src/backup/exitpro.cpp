@@ -58,6 +58,20 @@ exitpro::exitpro(QWidget* parent) : QWidget(parent)
 
     m_check = shell::checkBox(this, QStringLiteral("Check1"), windowTitle(), {1200, 1080, 2400, 420});
     m_check->setLayoutDirection(Qt::RightToLeft);
+    {
+        // Centred under the question for the longer of the two texts it blinks between, so
+        // the box and its text stand where the eye expects them and do not jump.
+        ensurePolished();
+        m_check->ensurePolished();
+        int wide = 0;
+        for (const QString& text : {QStringLiteral(" تهيه نسخه پشتيبان"), QStringLiteral("پشتيبان گيري")}) {
+            m_check->setText(text);
+            wide = qMax(wide, m_check->sizeHint().width());
+        }
+        m_check->setText(windowTitle());
+        wide = qMin(wide + 4, width());
+        m_check->setGeometry((width() - wide) / 2, m_check->y(), wide, m_check->height());
+    }
 
     m_confirm = new shell::HoverButton(this, QStringLiteral("k1"), QStringLiteral("k2"), artwork::confirmButton(false),
                                        artwork::confirmButton(true));
