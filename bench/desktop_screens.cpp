@@ -15,6 +15,7 @@
 #include "frmskin.h"
 #include "frmtest.h"
 #include "frmupdate.h"
+#include "itembank.h"
 #include "persian.h"
 #include "progress.h"
 #include "report.h"
@@ -23,6 +24,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -80,7 +82,7 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     for (store::Db db : {store::Db::Main, store::Db::Flags, store::Db::Logo})
-        store::openDatabase(db, dir.path(), nullptr);
+        store::openDatabase(db, dir.path(), nullptr, questionnaire::qusRows());
     seedSubjects(3, nullptr);
     {
         QSqlQuery q(store::database(store::Db::Main));
@@ -111,6 +113,20 @@ int main(int argc, char* argv[])
     }
     main->command("Command9")->click();
     shot("04-settings");
+    {
+        // every check box ticked, the first with the keyboard focus
+        auto* flag = main->findChild<QCheckBox*>("Check1");
+        auto* digits = main->findChild<QCheckBox*>("CheckDigits");
+        const bool latinBefore = digits->isChecked();
+        flag->setChecked(true);
+        digits->setChecked(true);
+        flag->setFocus(Qt::TabFocusReason);
+        shot("04b-settings-ticked");
+        flag->setChecked(false);
+        digits->setFocus(Qt::TabFocusReason);
+        shot("04c-settings-focus");
+        digits->setChecked(latinBefore);
+    }
     main->findChild<QPushButton*>("Command67")->click();
     shot("05-clinic");
     main->command("Command9")->click();
@@ -219,6 +235,10 @@ int main(int argc, char* argv[])
         auto* exit = backup::exitpro::instance();
         exit->show();
         shot("21-exit");
+        auto* backupBox = exit->findChild<QCheckBox*>("Check1");
+        backupBox->setChecked(true);
+        backupBox->setFocus(Qt::TabFocusReason);
+        shot("21b-exit-ticked");
         exit->hide();
         backup::Frmbackup window;
         window.show();

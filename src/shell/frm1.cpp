@@ -87,14 +87,16 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
     // shown; the load step applies it again, which changes nothing then.
     settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
 
-    m_header = label(this, QStringLiteral("SkinLabel1"), QString(), {1800, 60, 7065, 540});
+    // The clinic name and the title line share the band above the panels: the highest
+    // panels open 780 twips from the top, and no panel may hide the title.
+    m_header = label(this, QStringLiteral("SkinLabel1"), QString(), {1800, 0, 7065, 450});
     m_header->setAlignment(Qt::AlignCenter);
     QFont hf = m_header->font();
     hf.setPointSize(16);
     hf.setBold(true);
     m_header->setFont(hf);
 
-    m_title = label(this, QStringLiteral("SkinLabel9"), QString(), {3300, 600, 4065, 420});
+    m_title = label(this, QStringLiteral("SkinLabel9"), QString(), {3300, 450, 4065, 330});
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setLayoutDirection(Qt::LeftToRight);
     QFont tf = m_title->font();

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -79,21 +80,88 @@ void focusFirstControl(QWidget* panel)
     }
 }
 
+QPoint keptInside(const QRect& frame, const QRect& free)
+{
+    return QPoint(qMax(free.left(), qMin(frame.left(), free.right() + 1 - frame.width())),
+                  qMax(free.top(), qMin(frame.top(), free.bottom() + 1 - frame.height())));
+}
+
+namespace {
+QScreen* screenOf(QWidget* window, const QPoint& at)
+{
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen;
+}
+
+// Before a window is shown its frame is a guess; the window manager tells the real one only
+// after it has framed the window (a taller title bar, a thicker border). Then the frame is
+// checked once more, and the filter goes: a window the user moves later is the user's.
+class FrameFit final : public QObject {
+public:
+    explicit FrameFit(QWidget* window) : QObject(window), m_window(window)
+    {
+        setObjectName(QStringLiteral("frameFit"));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+            // Give up on a window manager that never frames the window.
+            QTimer::singleShot(3000, this, &QObject::deleteLater);
+            [[fallthrough]];
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            if (!m_scheduled && m_window->isVisible() && m_window->frameGeometry() != m_window->geometry()) {
+                m_scheduled = true;
+                QTimer::singleShot(0, this, &FrameFit::fit);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        const QRect frame = m_window->frameGeometry();
+        if (QScreen* screen = screenOf(m_window, frame.topLeft())) {
+            const QPoint at = keptInside(frame, screen->availableGeometry());
+            if (at != frame.topLeft())
+                m_window->move(at);
+        }
+        deleteLater();
+    }
+
+    QWidget* m_window;
+    bool m_scheduled = false;
+};
+} // namespace
+
 void placeAt(QWidget* window, int left, int top)
 {
     QPoint at(twips(left), twips(top));
     if (window->isWindow()) {
         // A place given for a small screen at a small scale can fall off a real one: the
         // window is moved inside the screen's free area, title bar and all.
-        QScreen* screen = QGuiApplication::screenAt(at);
-        if (!screen)
-            screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRect free = screen->availableGeometry();
-            const QSize frame = window->isVisible() ? window->frameGeometry().size() : window->size() + QSize(8, 32);
-            at.setX(qMax(free.left(), qMin(at.x(), free.right() + 1 - frame.width())));
-            at.setY(qMax(free.top(), qMin(at.y(), free.bottom() + 1 - frame.height())));
+        if (QScreen* screen = screenOf(window, at)) {
+            const bool frameless = window->windowFlags().testFlag(Qt::FramelessWindowHint);
+            QSize frame = window->frameGeometry().size();
+            if (!window->isVisible())
+                frame = frameless ? window->size() : window->size() + QSize(8, 32);
+            at = keptInside(QRect(at, frame), screen->availableGeometry());
         }
+        if (!window->isVisible() && !window->windowFlags().testFlag(Qt::FramelessWindowHint)
+            && !window->findChild<QObject*>(QStringLiteral("frameFit"), Qt::FindDirectChildrenOnly))
+            new FrameFit(window);
     }
     window->move(at);
 }
