@@ -68,7 +68,8 @@ bool serverConnectionAlive(const QSqlDatabase& db)
     if (!db.isOpen() || !db.driver())
         return false;
     const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0)
+    // Qt names the handle's type after libpq's struct ("pg_conn*"), not its typedef.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         return true;
     PGconn* conn = *static_cast<PGconn* const*>(h.data());
     const StatusFunction status = connectionStatus();
