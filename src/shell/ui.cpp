@@ -1,5 +1,6 @@
 #include "ui.h"
 
+#include "boxframe.h"
 #include "persian.h"
 
 #include <QApplication>
@@ -156,6 +157,7 @@ void showNotice(QWidget* owner, const QString& text, int milliseconds)
     QMessageBox box(QMessageBox::NoIcon, caption, rightToLeftLines(isolatePaths(text)), QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("notice"));
     box.setLayoutDirection(Qt::RightToLeft);
+    fitTitle(&box);
     // The timer closes exactly the box it was armed for, so a late timer never
     // closes a box shown by someone else.
     QPointer<QMessageBox> armed(&box);
@@ -176,6 +178,7 @@ void message(QWidget* owner, const QString& text, const QString& title, Icon ico
     QMessageBox box(boxIcon(icon), title, rightToLeft ? rightToLeftLines(isolatePaths(text)) : isolatePaths(text),
                     QMessageBox::Ok, owner);
     box.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    fitTitle(&box);
     box.exec();
 }
 
@@ -189,6 +192,7 @@ bool askYesNo(QWidget* owner, const QString& text, const QString& title, Icon ic
     box.setLayoutDirection(Qt::RightToLeft);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("بله"));
     box.button(QMessageBox::No)->setText(QStringLiteral("خیر"));
+    fitTitle(&box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -203,6 +207,7 @@ QString inputBox(QWidget* owner, const QString& prompt, const QString& title, co
     dlg.setTextValue(initial);
     dlg.setOkButtonText(QStringLiteral("تأیید"));
     dlg.setCancelButtonText(QStringLiteral("انصراف"));
+    fitTitle(&dlg);
     return dlg.exec() == QDialog::Accepted ? dlg.textValue() : QString();
 }
 
@@ -223,6 +228,7 @@ std::optional<QString> passwordBox(QWidget* owner, const QString& prompt, const 
     dlg.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     dlg.setOkButtonText(QStringLiteral("تأیید"));
     dlg.setCancelButtonText(QStringLiteral("انصراف"));
+    fitTitle(&dlg);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.textValue();
@@ -267,6 +273,17 @@ QString fileDialog(QWidget* owner, const QString& caption, const QString& start,
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (converted)
         dialog.setOption(QFileDialog::HideNameFilterDetails);
+    showNamesLeftToRight(&dialog);
+    // A skin colours the text of every widget for its own grounds but leaves the file lists'
+    // ground white; the lists keep the desktop's colours so their names read in every skin.
+    const QPalette desktop = QApplication::palette();
+    dialog.setStyleSheet(QStringLiteral("QTreeView, QListView { background: %1; color: %2; }")
+                             .arg(desktop.color(QPalette::Base).name(), desktop.color(QPalette::Text).name()));
+    // wide enough for a folder's path and the columns beside the names
+    if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        dialog.resize(qMin(820, free.width() * 9 / 10), qMin(520, free.height() * 9 / 10));
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
