@@ -46,6 +46,7 @@ const MenuCommand menuCommands[] = {
 };
 
 const char* const panelNames[] = {"Frame10", "Frame1", "Frame6", "Frame8", "Frame9"};
+constexpr QSize decorationSize(twips(6000), twips(4800));
 } // namespace
 
 void Frm1::setHooks(MainWindowHooks hooks)
@@ -105,7 +106,7 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
     m_title->setFont(tf);
 
     auto* picture = label(this, QStringLiteral("Picture2"), QString(), {1500, 1250, 6000, 4800});
-    picture->setPixmap(artwork::decoration(QSize(twips(6000), twips(4800))));
+    picture->setPixmap(artwork::decoration(decorationSize));
 
     m_hint = label(this, QStringLiteral("SkinLabel2"), QString(), {0, 7740, 10665, 750});
     m_hint->setWordWrap(true);
@@ -375,6 +376,18 @@ void Frm1::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+MainWindowPreparation::MainWindowPreparation()
+{
+    artwork::prepareDecoration(decorationSize);
+    prepareFonts();
+}
+
+MainWindowPreparation::~MainWindowPreparation()
+{
+    artwork::dropPreparedDecoration();
+    waitForPreparedFonts();
 }
 
 Frm1* showMainWindow()

@@ -25,6 +25,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <future>
+
 namespace darvel::shell {
 
 namespace {
@@ -456,6 +458,34 @@ void installFonts()
         f.setFamily(family);
         QApplication::setFont(f);
     }
+}
+
+namespace {
+std::future<void>& fontPreparation()
+{
+    static std::future<void> f;
+    return f;
+}
+} // namespace
+
+void prepareFonts()
+{
+    if (fontPreparation().valid())
+        return;
+    // The font database is thread-safe; a QFont shared with the GUI thread is not, so the
+    // thread builds its own from the family and size.
+    const QString family = QApplication::font().family();
+    const int pointSize = QApplication::font().pointSize();
+    fontPreparation() = std::async(std::launch::async, [family, pointSize] {
+        QFont f(family, pointSize);
+        QFontMetrics(f).horizontalAdvance(QStringLiteral("Help"));
+    });
+}
+
+void waitForPreparedFonts()
+{
+    if (fontPreparation().valid())
+        fontPreparation().get();
 }
 
 namespace testing {
