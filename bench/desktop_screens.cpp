@@ -15,13 +15,16 @@
 #include "frmskin.h"
 #include "frmtest.h"
 #include "frmupdate.h"
+#include "itembank.h"
 #include "persian.h"
 #include "progress.h"
 #include "report.h"
 #include "seed.h"
 #include "ui.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -79,7 +82,7 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     for (store::Db db : {store::Db::Main, store::Db::Flags, store::Db::Logo})
-        store::openDatabase(db, dir.path(), nullptr);
+        store::openDatabase(db, dir.path(), nullptr, questionnaire::qusRows());
     seedSubjects(3, nullptr);
     {
         QSqlQuery q(store::database(store::Db::Main));
@@ -110,6 +113,20 @@ int main(int argc, char* argv[])
     }
     main->command("Command9")->click();
     shot("04-settings");
+    {
+        // every check box ticked, the first with the keyboard focus
+        auto* flag = main->findChild<QCheckBox*>("Check1");
+        auto* digits = main->findChild<QCheckBox*>("CheckDigits");
+        const bool latinBefore = digits->isChecked();
+        flag->setChecked(true);
+        digits->setChecked(true);
+        flag->setFocus(Qt::TabFocusReason);
+        shot("04b-settings-ticked");
+        flag->setChecked(false);
+        digits->setFocus(Qt::TabFocusReason);
+        shot("04c-settings-focus");
+        digits->setChecked(latinBefore);
+    }
     main->findChild<QPushButton*>("Command67")->click();
     shot("05-clinic");
     main->command("Command9")->click();
@@ -165,13 +182,35 @@ int main(int argc, char* argv[])
     {
         auto* k = new scoring::FrmkLID;
         k->show();
+        // the code prompt as it really opens
+        shell::testing::setScripted(false);
+        shootModal("16a-scoring-code-prompt");
+        k->findChild<QPushButton*>("Command1")->click();
+        shell::testing::setScripted(true);
         shell::testing::queueAnswer(QStringLiteral("2"));
         k->selectSubject();
         shot("16-scoring");
+        shootModal("16b-scoring-progress");
+        k->findChild<QPushButton*>("CommandRavand")->click();
         k->findChild<QPushButton*>("Command5")->click();
         shot("17-scoring-help");
         k->findChild<QPushButton*>("Command7")->click();
-        shootModal("18-preview-sheet");
+        shootModal("18-preview-sheet", [](QWidget* preview) {
+            // zoomed in on the details, then the print dialog as it opens from there
+            shot("18-preview-sheet-whole");
+            for (int i = 0; i < 4; ++i)
+                preview->findChild<QPushButton*>("SheetZoomIn")->click();
+            shot("18a-preview-sheet-zoomed");
+            // the same sheet saved as PDF from the preview, to look at with pdftoppm
+            shell::testing::queueAnswer(g_out.filePath("18c-sheet" + g_suffix + ".pdf"));
+            preview->findChild<QPushButton*>("SheetSave")->click();
+            QTimer::singleShot(600, [] {
+                shot("18b-print-dialog");
+                if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    d->reject();
+            });
+            preview->findChild<QPushButton*>("SheetPrint")->click();
+        });
         k->findChild<QPushButton*>("Command6")->click();
         // the table of all subjects opens beside the scoring window, as a PDF
         k->findChild<QPushButton*>("Command3")->click();
@@ -196,12 +235,30 @@ int main(int argc, char* argv[])
         auto* exit = backup::exitpro::instance();
         exit->show();
         shot("21-exit");
+        auto* backupBox = exit->findChild<QCheckBox*>("Check1");
+        backupBox->setChecked(true);
+        backupBox->setFocus(Qt::TabFocusReason);
+        shot("21b-exit-ticked");
         exit->hide();
         backup::Frmbackup window;
         window.show();
         shot("22-backup");
         window.findChild<QPushButton*>("Command3")->click();
         shot("23-backup-help");
+        window.findChild<QPushButton*>("Command2")->click();
+        // the two file dialogs as the buttons open them, with a backup already made
+        QDir().mkpath(dir.filePath("Back"));
+        QFile::copy(dir.filePath("DBDarvel/DBDarvel.mdb"),
+                    dir.filePath(QStringLiteral("Back/در تاريخ1405.9.27 ساعت)10.15).mdbB")));
+        shell::testing::setScripted(false);
+        shootModal("23a-backup-save-dialog");
+        window.findChild<QPushButton*>("b1")->click();
+        shootModal("23b-restore-open-dialog", [](QWidget* d) {
+            if (auto* list = d->findChild<QAbstractItemView*>("listView"))
+                list->setCurrentIndex(list->model()->index(0, 0, list->rootIndex()));
+        });
+        window.findChild<QPushButton*>("b2")->click();
+        shell::testing::setScripted(true);
     }
     {
         updater::Progress progress;
@@ -213,6 +270,10 @@ int main(int argc, char* argv[])
         logotool::Frmpicture tool;
         tool.show();
         shot("25-logotool");
+        shell::testing::setScripted(false);
+        shootModal("25a-logotool-open-dialog");
+        tool.findChild<QPushButton*>("cmdselectlogo")->click();
+        shell::testing::setScripted(true);
     }
     if (theme == QLatin1String("1")) {
         // Qt's own boxes, for real

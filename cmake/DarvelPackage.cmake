@@ -70,8 +70,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # files at run time (the SQLite driver, the SVG icon engine, the Persian translations of
 # its own dialogs). The font is carried inside the programs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6svg6, qt6-translations-l10n")
-# Qt's PostgreSQL driver, for the records on a clinic's server (darvel.ini [database]); libpq
-# itself comes with the programs' own dependencies.
+# Qt's PostgreSQL driver, for the records on a clinic's server (darvel.ini [database]); it
+# brings libpq, which the programs use through it rather than link.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, libqt6sql6-psql")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-calculator")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -20,6 +20,39 @@ PALETTES = {
     "Comander.skn": ("#0b0f0b", "#000000", "#b6f5b6", "#1d3b1d", "#0f240f", "#b6f5b6", "#2f5f2f", "#7dff7d", "#081208", "#0d180d", "#000000", "#3fa03f", 0),
 }
 
+
+def luminance(colour):
+    """Relative luminance of a #rrggbb colour, as the contrast ratio of WCAG defines it."""
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (int(colour[i:i + 2], 16) for i in (1, 3, 5))
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def tick_colours(p):
+    """A ticked box is filled with one of the skin's own strong colours and carries a tick
+    in another, so it reads as ticked at a glance; an empty box keeps the field colour."""
+    top, bottom, text, btop, bbottom, btext, hover, header, menu, panel, field, border, radius = p
+    grounds = (panel, field, top, bottom)
+    fill = next((c for c in (border, bbottom, header, text) if min(contrast(c, g) for g in grounds) >= 3.0), text)
+    candidates = (field, btext, text, "#ffffff", "#000000")
+    tick = next((c for c in candidates if contrast(c, fill) >= 4.5), max(candidates, key=lambda c: contrast(c, fill)))
+    return fill, tick.lower()
+
+
+# A tick drawn on a 16 x 16 box; Qt scales it to the indicator.
+TICK = """<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 16 16">
+<path d="M3.2 8.4 L6.6 11.6 L12.8 4.6" fill="none" stroke="{colour}" stroke-width="2.4"
+ stroke-linecap="round" stroke-linejoin="round"/>
+</svg>
+"""
+
 TEMPLATE = """/* Darvel skin {name}: a Qt style sheet applied to a whole window. */
 QWidget {{ color: {text}; }}
 QWidget[themed="true"], QDialog, QMainWindow {{
@@ -34,7 +67,10 @@ QFrame[panel="true"], QGroupBox {{
 }}
 QGroupBox {{ margin-top: 14px; padding-top: 6px; font-weight: bold; }}
 /* Qt mirrors a style sheet's left and right in a right-to-left window: "left" is the right edge. */
-QGroupBox::title {{ subcontrol-origin: margin; subcontrol-position: top left; padding: 0 8px; color: {header}; }}
+/* The title sits on the frame's top line, on the panel's colour, so the box's own background never hides
+   the lower half of its letters. */
+QGroupBox::title {{ subcontrol-origin: margin; subcontrol-position: top left; padding: 0 8px; color: {header};
+    background: {panel}; }}
 QPushButton {{
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom});
     color: {btext}; border: 1px solid {border}; border-radius: {radius}px; padding: 3px 8px;
@@ -50,26 +86,37 @@ QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox {{
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus {{ border: 2px solid {header}; }}
 QComboBox {{ combobox-popup: 0; }}
 QComboBox QAbstractItemView {{ background: {field}; color: {text}; selection-background-color: {hover}; }}
-QCheckBox, QRadioButton {{ background: transparent; color: {text}; }}
-QCheckBox::indicator, QRadioButton::indicator {{ width: 13px; height: 13px; border: 1px solid {text}; background: {field}; }}
+QCheckBox, QRadioButton {{ background: transparent; color: {text}; padding: 1px 3px; border: 1px solid transparent; border-radius: 3px; }}
+QCheckBox::indicator, QRadioButton::indicator {{ width: 14px; height: 14px; border: 2px solid {text}; background: {field}; }}
 QCheckBox::indicator {{ border-radius: 3px; }}
-QRadioButton::indicator {{ border-radius: 7px; }}
-QCheckBox::indicator:checked {{ background: {text}; background-clip: content; padding: 2px; }}
+QRadioButton::indicator {{ border-radius: 9px; }}
+QCheckBox::indicator:checked {{ background: {fill}; border-color: {fill}; image: url(:/skins/{tickfile}); }}
 QRadioButton::indicator:checked {{ background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 {text}, stop:0.5 {text}, stop:0.6 {field}); }}
-QCheckBox::indicator:hover, QRadioButton::indicator:hover {{ border-color: {hover}; }}
-QCheckBox:focus, QRadioButton:focus {{ border: 1px dashed {header}; border-radius: 3px; }}
+QCheckBox::indicator:unchecked:hover, QRadioButton::indicator:hover {{ border-color: {fill}; }}
+QCheckBox:focus, QRadioButton:focus {{ border: 1px dashed {header}; }}
 QTableView {{ background: {field}; color: {text}; gridline-color: {border}; alternate-background-color: {panel};
     selection-background-color: {hover}; selection-color: {btext}; }}
 QHeaderView::section {{ background: {btop}; color: {btext}; border: 1px solid {border}; padding: 3px; }}
 QProgressBar {{ background: {field}; border: 1px solid {border}; border-radius: {fradius}px; text-align: center; color: {text}; }}
 QProgressBar::chunk {{ background: {bbottom}; }}
 QScrollBar:vertical {{ background: {panel}; width: 12px; }}
-QScrollBar::handle:vertical {{ background: {bbottom}; border-radius: 4px; min-height: 20px; }}
+QScrollBar::handle:vertical {{ background: {menu}; border: 1px solid {border}; border-radius: 5px; min-height: 20px;
+    margin: 1px; }}
+QScrollBar::handle:vertical:hover {{ background: {hover}; }}
 """
 
+ticks = set()
 for name, p in PALETTES.items():
     top, bottom, text, btop, bbottom, btext, hover, header, menu, panel, field, border, radius = p
+    fill, tick = tick_colours(p)
+    tickfile = "tick-%s.svg" % tick[1:]
+    ticks.add(tick)
     with open(name, "w", encoding="utf-8") as f:
         f.write(TEMPLATE.format(name=name, top=top, bottom=bottom, text=text, btop=btop, bbottom=bbottom,
                                 btext=btext, hover=hover, header=header, menu=menu, panel=panel, field=field,
-                                border=border, radius=radius, fradius=min(radius, 6)))
+                                border=border, radius=radius, fradius=min(radius, 6), fill=fill, tickfile=tickfile))
+# The exit confirmation keeps its own teal look, with a white tick on dark teal.
+ticks.add("#ffffff")
+for tick in sorted(ticks):
+    with open("tick-%s.svg" % tick[1:], "w", encoding="utf-8") as f:
+        f.write(TICK.format(colour=tick))

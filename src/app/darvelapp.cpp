@@ -154,6 +154,7 @@ int runDarvel(int argc, char* argv[])
 
     QApplication application(argc, argv);
     shell::setUpApplication(QStringLiteral("Darvel"));
+    const shell::MainWindowPreparation preparation;
     QApplication::setQuitOnLastWindowClosed(false);
 
     const store::DataFolderChoice choice = store::resolveDataFolder(parsed.value(QStringLiteral("data")));

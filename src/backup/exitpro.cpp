@@ -39,10 +39,12 @@ exitpro::exitpro(QWidget* parent) : QWidget(parent)
     setStyleSheet(
         QStringLiteral("#exitpro { background: rgb(0, 192, 192); border: 1px solid #006060; }"
                        "#exitpro QLabel, #exitpro QCheckBox { background: transparent; color: #002828; }"
-                       "#exitpro QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #004848;"
+                       "#exitpro QCheckBox { padding: 1px 3px; border: 1px solid transparent; border-radius: 3px; }"
+                       "#exitpro QCheckBox:focus { border: 1px dashed #002828; }"
+                       "#exitpro QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid #004848;"
                        " border-radius: 3px; background: #f0ffff; }"
-                       "#exitpro QCheckBox::indicator:checked { background: #004848; background-clip: content;"
-                       " padding: 2px; }"));
+                       "#exitpro QCheckBox::indicator:checked { background: #004848;"
+                       " image: url(:/skins/tick-ffffff.svg); }"));
 
     auto* question = shell::label(this, QStringLiteral("Label1"),
                                   QStringLiteral("آيا براي خروج از برنامه اطمينان داريد"), {120, 300, 4560, 600});
@@ -56,6 +58,20 @@ exitpro::exitpro(QWidget* parent) : QWidget(parent)
 
     m_check = shell::checkBox(this, QStringLiteral("Check1"), windowTitle(), {1200, 1080, 2400, 420});
     m_check->setLayoutDirection(Qt::RightToLeft);
+    {
+        // Centred under the question for the longer of the two texts it blinks between, so
+        // the box and its text stand where the eye expects them and do not jump.
+        ensurePolished();
+        m_check->ensurePolished();
+        int wide = 0;
+        for (const QString& text : {QStringLiteral(" تهيه نسخه پشتيبان"), QStringLiteral("پشتيبان گيري")}) {
+            m_check->setText(text);
+            wide = qMax(wide, m_check->sizeHint().width());
+        }
+        m_check->setText(windowTitle());
+        wide = qMin(wide + 4, width());
+        m_check->setGeometry((width() - wide) / 2, m_check->y(), wide, m_check->height());
+    }
 
     m_confirm = new shell::HoverButton(this, QStringLiteral("k1"), QStringLiteral("k2"), artwork::confirmButton(false),
                                        artwork::confirmButton(true));

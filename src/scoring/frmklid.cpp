@@ -258,7 +258,7 @@ void FrmkLID::selectSubject()
     if (!ok) {
         t.rollback();
         m_detailsView->filterByCode(code);
-        shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
+        shell::message(this, error, QStringLiteral("خطا"), shell::Icon::Warning);
         return;
     }
     shell::showNotice(this, QStringLiteral("اطلاعات با موفقيت محاسبه و ذخيره شد"), 1000);

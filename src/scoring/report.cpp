@@ -63,33 +63,51 @@ ReportItem pictureItem(const QRect& r, const QImage& img)
 namespace {
 } // namespace
 
-QString detailsLine(const SubjectDetails& d)
+QString detailsLine(const SubjectDetails& d, QVector<int>* pairStarts)
 {
     const QString S = QStringLiteral(" "), G = QStringLiteral("    ");
     // Age, date and time in the reader's digits; the code as it was typed.
     const QString age = shell::displayDigits(d.age), date = shell::displayDigits(d.date),
                   time = shell::displayDigits(d.time);
-    return QStringLiteral("کد:") + S + d.code + G + QStringLiteral("نام:") + S + d.first + S + G
-           + QStringLiteral("نام خانوادگي:") + S + d.last + S + G + QStringLiteral("جنس:") + S + d.sex + S + G
-           + QStringLiteral("سن:") + S + age + S + G + QStringLiteral("وضعيت تاهل:") + S + d.marital + S + G
-           + QStringLiteral("ميزان تحصيلات:") + S + d.education + S + G + QStringLiteral("تاريخ:") + S + date + S + G
-           + QStringLiteral("ساعت:") + S + time;
+    const QString pairs[] = {
+        QStringLiteral("کد:") + S + d.code + G,
+        QStringLiteral("نام:") + S + d.first + S + G,
+        QStringLiteral("نام خانوادگي:") + S + d.last + S + G,
+        QStringLiteral("جنس:") + S + d.sex + S + G,
+        QStringLiteral("سن:") + S + age + S + G,
+        QStringLiteral("وضعيت تاهل:") + S + d.marital + S + G,
+        QStringLiteral("ميزان تحصيلات:") + S + d.education + S + G,
+        QStringLiteral("تاريخ:") + S + date + S + G,
+        QStringLiteral("ساعت:") + S + time,
+    };
+    QString line;
+    for (const QString& pair : pairs) {
+        if (pairStarts && !line.isEmpty())
+            *pairStarts << line.size();
+        line += pair;
+    }
+    return line;
 }
 
 Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence, const QString& address,
                    const QImage& logo)
 {
     Report r;
-    r.title = QStringLiteral("DataR1");
+    r.title = QStringLiteral("پرسش نامه افسردگي دارول فرم کوتاه");
     r.width = 6300;
     r.height = 8800;
     QVector<ReportItem> page;
     page << pictureItem(QRect(0, 0, r.width, r.height), artwork::pageFrame(QSize(840, 1170)).toImage());
     if (!logo.isNull())
         page << pictureItem(QRect(576, 291, 1253, 999), logo);
-    page << textItem(QRect(2080, 251, 2240, 720), QStringLiteral("پرسش نامه افسردگي دارول فرم کوتاه"), 8, true,
-                     Qt::AlignCenter, true);
-    page << textItem(QRect(480, 1440, 5485, 1105), detailsLine(details), 6, false, Qt::AlignRight | Qt::AlignTop, true);
+    // A title too wide for one line is set as "… دارول" over "فرم کوتاه", not with a word alone.
+    const QString title = QStringLiteral("پرسش نامه افسردگي دارول فرم کوتاه");
+    page << textItem(QRect(2080, 251, 2240, 720), title, 8, true, Qt::AlignCenter, true);
+    page.last().lineStarts = {int(title.indexOf(QStringLiteral("فرم")))};
+    QVector<int> pairStarts;
+    const QString line = detailsLine(details, &pairStarts);
+    page << textItem(QRect(480, 1440, 5485, 1105), line, 6, false, Qt::AlignRight | Qt::AlignTop, true);
+    page.last().lineStarts = pairStarts;
     page << textItem(QRect(4913, 2898, 942, 435), QStringLiteral("سطح نمره"), 7, true);
     page << textItem(QRect(3843, 2880, 1032, 465), shell::displayDigits(total), 11, true, Qt::AlignCenter);
     page << textItem(QRect(4536, 3807, 1296, 435), QStringLiteral("درجه افسردگي"), 7, true);
@@ -480,11 +498,36 @@ void ReportPainter::paintParagraph(const ReportItem& item, const QFont& font, co
     o.setAlignment(option.alignment() & Qt::AlignHorizontal_Mask);
     layout.setTextOption(o);
     qreal height = 0;
+    // A line holds as many whole pieces (between two permitted starts) as fit; a piece
+    // wider than the box alone is wrapped as usual.
+    const QFontMetricsF metrics(font, p.device());
+    auto fits = [&](int from, int to) {
+        return metrics.horizontalAdvance(item.text.mid(from, to - from).trimmed()) <= item.rect.width();
+    };
+    auto lineEnd = [&](int from) {
+        if (fits(from, int(item.text.size())))
+            return int(item.text.size());
+        int end = -1; // none: the first piece alone is too wide
+        for (int start : item.lineStarts) {
+            if (start <= from)
+                continue;
+            if (!fits(from, start))
+                break;
+            end = start;
+        }
+        return end;
+    };
+    int from = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(item.rect.width());
+        const int end = item.lineStarts.isEmpty() ? -1 : lineEnd(from);
+        if (end > from)
+            line.setNumColumns(end - from, item.rect.width());
+        else
+            line.setLineWidth(item.rect.width());
         line.setPosition(QPointF(0, height));
         height += line.height();
+        from = line.textStart() + line.textLength();
     }
     layout.endLayout();
     qreal top = item.rect.top();

@@ -34,6 +34,9 @@ struct ReportItem {
     bool wrap = false;
     QColor color = Qt::black;
     QImage picture;
+    // Where a wrapped text may begin a new line (offsets into the text, ascending); empty:
+    // at any break the language allows. A label is so kept on the line of its value.
+    QVector<int> lineStarts;
 };
 
 // The items a layout is made of.
@@ -56,7 +59,8 @@ struct SubjectDetails {
 };
 
 // The details line of the result sheet: "کد:" code, then each field after four spaces.
-QString detailsLine(const SubjectDetails& d);
+// *pairStarts, when given, gets the offset of each label after the first.
+QString detailsLine(const SubjectDetails& d, QVector<int>* pairStarts = nullptr);
 // The one-subject result sheet.
 Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence, const QString& address,
                    const QImage& logo);

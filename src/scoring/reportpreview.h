@@ -2,17 +2,58 @@
 
 #include "report.h"
 
+#include <QDialog>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QLabel;
+class QPrinter;
+class QPrintPreviewWidget;
+class QPushButton;
 class QWidget;
 
 namespace darvel::scoring {
 
 // Writes the report as a PDF file; the file appears whole or not at all.
 bool savePdf(const Report& report, const QString& path, QString* error = nullptr);
-// Shows the report in a print-preview window, from which it can be printed or saved as PDF.
+
+// The preview of a report of a page or a few (the result sheet): the pages as the printer
+// gets them, with the page number and the zoom in the reader's digits; printed through the
+// print dialog, or saved as PDF.
+class SheetPreview final : public QDialog {
+    Q_OBJECT
+public:
+    SheetPreview(const Report& report, QWidget* parent);
+    ~SheetPreview() override;
+
+    QPrintPreviewWidget* view() const { return m_view; }
+    QString pageText() const;
+    QString zoomText() const;
+
+    void print();
+    void savePdf();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showState();
+    void zoomBy(double factor);
+
+    Report m_report;
+    std::unique_ptr<QPrinter> m_printer;
+    QPrintPreviewWidget* m_view = nullptr;
+    QLabel* m_page = nullptr;
+    QLabel* m_zoom = nullptr;
+    QPushButton* m_previous = nullptr;
+    QPushButton* m_next = nullptr;
+};
+
+// Shows the report in the preview window, from which it can be printed or saved as PDF;
+// returns when the window has closed.
 void previewReport(const Report& report, QWidget* parent);
 
 namespace testing {

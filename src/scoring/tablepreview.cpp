@@ -1,5 +1,6 @@
 #include "tablepreview.h"
 
+#include "persiantext.h"
 #include "ui.h"
 
 #include <QCloseEvent>
@@ -42,7 +43,7 @@ void giveMemoryBack()
 ReportPreview::ReportPreview(const TableJob& job, QWidget* parent) : QDialog(parent), m_job(job)
 {
     setObjectName(QStringLiteral("ReportPreview"));
-    setWindowTitle(QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي"));
+    setWindowTitle(shell::displayDigits(QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي")));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     setLayoutDirection(Qt::RightToLeft);

@@ -82,7 +82,7 @@ private:
         m_digits->setObjectName(QStringLiteral("CheckDigits"));
         m_digits->setLayoutDirection(Qt::RightToLeft);
         m_digits->setChecked(shell::latinDigits());
-        setTwipsGeometry(m_digits, 240, 1560, 2460, 420);
+        setTwipsGeometry(m_digits, 120, 1560, 2580, 420);
         connect(m_digits, &QCheckBox::toggled, this, [this](bool latin) {
             shell::setLatinDigits(latin);
             if (!store::IniSettings::saveLatinDigits(QDir::currentPath(), latin))

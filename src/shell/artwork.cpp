@@ -8,6 +8,8 @@
 #include <QRadialGradient>
 #include <QTextOption>
 
+#include <future>
+
 namespace darvel::artwork {
 
 namespace {
@@ -60,11 +62,13 @@ QPixmap button(bool highlighted, bool confirm)
     p.drawText(QRectF(4, 0, 62, 35), Qt::AlignCenter, confirm ? QStringLiteral("تأیید") : QStringLiteral("انصراف"));
     return pm;
 }
-} // namespace
 
-QPixmap decoration(const QSize& size)
+// Drawn on a QImage, which another thread may paint, in the format a transparent pixmap keeps.
+QImage drawDecoration(const QSize& size, qreal dpr)
 {
-    QPixmap pm = canvas(size);
+    QImage pm(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(QPointF(0, 0), QSizeF(size));
@@ -94,7 +98,49 @@ QPixmap decoration(const QSize& size)
     p.setBrush(QColor(255, 255, 255, 110));
     p.setPen(Qt::NoPen);
     p.drawEllipse(c + QPointF(10 * s, -60 * s), 38 * s, 30 * s);
+    p.end();
     return pm;
+}
+
+struct PreparedDecoration {
+    QSize size;
+    qreal dpr = 0;
+    std::future<QImage> image;
+};
+
+PreparedDecoration& prepared()
+{
+    static PreparedDecoration d;
+    return d;
+}
+} // namespace
+
+void prepareDecoration(const QSize& size)
+{
+    PreparedDecoration& d = prepared();
+    if (d.image.valid())
+        return;
+    d.size = size;
+    d.dpr = density();
+    d.image = std::async(std::launch::async, drawDecoration, size, d.dpr);
+}
+
+void dropPreparedDecoration()
+{
+    PreparedDecoration& d = prepared();
+    if (d.image.valid())
+        d.image.get();
+}
+
+QPixmap decoration(const QSize& size)
+{
+    PreparedDecoration& d = prepared();
+    if (d.image.valid()) {
+        QImage image = d.image.get();
+        if (d.size == size && d.dpr == density())
+            return QPixmap::fromImage(std::move(image));
+    }
+    return QPixmap::fromImage(drawDecoration(size, density()));
 }
 
 QPixmap helpIcon()

@@ -8,6 +8,12 @@
 namespace darvel::artwork {
 
 QPixmap decoration(const QSize& size);
+// Begins drawing the decoration of that size on another thread; the next decoration() of that
+// size takes the picture from there. A start calls it before the slow steps the main window
+// waits for (the data folder, the databases), which the picture then no longer adds to.
+void prepareDecoration(const QSize& size);
+// Waits for a decoration begun and not taken, and lets it go.
+void dropPreparedDecoration();
 QPixmap helpIcon();
 QPixmap banner(const QSize& size, const QString& address);
 QPixmap aboutBackground(); // 562 × 478

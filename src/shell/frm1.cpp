@@ -46,6 +46,7 @@ const MenuCommand menuCommands[] = {
 };
 
 const char* const panelNames[] = {"Frame10", "Frame1", "Frame6", "Frame8", "Frame9"};
+constexpr QSize decorationSize(twips(6000), twips(4800));
 } // namespace
 
 void Frm1::setHooks(MainWindowHooks hooks)
@@ -87,14 +88,16 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
     // shown; the load step applies it again, which changes nothing then.
     settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
 
-    m_header = label(this, QStringLiteral("SkinLabel1"), QString(), {1800, 60, 7065, 540});
+    // The clinic name and the title line share the band above the panels: the highest
+    // panels open 780 twips from the top, and no panel may hide the title.
+    m_header = label(this, QStringLiteral("SkinLabel1"), QString(), {1800, 0, 7065, 450});
     m_header->setAlignment(Qt::AlignCenter);
     QFont hf = m_header->font();
     hf.setPointSize(16);
     hf.setBold(true);
     m_header->setFont(hf);
 
-    m_title = label(this, QStringLiteral("SkinLabel9"), QString(), {3300, 600, 4065, 420});
+    m_title = label(this, QStringLiteral("SkinLabel9"), QString(), {3300, 450, 4065, 330});
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setLayoutDirection(Qt::LeftToRight);
     QFont tf = m_title->font();
@@ -103,7 +106,7 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
     m_title->setFont(tf);
 
     auto* picture = label(this, QStringLiteral("Picture2"), QString(), {1500, 1250, 6000, 4800});
-    picture->setPixmap(artwork::decoration(QSize(twips(6000), twips(4800))));
+    picture->setPixmap(artwork::decoration(decorationSize));
 
     m_hint = label(this, QStringLiteral("SkinLabel2"), QString(), {0, 7740, 10665, 750});
     m_hint->setWordWrap(true);
@@ -373,6 +376,18 @@ void Frm1::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+MainWindowPreparation::MainWindowPreparation()
+{
+    artwork::prepareDecoration(decorationSize);
+    prepareFonts();
+}
+
+MainWindowPreparation::~MainWindowPreparation()
+{
+    artwork::dropPreparedDecoration();
+    waitForPreparedFonts();
 }
 
 Frm1* showMainWindow()

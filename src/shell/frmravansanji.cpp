@@ -46,8 +46,12 @@ Frmravansanji::Frmravansanji(QWidget* parent) : QDialog(parent)
     auto* outer = new QVBoxLayout(this);
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("panel"));
+    // The skins dress the main window's labels of the same names (the bold header, the hint
+    // strip's rule); here they are paragraphs like the others.
     panel->setStyleSheet(QStringLiteral("QFrame#panel { background: rgb(192, 192, 255); border-radius: 6px; }"
-                                        "QFrame#panel QLabel { color: #101040; background: transparent; }"));
+                                        "QFrame#panel QLabel { color: #101040; background: transparent; }"
+                                        "QFrame#panel QLabel#SkinLabel1 { font-weight: normal; }"
+                                        "QFrame#panel QLabel#SkinLabel2 { border: none; padding: 0; }"));
     outer->addWidget(panel);
     auto* col = new QVBoxLayout(panel);
     col->setSpacing(6);
@@ -124,6 +128,7 @@ Frmravansanji::Frmravansanji(QWidget* parent) : QDialog(parent)
     auto* exit = new QPushButton(QStringLiteral("خروج"), this);
     exit->setObjectName(QStringLiteral("Command1"));
     exit->setAutoDefault(false);
+    exit->setMinimumWidth(twips(1500));
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     outer->addWidget(exit, 0, Qt::AlignLeft);
 

@@ -1,11 +1,13 @@
 #include "ui.h"
 
+#include "boxframe.h"
 #include "persian.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,6 +24,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+
+#include <future>
 
 namespace darvel::shell {
 
@@ -78,21 +82,88 @@ void focusFirstControl(QWidget* panel)
     }
 }
 
+QPoint keptInside(const QRect& frame, const QRect& free)
+{
+    return QPoint(qMax(free.left(), qMin(frame.left(), free.right() + 1 - frame.width())),
+                  qMax(free.top(), qMin(frame.top(), free.bottom() + 1 - frame.height())));
+}
+
+namespace {
+QScreen* screenOf(QWidget* window, const QPoint& at)
+{
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen;
+}
+
+// Before a window is shown its frame is a guess; the window manager tells the real one only
+// after it has framed the window (a taller title bar, a thicker border). Then the frame is
+// checked once more, and the filter goes: a window the user moves later is the user's.
+class FrameFit final : public QObject {
+public:
+    explicit FrameFit(QWidget* window) : QObject(window), m_window(window)
+    {
+        setObjectName(QStringLiteral("frameFit"));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+            // Give up on a window manager that never frames the window.
+            QTimer::singleShot(3000, this, &QObject::deleteLater);
+            [[fallthrough]];
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            if (!m_scheduled && m_window->isVisible() && m_window->frameGeometry() != m_window->geometry()) {
+                m_scheduled = true;
+                QTimer::singleShot(0, this, &FrameFit::fit);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        const QRect frame = m_window->frameGeometry();
+        if (QScreen* screen = screenOf(m_window, frame.topLeft())) {
+            const QPoint at = keptInside(frame, screen->availableGeometry());
+            if (at != frame.topLeft())
+                m_window->move(at);
+        }
+        deleteLater();
+    }
+
+    QWidget* m_window;
+    bool m_scheduled = false;
+};
+} // namespace
+
 void placeAt(QWidget* window, int left, int top)
 {
     QPoint at(twips(left), twips(top));
     if (window->isWindow()) {
         // A place given for a small screen at a small scale can fall off a real one: the
         // window is moved inside the screen's free area, title bar and all.
-        QScreen* screen = QGuiApplication::screenAt(at);
-        if (!screen)
-            screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRect free = screen->availableGeometry();
-            const QSize frame = window->isVisible() ? window->frameGeometry().size() : window->size() + QSize(8, 32);
-            at.setX(qMax(free.left(), qMin(at.x(), free.right() + 1 - frame.width())));
-            at.setY(qMax(free.top(), qMin(at.y(), free.bottom() + 1 - frame.height())));
+        if (QScreen* screen = screenOf(window, at)) {
+            const bool frameless = window->windowFlags().testFlag(Qt::FramelessWindowHint);
+            QSize frame = window->frameGeometry().size();
+            if (!window->isVisible())
+                frame = frameless ? window->size() : window->size() + QSize(8, 32);
+            at = keptInside(QRect(at, frame), screen->availableGeometry());
         }
+        if (!window->isVisible() && !window->windowFlags().testFlag(Qt::FramelessWindowHint)
+            && !window->findChild<QObject*>(QStringLiteral("frameFit"), Qt::FindDirectChildrenOnly))
+            new FrameFit(window);
     }
     window->move(at);
 }
@@ -154,6 +225,7 @@ void showNotice(QWidget* owner, const QString& text, int milliseconds)
     QMessageBox box(QMessageBox::NoIcon, caption, rightToLeftLines(isolatePaths(text)), QMessageBox::Ok, owner);
     box.setObjectName(QStringLiteral("notice"));
     box.setLayoutDirection(Qt::RightToLeft);
+    fitTitle(&box);
     // The timer closes exactly the box it was armed for, so a late timer never
     // closes a box shown by someone else.
     QPointer<QMessageBox> armed(&box);
@@ -174,6 +246,7 @@ void message(QWidget* owner, const QString& text, const QString& title, Icon ico
     QMessageBox box(boxIcon(icon), title, rightToLeft ? rightToLeftLines(isolatePaths(text)) : isolatePaths(text),
                     QMessageBox::Ok, owner);
     box.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    fitTitle(&box);
     box.exec();
 }
 
@@ -187,6 +260,7 @@ bool askYesNo(QWidget* owner, const QString& text, const QString& title, Icon ic
     box.setLayoutDirection(Qt::RightToLeft);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("بله"));
     box.button(QMessageBox::No)->setText(QStringLiteral("خیر"));
+    fitTitle(&box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -201,6 +275,7 @@ QString inputBox(QWidget* owner, const QString& prompt, const QString& title, co
     dlg.setTextValue(initial);
     dlg.setOkButtonText(QStringLiteral("تأیید"));
     dlg.setCancelButtonText(QStringLiteral("انصراف"));
+    fitTitle(&dlg);
     return dlg.exec() == QDialog::Accepted ? dlg.textValue() : QString();
 }
 
@@ -221,6 +296,7 @@ std::optional<QString> passwordBox(QWidget* owner, const QString& prompt, const 
     dlg.setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     dlg.setOkButtonText(QStringLiteral("تأیید"));
     dlg.setCancelButtonText(QStringLiteral("انصراف"));
+    fitTitle(&dlg);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.textValue();
@@ -265,6 +341,17 @@ QString fileDialog(QWidget* owner, const QString& caption, const QString& start,
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (converted)
         dialog.setOption(QFileDialog::HideNameFilterDetails);
+    showNamesAsWritten(&dialog);
+    // A skin colours the text of every widget for its own grounds but leaves the file lists'
+    // ground white; the lists keep the desktop's colours so their names read in every skin.
+    const QPalette desktop = QApplication::palette();
+    dialog.setStyleSheet(QStringLiteral("QTreeView, QListView { background: %1; color: %2; }")
+                             .arg(desktop.color(QPalette::Base).name(), desktop.color(QPalette::Text).name()));
+    // wide enough for a folder's path and the columns beside the names
+    if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        dialog.resize(qMin(820, free.width() * 9 / 10), qMin(520, free.height() * 9 / 10));
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
@@ -371,6 +458,34 @@ void installFonts()
         f.setFamily(family);
         QApplication::setFont(f);
     }
+}
+
+namespace {
+std::future<void>& fontPreparation()
+{
+    static std::future<void> f;
+    return f;
+}
+} // namespace
+
+void prepareFonts()
+{
+    if (fontPreparation().valid())
+        return;
+    // The font database is thread-safe; a QFont shared with the GUI thread is not, so the
+    // thread builds its own from the family and size.
+    const QString family = QApplication::font().family();
+    const int pointSize = QApplication::font().pointSize();
+    fontPreparation() = std::async(std::launch::async, [family, pointSize] {
+        QFont f(family, pointSize);
+        QFontMetrics(f).horizontalAdvance(QStringLiteral("Help"));
+    });
+}
+
+void waitForPreparedFonts()
+{
+    if (fontPreparation().valid())
+        fontPreparation().get();
 }
 
 namespace testing {

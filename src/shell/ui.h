@@ -23,7 +23,12 @@ constexpr int twips(int value)
     return (value + 7) / 15;
 }
 QRect twipsRect(int left, int top, int width, int height);
+// Places a window by its twips, inside the screen's free area with its title bar and frame;
+// once the window manager has framed it, the real frame is checked again.
 void placeAt(QWidget* window, int left, int top);
+// Where a window's frame goes so that it lies inside the free area; a frame larger than the
+// area keeps its top-left corner (and so its title bar) on the screen.
+QPoint keptInside(const QRect& frame, const QRect& free);
 // Gives the keyboard focus to the first control of a panel just shown, so that what the
 // user types next lands in the panel and not in the button that opened it.
 void focusFirstControl(QWidget* panel);
@@ -88,6 +93,12 @@ void openAddress(const QString& address);
 
 // Loads the Persian font shipped with the program and makes it the application font.
 void installFonts();
+// Begins on another thread the font look-ups the first text drawn in the application font
+// makes: the list of the system's fonts and the fallback for the Latin letters the Persian font
+// lacks. Qt keeps both for every thread, so the first window finds them made.
+void prepareFonts();
+// Waits until the look-ups prepareFonts() began are done.
+void waitForPreparedFonts();
 
 namespace testing {
 struct Shown {

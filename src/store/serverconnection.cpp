@@ -1,5 +1,6 @@
 #include "serverconnection.h"
 
+#include <QLibrary>
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -13,6 +14,20 @@ TroubleHandler& handler()
 {
     static TroubleHandler h;
     return h;
+}
+
+// libpq is taken from Qt's PostgreSQL driver, which has loaded it whenever a connection is a
+// PGconn*; linking it into the program would load it, and the Kerberos, LDAP and TLS libraries
+// it needs, at every start, even for a clinic that keeps its records in its own files.
+using StatusFunction = ConnStatusType (*)(const PGconn*);
+
+StatusFunction connectionStatus()
+{
+    static const StatusFunction status = [] {
+        QLibrary pq(QStringLiteral("pq"), 5);
+        return reinterpret_cast<StatusFunction>(pq.resolve("PQstatus"));
+    }();
+    return status;
 }
 
 } // namespace
@@ -53,10 +68,12 @@ bool serverConnectionAlive(const QSqlDatabase& db)
     if (!db.isOpen() || !db.driver())
         return false;
     const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0)
+    // Qt names the handle's type after libpq's struct ("pg_conn*"), not its typedef.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         return true;
     PGconn* conn = *static_cast<PGconn* const*>(h.data());
-    return conn && PQstatus(conn) == CONNECTION_OK;
+    const StatusFunction status = connectionStatus();
+    return conn && (!status || status(conn) == CONNECTION_OK);
 }
 
 bool isSerializationFailure(const QSqlError& error)

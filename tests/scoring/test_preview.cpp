@@ -7,10 +7,14 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLabel>
+#include <QMap>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -33,15 +37,31 @@ QStringList pdfLines(const QString& path)
     return lines;
 }
 
+// The words of a PDF with the height of their line, as pdftotext finds them.
+QList<QPair<QString, double>> pdfWords(const QString& path)
+{
+    QProcess p;
+    p.start("pdftotext", {"-bbox", path, "-"});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    QList<QPair<QString, double>> words;
+    const QRegularExpression word("<word xMin=\"[^\"]*\" yMin=\"([^\"]*)\"[^>]*>([^<]*)</word>");
+    for (auto m = word.globalMatch(html); m.hasNext();) {
+        const auto match = m.next();
+        words << qMakePair(match.captured(2).normalized(QString::NormalizationForm_KC), match.captured(1).toDouble());
+    }
+    return words;
+}
+
 // The page the preview window shows, as its own view paints it.
 QImage previewPage(const scoring::Report& report, const QSize& size)
 {
     QImage page(size * 2, QImage::Format_RGB32);
     page.fill(Qt::magenta);
     QTimer::singleShot(0, [&page] {
-        QPrintPreviewDialog* dialog = nullptr;
+        scoring::SheetPreview* dialog = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible())
+            if (auto* d = qobject_cast<scoring::SheetPreview*>(w); d && d->isVisible())
                 dialog = d;
         QVERIFY(dialog);
         auto* view = dialog->findChild<QGraphicsView*>();
@@ -144,6 +164,103 @@ private slots:
         QVERIFY(!preview.isNull());
         const double difference = inkDifference(preview, pdf);
         QVERIFY2(difference < 0.05, qPrintable(QString::number(difference)));
+    }
+
+    // The details line wraps only where a label begins: no label ends a line whose value
+    // is on the next, on paper or in the preview (which share one layout).
+    void eachDetailLabelStaysWithItsValue_data()
+    {
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("as registered") << QStringList{"2",     "مریم",     "احمدی",      "مرد",     "34",
+                                                      "متأهل", "کارشناسی", "1405/09/27", "10:00:00"};
+        QTest::newRow("long education and names")
+            << QStringList{"118",
+                           "سیدمحمدرضا",
+                           "حسینی‌نژاد",
+                           "زن",
+                           "41",
+                           "مطلقه",
+                           "کارشناسی ارشد روان‌شناسی بالینی",
+                           "1405/1/3",
+                           "8:05:00"};
+    }
+    void eachDetailLabelStaysWithItsValue()
+    {
+        QFETCH(QStringList, values);
+        DataFolderFixture f;
+        const scoring::SubjectDetails d{values[0], values[1], values[2], values[3], values[4],
+                                        values[5], values[6], values[7], values[8]};
+        const scoring::Report sheet = scoring::resultSheet(d, "9", QStringLiteral(" افسردگي خفيف وجود دارد "), {}, {});
+        // the text itself is the details line, exactly
+        bool found = false;
+        for (const scoring::ReportItem& item : sheet.pages[0])
+            found = found || item.text == scoring::detailsLine(d);
+        QVERIFY(found);
+        QVERIFY(scoring::savePdf(sheet, f.file("sheet.pdf")));
+        // pdftotext gives the glyphs one by one, left to right: a line read backwards is its
+        // Persian text
+        QMap<int, QString> lines;
+        for (const auto& [glyph, y] : pdfWords(f.file("sheet.pdf")))
+            lines[qRound(y)].prepend(glyph);
+        auto lineOf = [&](const QString& text) {
+            QString wanted = text.normalized(QString::NormalizationForm_KC);
+            wanted.remove(' ').remove(QChar(0x200C));
+            for (auto l = lines.cbegin(); l != lines.cend(); ++l)
+                if (l.value().contains(wanted))
+                    return l.key();
+            return -1;
+        };
+        // each label with its value (the Persian ones: digits come out turned)
+        const QList<QPair<QString, QString>> pairs{{"نام:", values[1]},
+                                                   {"خانوادگي:", values[2]},
+                                                   {"جنس:", values[3]},
+                                                   {"تاهل:", values[5]},
+                                                   {"تحصيلات:", values[6]}};
+        for (const auto& [label, value] : pairs) {
+            const int labelAt = lineOf(label), valueAt = lineOf(value);
+            QVERIFY2(labelAt >= 0 && valueAt >= 0, qPrintable(label + ' ' + value));
+            QVERIFY2(labelAt == valueAt, qPrintable(QStringLiteral("%1 %2 / %3").arg(label).arg(labelAt).arg(valueAt)));
+        }
+        QVERIFY(lineOf("کد:") != lineOf("ساعت:")); // the line did wrap
+    }
+
+    void sheetPreviewReadsInTheReadersDigits_data()
+    {
+        QTest::addColumn<bool>("latin");
+        QTest::newRow("Persian digits") << false;
+        QTest::newRow("Latin digits") << true;
+    }
+    void sheetPreviewReadsInTheReadersDigits()
+    {
+        QFETCH(bool, latin);
+        shell::setLatinDigits(latin);
+        scoring::Report report =
+            scoring::resultSheet({"1", "مینا", "کاظمی", "زن", "34", "متأهل", "کارشناسی", "1405/09/27", "10:15:00"}, "9",
+                                 QStringLiteral(" افسردگي متوسط(بيشتر از خفيف) وجود دارد "), {}, {});
+        report.pages << report.pages.first(); // two pages, as with the history section
+        scoring::SheetPreview preview(report, nullptr);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QVERIFY2(!preview.windowTitle().contains(QRegularExpression("[A-Za-z]")), qPrintable(preview.windowTitle()));
+        auto number = [latin](int n) { return latin ? QString::number(n) : shell::displayNumber(n); };
+        QCOMPARE(preview.pageText(), QStringLiteral("صفحه‌ی %1 از %2").arg(number(1), number(2)));
+        const QRegularExpression zoom(latin ? "^[0-9]+%$" : "^[۰-۹]+\u066A$");
+        QTRY_VERIFY2(zoom.match(preview.zoomText()).hasMatch(), qPrintable(preview.zoomText()));
+        auto percent = [&] { return shell::asciiDigits(preview.zoomText()).chopped(1).toInt(); };
+        const int fitted = percent();
+        preview.findChild<QPushButton*>("SheetZoomIn")->click();
+        QVERIFY2(percent() > fitted, qPrintable(preview.zoomText()));
+        QVERIFY(zoom.match(preview.zoomText()).hasMatch());
+        preview.findChild<QPushButton*>("SheetNext")->click();
+        QCOMPARE(preview.pageText(), QStringLiteral("صفحه‌ی %1 از %2").arg(number(2), number(2)));
+        QVERIFY(!preview.findChild<QPushButton*>("SheetNext")->isEnabled());
+        // the keyboard: minus zooms out, Esc closes
+        const int zoomed = percent();
+        QTest::keyClick(preview.view(), Qt::Key_Minus);
+        QVERIFY2(percent() < zoomed, qPrintable(preview.zoomText()));
+        QTest::keyClick(preview.view(), Qt::Key_Escape);
+        QVERIFY(!preview.isVisible());
+        shell::setLatinDigits(false);
     }
 };
 

@@ -250,6 +250,46 @@ private slots:
         QVERIFY2(w->panel(panel)->isAncestorOf(focused), qPrintable(focused->objectName()));
     }
 
+    // The title line under the clinic name stays in sight whichever panel is open.
+    void noPanelHidesTheTitleLine_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("registration") << "Command1"
+                                      << "Frame10";
+        QTest::newRow("settings") << "Command9"
+                                  << "Frame8";
+        QTest::newRow("clinic") << "Command67"
+                                << "Frame9";
+        QTest::newRow("themes") << "Command68"
+                                << "Frame6";
+        QTest::newRow("item editor") << "Command66"
+                                     << "Frame1";
+    }
+    void noPanelHidesTheTitleLine()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, panel);
+        DataFolderFixture f;
+        f.exec("UPDATE Theme SET Name = 'کلینیک روان‌شناسی مهر'");
+        auto* w = openMain();
+        if (command != "Command9" && command != "Command1")
+            openSettings(w);
+        w->findChild<QPushButton*>(command)->click();
+        QVERIFY(w->panel(panel)->isVisible());
+        for (const char* name : {"SkinLabel9", "SkinLabel1"}) {
+            auto* line = w->findChild<QLabel*>(name);
+            // The whole line of text fits in its label, and no open panel lies over the label.
+            QVERIFY(line->fontMetrics().tightBoundingRect(line->text()).height() <= line->contentsRect().height());
+            for (const char* other : {"Frame10", "Frame1", "Frame6", "Frame8", "Frame9"})
+                if (w->panel(other)->isVisible())
+                    QVERIFY2(!w->panel(other)->geometry().intersects(line->geometry()), other);
+        }
+        QVERIFY(!w->findChild<QLabel*>("SkinLabel1")
+                     ->geometry()
+                     .intersects(w->findChild<QLabel*>("SkinLabel9")->geometry()));
+    }
+
     void choosingATheme_data()
     {
         QTest::addColumn<int>("key"); // 0: the confirm picture is clicked

@@ -3,10 +3,73 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QFrame>
+#include <QStyleOptionButton>
 #include <QTest>
 
+#include <cmath>
+
 using namespace darvel;
+
+namespace {
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The check box's indicator as a themed panel draws it, ticked or not.
+QImage indicator(const QString& sheet, bool checked)
+{
+    QWidget window;
+    window.setProperty("themed", true);
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.setStyleSheet(sheet);
+    auto* panel = new QFrame(&window);
+    panel->setProperty("panel", true);
+    panel->setGeometry(0, 0, 220, 44);
+    auto* box = new QCheckBox(QStringLiteral("آرم را نمايش مي دهد"), panel);
+    box->setGeometry(10, 10, 200, 24);
+    box->setChecked(checked);
+    window.resize(220, 44);
+    window.ensurePolished();
+    box->ensurePolished();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect r = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    return box->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QRgb mostCommon(const QImage& image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    return std::max_element(counts.cbegin(), counts.cend()).key();
+}
+
+// The share of the picture's pixels that pass the test, given a pixel's place.
+double shareOf(const QImage& image, const std::function<bool(int x, int y)>& test)
+{
+    int hits = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            hits += test(x, y) ? 1 : 0;
+    return double(hits) / (image.width() * image.height());
+}
+} // namespace
 
 class TestThemes : public QObject {
     Q_OBJECT
@@ -52,6 +115,39 @@ private slots:
         sheets.insert(settings::loadSkin("Comander.skn"));
         QCOMPARE(sheets.size(), 12);
         QVERIFY(!sheets.contains(QString()));
+    }
+
+    // A ticked box reads as ticked at a glance and an empty one as empty, in every skin.
+    void tickedAndEmptyBoxesArePlainlyApart_data()
+    {
+        QTest::addColumn<QString>("skin");
+        for (int n = 1; n <= 11; ++n)
+            QTest::newRow(qPrintable(settings::skinFileName(n))) << settings::skinFileName(n);
+        QTest::newRow("Comander.skn") << "Comander.skn";
+    }
+    void tickedAndEmptyBoxesArePlainlyApart()
+    {
+        QFETCH(QString, skin);
+        const QString sheet = settings::loadSkin(skin);
+        const QImage empty = indicator(sheet, false);
+        const QImage ticked = indicator(sheet, true);
+        QVERIFY(!empty.isNull() && empty.size() == ticked.size());
+        // The empty box: a light or dark inside within a border that stands out from it.
+        const QRgb inside = empty.pixel(empty.width() / 2, empty.height() / 2);
+        QVERIFY(shareOf(empty, [&](int x, int y) { return contrast(empty.pixel(x, y), inside) >= 3; }) > 0.15);
+        // The ticked box: most of it changes, and a tick stands out from its fill.
+        const double changed =
+            shareOf(empty, [&](int x, int y) { return contrast(empty.pixel(x, y), ticked.pixel(x, y)) >= 3; });
+        QVERIFY2(changed > 0.4, qPrintable(QString::number(changed)));
+        const QRgb fill = mostCommon(ticked);
+        QVERIFY2(contrast(fill, inside) >= 3, qPrintable(QString::number(contrast(fill, inside))));
+        const double tick = shareOf(ticked, [&](int x, int y) { return contrast(ticked.pixel(x, y), fill) >= 3; });
+        QVERIFY2(tick > 0.04 && tick < 0.6, qPrintable(QString::number(tick)));
+        // A tick is a stroke, not a square within the square: upside down it is another picture.
+        const QImage flipped = ticked.mirrored(false, true);
+        const double asymmetric =
+            shareOf(ticked, [&](int x, int y) { return contrast(ticked.pixel(x, y), flipped.pixel(x, y)) >= 3; });
+        QVERIFY2(asymmetric > 0.03, qPrintable(QString::number(asymmetric)));
     }
 
     void aSkinFileInTheDataFolderWins()

@@ -225,6 +225,26 @@ private slots:
         own.stop();
     }
 
+    // A live connection and one whose server went away, as libpq tells them apart.
+    void connectionLostWithItsServerIsSeenAsLost()
+    {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(PgServer::startPrivate(dir.filePath("pg"), &error), qPrintable(error));
+        PgServer own(dir.filePath("pg"));
+        DataFolderFixture folder(false);
+        own.configure(folder.path(), "postgres");
+        QVERIFY2(folder.open(&error), qPrintable(error));
+        const QSqlDatabase db = QSqlDatabase::database(store::connectionName(store::Db::Main), false);
+        QVERIFY(store::serverConnectionAlive(db));
+        QVERIFY(own.halt());
+        QSqlQuery q(db);
+        QVERIFY(!q.exec("SELECT 1"));
+        QVERIFY(!store::serverConnectionAlive(db));
+        store::closeAll();
+        own.stop();
+    }
+
     void unreachableServerIsNamedWithItsReason_data()
     {
         QTest::addColumn<QString>("how");

@@ -1,0 +1,123 @@
+#include "boxframe.h"
+
+#include "persiantext.h"
+#include "solar.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <cmath>
+
+namespace darvel::shell {
+
+namespace {
+// The window manager's title bar holds an icon and a button or two besides the title, in
+// a font that is often bolder than the program's.
+int titleWidth(const QWidget* box)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int text = QFontMetrics(font).horizontalAdvance(box->windowTitle());
+    return text + text / 5 + 120;
+}
+
+QString persianSize(qint64 bytes)
+{
+    static const char* const units[] = {"بایت", "کیلوبایت", "مگابایت", "گیگابایت"};
+    int unit = 0;
+    double size = double(bytes);
+    while (size >= 1024 && unit < 3) {
+        size /= 1024;
+        ++unit;
+    }
+    return displayNumber(qint64(std::ceil(size))) + QLatin1Char(' ') + QString::fromUtf8(units[unit]);
+}
+
+// The file lists in the user's words and digits: each name isolated in the direction of its
+// first letter (it keeps its place at the right edge of a right-to-left list and reads as it
+// is written), sizes and dates in the reader's digits, dates by the Solar Hijri
+// calendar. Only what is drawn changes; the model, and so every name chosen, stays as it is.
+class PersianFileList final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto* files = qobject_cast<const QFileSystemModel*>(index.model());
+        if (!files || option->text.isEmpty())
+            return;
+        option->text = fileListText(files->fileInfo(index), index.column(), option->text);
+    }
+};
+} // namespace
+
+QString fileListText(const QFileInfo& info, int column, const QString& shown)
+{
+    switch (column) {
+    case 0:
+        return QChar(0x2068) + shown + QChar(0x2069); // in the direction of its first letter
+    case 1:
+        return info.isFile() ? persianSize(info.size()) : shown;
+    case 2:
+        return info.isDir()              ? QStringLiteral("پوشه")
+               : info.suffix().isEmpty() ? QStringLiteral("پرونده")
+                                         : QStringLiteral("پرونده‌ی ") + isolate(info.suffix());
+    case 3:
+        if (const QDateTime changed = info.lastModified(); changed.isValid())
+            return isolate(displayDigits(calendar::SolarDate(changed, 0) + QLatin1Char(' ')
+                                         + changed.time().toString(QStringLiteral("HH:mm"))));
+        return shown;
+    default:
+        return shown;
+    }
+}
+
+void fitTitle(QWidget* box)
+{
+    const int width = titleWidth(box);
+    if (auto* message = qobject_cast<QMessageBox*>(box)) {
+        // A message box sizes itself to its text when shown; a spanning spacer makes its
+        // layout at least as wide as the title.
+        if (auto* grid = qobject_cast<QGridLayout*>(message->layout()))
+            grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                          grid->columnCount());
+        return;
+    }
+    // An input box keeps itself to its layout's size, which its text box sets.
+    if (auto* edit = box->findChild<QLineEdit*>())
+        edit->setMinimumWidth(width - 2 * box->style()->pixelMetric(QStyle::PM_LayoutLeftMargin));
+    else
+        box->setMinimumWidth(width);
+}
+
+void showNamesAsWritten(QWidget* dialog)
+{
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        // A line edit in a right-to-left dialog lays every text out right to left, which moves
+        // a path's leading slash to its end; each name or path takes the direction of its first
+        // letter instead. The direction key is what a line edit keeps for good.
+        const auto followText = [edit](const QString& text) {
+            QKeyEvent key(QEvent::KeyPress, text.isRightToLeft() ? Qt::Key_Direction_R : Qt::Key_Direction_L,
+                          Qt::NoModifier);
+            QCoreApplication::sendEvent(edit, &key);
+        };
+        followText(edit->text());
+        QObject::connect(edit, &QLineEdit::textChanged, edit, followText);
+    }
+    for (const char* name : {"listView", "treeView"})
+        if (auto* view = dialog->findChild<QAbstractItemView*>(QString::fromLatin1(name));
+            view && qstrcmp(view->itemDelegate()->metaObject()->className(), "QStyledItemDelegate") == 0)
+            view->setItemDelegate(new PersianFileList(view));
+}
+
+} // namespace darvel::shell

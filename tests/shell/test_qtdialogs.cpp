@@ -1,0 +1,182 @@
+#include "boxframe.h"
+#include "persian.h"
+#include "persiantext.h"
+#include "ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace darvel;
+
+namespace {
+// The width the window manager needs for a title: the text in a bold title font, its icon
+// and a button or two.
+int neededWidth(const QString& title)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + 90;
+}
+
+// The columns of a picture that carry ink, darker than its background.
+QPair<int, int> inkColumns(const QImage& image)
+{
+    const QRgb ground = image.pixel(image.width() / 2, 2);
+    int first = image.width(), last = -1;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+        for (int x = 4; x < image.width() - 4; ++x)
+            if (qGray(image.pixel(x, y)) < qGray(ground) - 80) {
+                first = qMin(first, x);
+                last = qMax(last, x);
+            }
+    return {first, last};
+}
+} // namespace
+
+// Qt's own boxes and dialogs as the user meets them: titles whole, file names readable.
+class TestQtDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        shell::installFonts();
+        shell::installConventions(qApp);
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+    }
+
+    void init()
+    {
+        shell::testing::clear();
+        shell::testing::setScripted(false);
+    }
+
+    void boxesShowTheirWholeTitle_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("scoring code") << "input"
+                                      << " Enter Number "
+                                      << " کد آزمودني را وارد کنيد";
+        QTest::newRow("test code") << "input"
+                                   << " Plese Insert Code "
+                                   << "Enter Code ";
+        QTest::newRow("backup password") << "password"
+                                         << "این فایل پشتیبان رمز دارد. رمز آن را وارد کنید:"
+                                         << "Darvel";
+        QTest::newRow("message with a long title")
+            << "message"
+            << "خطا"
+            << "رمز ورود به برنامه‌ی مرکز مشاوره و روان‌شناسی";
+    }
+    void boxesShowTheirWholeTitle()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, prompt);
+        QFETCH(QString, title);
+        QWidget owner;
+        int width = 0;
+        QString seenTitle;
+        QTimer::singleShot(200, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            seenTitle = box->windowTitle();
+            width = box->width();
+            if (auto* dialog = qobject_cast<QDialog*>(box))
+                dialog->reject();
+        });
+        if (kind == "input")
+            shell::inputBox(&owner, prompt, title);
+        else if (kind == "password")
+            shell::passwordBox(&owner, prompt, title);
+        else
+            shell::message(&owner, prompt, title);
+        QCOMPARE(seenTitle, title);
+        QVERIFY2(width >= neededWidth(title), qPrintable(QStringLiteral("%1 < %2").arg(width).arg(neededWidth(title))));
+    }
+
+    void fileListsReadInTheReadersWords_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("shown");
+        const QChar lri(0x2066), fsi(0x2068), pdi(0x2069);
+        QTest::newRow("name read in its own direction") << "x.mdbB" << 0 << fsi + QStringLiteral("x.mdbB") + pdi;
+        QTest::newRow("size in kilobytes") << "x.mdbB" << 1 << QStringLiteral("۵۲ کیلوبایت");
+        QTest::newRow("small size in bytes") << "notes" << 1 << QStringLiteral("۵۰۰ بایت");
+        QTest::newRow("backup type") << "x.mdbB" << 2 << QStringLiteral("پرونده‌ی ") + lri + "mdbB" + pdi;
+        QTest::newRow("file without a suffix") << "notes" << 2 << QStringLiteral("پرونده");
+        QTest::newRow("folder") << "Back" << 2 << QStringLiteral("پوشه");
+        QTest::newRow("date by the Solar Hijri calendar")
+            << "x.mdbB" << 3 << lri + QStringLiteral("۱۴۰۵/۰۱/۰۱ ۱۰:۰۵") + pdi;
+    }
+    void fileListsReadInTheReadersWords()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, column);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("Back");
+        for (const auto& [name, size] : {qMakePair(QString("x.mdbB"), 53248), qMakePair(QString("notes"), 500)}) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(size, 'a'));
+            f.setFileTime(QDateTime(QDate(2026, 3, 21), QTime(10, 5)), QFileDevice::FileModificationTime);
+        }
+        QCOMPARE(shell::fileListText(QFileInfo(dir.filePath(file)), column, file), shown);
+    }
+
+    // A proposed name reads in the direction of its first letter in the name box of a
+    // right-to-left dialog (a Latin name from the left edge, the Persian backup name from the
+    // right), and comes back exactly as proposed.
+    void fileDialogShowsTheNameAsWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fromTheRight");
+        QTest::newRow("Persian backup name") << QStringLiteral("در تاريخ1405.9.27 ساعت)10.15).mdbB") << true;
+        QTest::newRow("Latin name") << QStringLiteral("clinic-backup.mdbB") << false;
+    }
+    void fileDialogShowsTheNameAsWritten()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, fromTheRight);
+        QTemporaryDir dir;
+        QWidget owner;
+        owner.setLayoutDirection(Qt::RightToLeft);
+        QPair<int, int> ink{-1, -1};
+        int boxWidth = 0;
+        bool rightToLeft = false;
+        QTimer::singleShot(300, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            rightToLeft = dialog->layoutDirection() == Qt::RightToLeft;
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(edit);
+            QCOMPARE(edit->text(), name);
+            edit->deselect();
+            edit->setCursorPosition(0);
+            edit->clearFocus();
+            boxWidth = edit->width();
+            ink = inkColumns(edit->grab().toImage());
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        const QString chosen = shell::saveFileName(&owner, QStringLiteral("Back up ...  Reastor"), dir.filePath(name),
+                                                   QStringLiteral("Database Backup |*.mdbB"));
+        QVERIFY(rightToLeft); // the dialog itself stays Persian and right to left
+        const bool inkFromTheRight = ink.second > boxWidth * 4 / 5;
+        const bool inkFromTheLeft = ink.first >= 0 && ink.first < boxWidth / 5;
+        QVERIFY2(fromTheRight ? inkFromTheRight && !inkFromTheLeft : inkFromTheLeft && !inkFromTheRight,
+                 qPrintable(QStringLiteral("ink %1…%2 of %3").arg(ink.first).arg(ink.second).arg(boxWidth)));
+        QCOMPARE(QFileInfo(chosen).fileName(), name);
+    }
+};
+
+QTEST_MAIN(TestQtDialogs)
+#include "test_qtdialogs.moc"
