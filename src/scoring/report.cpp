@@ -273,6 +273,12 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
 }
 
 namespace {
+// The smallest size a text too wide for its box is set in: still readable on paper.
+int smallestSize(const ReportItem& item)
+{
+    return qMax(5, (item.pointSize * 6 + 9) / 10);
+}
+
 QFont reportFont(const ReportItem& item)
 {
     QFont f = QGuiApplication::font();
@@ -562,9 +568,20 @@ void ReportPainter::paintText(const ReportItem& item)
         paintParagraph(item, font(), o);
         return;
     }
-    if (const Digits* d = digitsFor(item, font))
-        if (paintNumber(item, *d) || paintCutNumber(item, *d))
+    if (const Digits* d = digitsFor(item, font)) {
+        if (paintNumber(item, *d))
             return;
+        // A large clinic's codes and row numbers are wider than their cells: they are set
+        // smaller until they fit, and cut short only when even the smallest size is too wide.
+        ReportItem smaller = item;
+        while (--smaller.pointSize >= smallestSize(item)) {
+            const Digits* s = digitsFor(smaller, [&] { return reportFont(smaller); });
+            if (s && paintNumber(smaller, *s))
+                return;
+        }
+        if (const Digits* again = digitsFor(item, font); again && paintCutNumber(item, *again))
+            return;
+    }
     const std::shared_ptr<Shaped> shaped = shapedText(item, item.text);
     for (const QGlyphRun& run : shaped->runs)
         queueRun(run, item.rect.topLeft(), item.color);
@@ -589,8 +606,8 @@ std::shared_ptr<ReportPainter::Shaped> ReportPainter::shapedText(const ReportIte
     QTextOption o(item.align);
     o.setTextDirection(text.startsWith(QChar(0x200E)) ? Qt::LeftToRight : Qt::RightToLeft);
     o.setWrapMode(QTextOption::NoWrap);
-    auto shape = [&](const QString& t) {
-        auto layout = std::make_unique<QTextLayout>(t, f);
+    auto shape = [&](const QString& t, const QFont& font) {
+        auto layout = std::make_unique<QTextLayout>(t, font);
         layout->setTextOption(o);
         layout->beginLayout();
         QTextLine l = layout->createLine();
@@ -599,9 +616,16 @@ std::shared_ptr<ReportPainter::Shaped> ReportPainter::shapedText(const ReportIte
         layout->endLayout();
         return layout;
     };
-    std::unique_ptr<QTextLayout> layout = shape(text);
-    if (layout->lineCount() == 1 && layout->lineAt(0).naturalTextWidth() > item.rect.width())
-        layout = shape(QFontMetrics(f).elidedText(text, Qt::ElideLeft, item.rect.width()));
+    std::unique_ptr<QTextLayout> layout = shape(text, f);
+    const auto tooWide = [&] {
+        return layout->lineCount() == 1 && layout->lineAt(0).naturalTextWidth() > item.rect.width();
+    };
+    // A text too wide for its box is set smaller until it fits; one that does not fit even at
+    // the smallest size is cut short at its own size.
+    for (ReportItem smaller = item; tooWide() && --smaller.pointSize >= smallestSize(item);)
+        layout = shape(text, reportFont(smaller));
+    if (tooWide())
+        layout = shape(QFontMetrics(f).elidedText(text, Qt::ElideLeft, item.rect.width()), f);
     if (layout->lineCount() == 1) {
         QTextLine l = layout->lineAt(0);
         double y = 0;

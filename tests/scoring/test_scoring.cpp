@@ -246,7 +246,8 @@ private slots:
         }
     }
 
-    // Numbers are set from glyphs shaped once for all rows; each row must still show its own.
+    // Numbers are set from glyphs shaped once for all rows; each row must still show its own,
+    // whole up to seven digits.
     void everyRowShowsItsOwnCode()
     {
         const QStringList codes{"7", "42", "4210", "4012", "81203", "81210", "5550001", "5559876", "123456789"};
@@ -262,13 +263,15 @@ private slots:
             for (const QString& l : lines)
                 if (l.contains(" A ") && QRegularExpression("\\s" + number + "\\s*$").match(l).hasMatch())
                     line = l;
-            // a code too wide for its cell keeps its last digits after an ellipsis
+            // a code wider than its cell is set smaller and printed whole; only one too wide
+            // even then keeps its last digits after an ellipsis
             const QRegularExpressionMatch shown =
                 QRegularExpression("\\s(\\.\\.\\.)?(\\d+)(\\.\\.\\.)?\\s+" + number).match(line);
             QVERIFY2(shown.hasMatch(), qPrintable(line));
             const QString digits = shown.captured(2);
             const bool cut = shown.hasCaptured(1) || shown.hasCaptured(3);
-            QVERIFY2(cut ? (digits.size() >= 2 && codes[row].endsWith(digits)) : digits == codes[row],
+            QVERIFY2(cut ? (codes[row].size() > 7 && digits.size() >= 2 && codes[row].endsWith(digits))
+                         : digits == codes[row],
                      qPrintable(codes[row] + " shown as " + line));
         }
     }
