@@ -1,4 +1,5 @@
 #include "persian.h"
+#include "qttranslation.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -71,7 +72,7 @@ void setPersianText(QLabel* label, const QString& text, Qt::Alignment vertical)
 
 bool installQtTranslation(QApplication* app)
 {
-    auto* translator = new QTranslator(app);
+    auto* translator = new PersianQtTranslator(app);
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (translator->load(QLocale(QLocale::Persian, QLocale::Iran), QStringLiteral("qtbase"), QStringLiteral("_"), dir)
         && QCoreApplication::installTranslator(translator))

@@ -1,14 +1,18 @@
 #include "boxframe.h"
 #include "persian.h"
 #include "persiantext.h"
+#include "qttranslation.h"
 #include "ui.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -100,6 +104,51 @@ private slots:
             shell::message(&owner, prompt, title);
         QCOMPARE(seenTitle, title);
         QVERIFY2(width >= neededWidth(title), qPrintable(QStringLiteral("%1 < %2").arg(width).arg(neededWidth(title))));
+    }
+
+    // Qt's translation marks a shortcut letter with '&', and the underline drawn under it breaks
+    // the letter's join with its neighbours; a Persian text loses the marker (a literal "&&" stays
+    // one '&') and its "Options >>" arrows point the way a right-to-left dialog grows.
+    void qtTranslationReadsJoined_data()
+    {
+        QTest::addColumn<QString>("translated");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("shortcut letter") << QStringLiteral("&ذخیره") << QStringLiteral("ذخیره");
+        QTest::newRow("shortcut inside a word")
+            << QStringLiteral("وی&ژگی‌ها") << QStringLiteral("ویژگی‌ها");
+        QTest::newRow("literal ampersand") << QStringLiteral("چاپ && ذخیره") << QStringLiteral("چاپ & ذخیره");
+        QTest::newRow("entity kept") << QStringLiteral("<b>پرونده&nbsp;خروجی</b>")
+                                     << QStringLiteral("<b>پرونده&nbsp;خروجی</b>");
+        QTest::newRow("more options") << QStringLiteral("&تنظیمات >>") << QStringLiteral("تنظیمات <<");
+        QTest::newRow("fewer options") << QStringLiteral("&تنظیمات <<") << QStringLiteral("تنظیمات >>");
+        QTest::newRow("Latin text untouched") << QStringLiteral("&Options >>") << QStringLiteral("&Options >>");
+    }
+    void qtTranslationReadsJoined()
+    {
+        QFETCH(QString, translated);
+        QFETCH(QString, shown);
+        QCOMPARE(shell::readableTranslation(translated), shown);
+    }
+
+    void qtFileDialogButtonsReadJoined()
+    {
+        QTemporaryDir dir;
+        QWidget owner;
+        QString saveText, nameText;
+        QTimer::singleShot(300, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            if (auto* box = dialog->findChild<QDialogButtonBox*>("buttonBox"))
+                if (QPushButton* save = box->button(QDialogButtonBox::Save))
+                    saveText = save->text();
+            if (auto* label = dialog->findChild<QLabel*>("fileNameLabel"))
+                nameText = label->text();
+            dialog->reject();
+        });
+        shell::saveFileName(&owner, QStringLiteral("Back up ...  Reastor"), dir.filePath("x.mdbB"),
+                            QStringLiteral("Database Backup |*.mdbB"));
+        QCOMPARE(saveText, QStringLiteral("ذخیره"));
+        QCOMPARE(nameText, QStringLiteral("نام پرونده:"));
     }
 
     void fileListsReadInTheReadersWords_data()

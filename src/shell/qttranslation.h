@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QTranslator>
+
+namespace darvel::shell {
+
+// Qt's own Persian translation as a right-to-left reader should meet it. Qt underlines a
+// mnemonic letter by drawing it on its own, which breaks the join of a Persian letter with its
+// neighbours («ت‌نظیمات»), and its "Options >>" arrows point the left-to-right way; both are
+// mended in every translated text that carries Arabic-script letters.
+class PersianQtTranslator : public QTranslator {
+    Q_OBJECT
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
+                      int n = -1) const override;
+};
+
+// The text a Persian translation should show: single '&' mnemonic markers gone, a literal
+// "&&" kept as one '&', ">>" and "<<" swapped. Texts without Arabic-script letters are returned
+// unchanged, and so are HTML entities such as "&nbsp;".
+QString readableTranslation(const QString& text);
+
+} // namespace darvel::shell
