@@ -206,6 +206,12 @@ int main(int argc, char* argv[])
             preview->findChild<QPushButton*>("SheetSave")->click();
             QTimer::singleShot(600, [] {
                 shot("18b-print-dialog");
+                QWidget* dialog = QApplication::activeModalWidget();
+                // and with its options open
+                for (auto* b : dialog ? dialog->findChildren<QPushButton*>() : QList<QPushButton*>())
+                    if (b->text().contains(QLatin1String("<<")) || b->text().contains(QLatin1String(">>")))
+                        b->click();
+                shot("18d-print-dialog-options");
                 if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                     d->reject();
             });

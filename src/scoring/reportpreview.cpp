@@ -195,6 +195,7 @@ void SheetPreview::resizeEvent(QResizeEvent* event)
 void SheetPreview::print()
 {
     QPrintDialog dialog(m_printer.get(), this);
+    shell::giveRoom(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_view->print();

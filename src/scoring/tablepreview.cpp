@@ -249,6 +249,7 @@ void ReportPreview::print()
     m_printer->setFromTo(1, m_document->pageCount());
     QPrintDialog dialog(m_printer.get(), this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    shell::giveRoom(&dialog);
     if (dialog.exec() != QDialog::Accepted) {
         m_printer.reset();
         return;

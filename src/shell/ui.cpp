@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -372,6 +373,18 @@ QString saveFileName(QWidget* owner, const QString& caption, const QString& prop
     if (g_scripted)
         return nextAnswer().toString();
     return fileDialog(owner, caption, proposedPath, filter, true);
+}
+
+void giveRoom(QDialog* dialog)
+{
+    dialog->ensurePolished();
+    if (QLayout* layout = dialog->layout())
+        layout->activate();
+    const QSize hint = dialog->sizeHint();
+    int width = qMax(hint.width(), dialog->fontMetrics().averageCharWidth() * 75);
+    if (QScreen* screen = dialog->screen())
+        width = qMin(width, screen->availableGeometry().width() * 9 / 10);
+    dialog->resize(qMax(width, dialog->minimumSizeHint().width()), hint.height());
 }
 
 void endProgram()

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QCheckBox;
+class QDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -80,6 +81,9 @@ std::optional<QString> passwordBox(QWidget* owner, const QString& prompt, const 
 // about overwriting: the caller does.
 QString openFileName(QWidget* owner, const QString& caption, const QString& dir, const QString& filter);
 QString saveFileName(QWidget* owner, const QString& caption, const QString& proposedPath, const QString& filter);
+// Gives one of Qt's own dialogs (the print dialog) room for its Persian labels and boxes: Qt
+// sizes it to the least its layout allows, which crowds the printer's name and the output path.
+void giveRoom(QDialog* dialog);
 
 // Ends the program at once: no further window logic runs.
 void endProgram();

@@ -224,6 +224,51 @@ private slots:
         QVERIFY(lineOf("کد:") != lineOf("ساعت:")); // the line did wrap
     }
 
+    // Qt's print dialog, as it opens from the preview's print button, with its options shown
+    // too: every label and button reads whole, and the printer's and file's boxes have room.
+    void printDialogReadsWhole()
+    {
+        scoring::Report report =
+            scoring::resultSheet({"1", "مینا", "کاظمی", "زن", "34", "متأهل", "کارشناسی", "1405/09/27", "10:15:00"}, "9",
+                                 QStringLiteral(" افسردگي متوسط(بيشتر از خفيف) وجود دارد "), {}, {});
+        scoring::SheetPreview preview(report, nullptr);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QStringList cut;
+        int width = 0, roomy = 0;
+        const auto look = [&cut](QWidget* dialog) {
+            for (QWidget* w : dialog->findChildren<QWidget*>()) {
+                QString text;
+                if (auto* label = qobject_cast<QLabel*>(w))
+                    text = label->text();
+                else if (auto* button = qobject_cast<QPushButton*>(w))
+                    text = button->text();
+                else
+                    continue;
+                if (w->isVisible() && !text.isEmpty() && w->width() < w->sizeHint().width())
+                    cut << QStringLiteral("%1 (%2 < %3)").arg(text).arg(w->width()).arg(w->sizeHint().width());
+            }
+        };
+        QTimer::singleShot(400, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog && dialog != &preview);
+            look(dialog);
+            width = dialog->width();
+            roomy = dialog->fontMetrics().averageCharWidth() * 60;
+            for (auto* b : dialog->findChildren<QPushButton*>())
+                if (b->text().contains(QLatin1String("<<"))) {
+                    b->click();
+                    QApplication::processEvents();
+                    look(dialog);
+                }
+            if (auto* d = qobject_cast<QDialog*>(dialog))
+                d->reject();
+        });
+        preview.findChild<QPushButton*>("SheetPrint")->click();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        QVERIFY2(width >= roomy, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(roomy)));
+    }
+
     void sheetPreviewReadsInTheReadersDigits_data()
     {
         QTest::addColumn<bool>("latin");
