@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 
 #include <cmath>
@@ -45,6 +48,41 @@ QString persianSize(qint64 bytes)
 // first letter (it keeps its place at the right edge of a right-to-left list and reads as it
 // is written), sizes and dates in the reader's digits, dates by the Solar Hijri
 // calendar. Only what is drawn changes; the model, and so every name chosen, stays as it is.
+// The folder box of a file dialog shows a path; laid out right to left with the dialog, its
+// leading slash moves to its end. The box paints itself here, as Qt's own box does (the frame,
+// then the path shortened in its middle), with the path isolated so it reads in the direction
+// of its first letter while the box stays right to left. The path itself is left as it is.
+class IsolatedPathBox final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QComboBox*>(watched);
+        if (!box || event->type() != QEvent::Paint)
+            return QObject::eventFilter(watched, event);
+        QStylePainter painter(box);
+        painter.setPen(box->palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        option.frame = box->hasFrame();
+        option.iconSize = box->iconSize();
+        option.currentIcon = box->itemIcon(box->currentIndex());
+        option.subControls = QStyle::SC_All;
+        if (box->view() && box->view()->isVisible())
+            option.state |= QStyle::State_On;
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        const int room = field.width() - option.iconSize.width() - 4;
+        option.currentText =
+            QChar(0x2068) + option.fontMetrics.elidedText(box->currentText(), Qt::ElideMiddle, room) + QChar(0x2069);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        return true;
+    }
+};
+
 class PersianFileList final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -114,6 +152,8 @@ void showNamesAsWritten(QWidget* dialog)
         followText(edit->text());
         QObject::connect(edit, &QLineEdit::textChanged, edit, followText);
     }
+    if (auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo")))
+        lookIn->installEventFilter(new IsolatedPathBox(lookIn));
     for (const char* name : {"listView", "treeView"})
         if (auto* view = dialog->findChild<QAbstractItemView*>(QString::fromLatin1(name));
             view && qstrcmp(view->itemDelegate()->metaObject()->className(), "QStyledItemDelegate") == 0)

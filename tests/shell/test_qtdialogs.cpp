@@ -5,6 +5,7 @@
 #include "ui.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -12,9 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 using namespace darvel;
@@ -41,6 +45,36 @@ QPair<int, int> inkColumns(const QImage& image)
                 last = qMax(last, x);
             }
     return {first, last};
+}
+// Keeps the text a combo box hands its style to draw as its label.
+class LabelRecorder : public QProxyStyle {
+public:
+    mutable QString label;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_ComboBoxLabel)
+            if (const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option))
+                label = box->currentText;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+// Where a text's characters land when laid out in a right-to-left line: the x of each.
+QList<qreal> placesInRightToLeftLine(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(2000);
+    layout.endLayout();
+    QList<qreal> places;
+    for (int i = 0; i < text.size(); ++i)
+        places << line.cursorToX(i);
+    return places;
 }
 } // namespace
 
@@ -149,6 +183,48 @@ private slots:
                             QStringLiteral("Database Backup |*.mdbB"));
         QCOMPARE(saveText, QStringLiteral("ذخیره"));
         QCOMPARE(nameText, QStringLiteral("نام پرونده:"));
+    }
+
+    // The folder box shows the folder's path as it is written, its leading slash at the left,
+    // while the dialog stays right to left; the folder itself is untouched.
+    void lookInBoxShowsThePathAsWritten()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("data"));
+        const QString folder = QDir(dir.path()).absoluteFilePath("data");
+        QWidget owner;
+        owner.setLayoutDirection(Qt::RightToLeft);
+        LabelRecorder recorder;
+        QString drawn, shown, directory;
+        QFont font;
+        QTimer::singleShot(300, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* box = dialog->findChild<QComboBox*>("lookInCombo");
+            QVERIFY(box);
+            box->setStyle(&recorder);
+            box->repaint();
+            drawn = recorder.label;
+            shown = box->currentText();
+            font = box->font();
+            directory = dialog->directory().absolutePath();
+            box->setStyle(nullptr);
+            dialog->reject();
+        });
+        shell::openFileName(&owner, QStringLiteral("Reastor"), folder, QStringLiteral("Database Backup |*.mdbB"));
+        QCOMPARE(directory, folder);
+        QCOMPARE(shown, QDir::toNativeSeparators(folder));
+        QVERIFY2(drawn.contains(folder), qPrintable(drawn));
+        // In the line the box lays out, the cursor just after the leading slash stands left of
+        // every later cursor in the path: the path reads left to right from its slash.
+        const int slash = drawn.indexOf(folder);
+        const QList<qreal> places = placesInRightToLeftLine(drawn, font);
+        for (int i = slash + 2; i < slash + folder.size(); ++i)
+            QVERIFY2(places[slash + 1] < places[i],
+                     qPrintable(QStringLiteral("after the slash at %1, before '%2' at %3")
+                                    .arg(places[slash + 1])
+                                    .arg(drawn[i])
+                                    .arg(places[i])));
     }
 
     void fileListsReadInTheReadersWords_data()
