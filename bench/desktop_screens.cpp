@@ -281,8 +281,8 @@ int main(int argc, char* argv[])
         tool.findChild<QPushButton*>("cmdselectlogo")->click();
         shell::testing::setScripted(true);
     }
-    if (theme == QLatin1String("1")) {
-        // Qt's own boxes, for real
+    if (theme == QLatin1String("1") || theme == QLatin1String("7")) {
+        // Qt's own boxes, for real, in a light and a dark theme
         shell::testing::setScripted(false);
         auto* owner = shell::showMainWindow();
         shootModal("26-message");

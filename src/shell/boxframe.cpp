@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -48,6 +49,62 @@ QString persianSize(qint64 bytes)
 // first letter (it keeps its place at the right edge of a right-to-left list and reads as it
 // is written), sizes and dates in the reader's digits, dates by the Solar Hijri
 // calendar. Only what is drawn changes; the model, and so every name chosen, stays as it is.
+// Paints a right-to-left button's picture and text as one group in the middle of the button,
+// over the bevel its style (or skin) draws.
+class CentredButtonLabel final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || event->type() != QEvent::Paint || button->icon().isNull() || button->text().isEmpty()
+            || button->layoutDirection() != Qt::RightToLeft)
+            return QObject::eventFilter(watched, event);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.features = QStyleOptionButton::None;
+        if (button->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        if (button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (button->isDown())
+            option.state |= QStyle::State_Sunken;
+        else
+            option.state |= QStyle::State_Raised;
+        if (button->isChecked())
+            option.state |= QStyle::State_On;
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        QStylePainter painter(button);
+        painter.drawControl(QStyle::CE_PushButtonBevel, option);
+        const QRect area = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const bool enabled = button->isEnabled();
+        const QPixmap picture =
+            option.icon.pixmap(option.iconSize, button->devicePixelRatioF(), enabled ? QIcon::Normal : QIcon::Disabled);
+        const QSize pictureSize = picture.deviceIndependentSize().toSize();
+        const int spacing = 4;
+        const int textWidth = button->fontMetrics().horizontalAdvance(option.text);
+        const int groupWidth = qMin(area.width(), pictureSize.width() + spacing + textWidth);
+        const int right = area.right() - (area.width() - groupWidth) / 2;
+        const QRect pictureRect(right - pictureSize.width() + 1,
+                                area.top() + (area.height() - pictureSize.height()) / 2, pictureSize.width(),
+                                pictureSize.height());
+        painter.drawPixmap(pictureRect, picture);
+        const QRect textRect(area.left(), area.top(), pictureRect.left() - spacing - area.left(), area.height());
+        painter.drawItemText(textRect, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                             button->palette(), enabled, option.text, QPalette::ButtonText);
+        if (button->hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(button);
+            focus.rect = button->style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, button);
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
+        return true;
+    }
+};
+
 // The folder box of a file dialog shows a path; laid out right to left with the dialog, its
 // leading slash moves to its end. The box paints itself here, as Qt's own box does (the frame,
 // then the path shortened in its middle), with the path isolated so it reads in the direction
@@ -136,6 +193,17 @@ void fitTitle(QWidget* box)
         edit->setMinimumWidth(width - 2 * box->style()->pixelMetric(QStyle::PM_LayoutLeftMargin));
     else
         box->setMinimumWidth(width);
+}
+
+void padButtons(QWidget* box)
+{
+    auto* painter = new CentredButtonLabel(box);
+    for (QPushButton* button : box->findChildren<QPushButton*>()) {
+        button->installEventFilter(painter);
+        // room of about a letter's height on each side of the picture and text
+        const int room = button->fontMetrics().height();
+        button->setMinimumWidth(qMax(button->minimumWidth(), button->sizeHint().width() + room));
+    }
 }
 
 void showNamesAsWritten(QWidget* dialog)

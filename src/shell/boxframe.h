@@ -9,6 +9,10 @@ namespace darvel::shell {
 
 // Makes a message or input box wide enough for the window manager to show its whole title.
 void fitTitle(QWidget* box);
+// Gives a box's buttons room around their picture and text. Qt places the text of a right-to-left
+// button with a picture against the button's left edge when the button is wider than its
+// content; these buttons draw picture and text together in the middle, the picture at the right.
+void padButtons(QWidget* box);
 
 // Qt's file dialog shows every file name and path in the dialog's right-to-left order, which
 // scrambles a Latin name or a path ("/srv/clinic" reads "srv/clinic/"). The name box and the

@@ -227,6 +227,7 @@ void showNotice(QWidget* owner, const QString& text, int milliseconds)
     box.setObjectName(QStringLiteral("notice"));
     box.setLayoutDirection(Qt::RightToLeft);
     fitTitle(&box);
+    padButtons(&box);
     // The timer closes exactly the box it was armed for, so a late timer never
     // closes a box shown by someone else.
     QPointer<QMessageBox> armed(&box);
@@ -248,6 +249,7 @@ void message(QWidget* owner, const QString& text, const QString& title, Icon ico
                     QMessageBox::Ok, owner);
     box.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     fitTitle(&box);
+    padButtons(&box);
     box.exec();
 }
 
@@ -262,6 +264,7 @@ bool askYesNo(QWidget* owner, const QString& text, const QString& title, Icon ic
     box.button(QMessageBox::Yes)->setText(QStringLiteral("بله"));
     box.button(QMessageBox::No)->setText(QStringLiteral("خیر"));
     fitTitle(&box);
+    padButtons(&box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -277,6 +280,7 @@ QString inputBox(QWidget* owner, const QString& prompt, const QString& title, co
     dlg.setOkButtonText(QStringLiteral("تأیید"));
     dlg.setCancelButtonText(QStringLiteral("انصراف"));
     fitTitle(&dlg);
+    padButtons(&dlg);
     return dlg.exec() == QDialog::Accepted ? dlg.textValue() : QString();
 }
 
@@ -298,6 +302,7 @@ std::optional<QString> passwordBox(QWidget* owner, const QString& prompt, const 
     dlg.setOkButtonText(QStringLiteral("تأیید"));
     dlg.setCancelButtonText(QStringLiteral("انصراف"));
     fitTitle(&dlg);
+    padButtons(&dlg);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.textValue();

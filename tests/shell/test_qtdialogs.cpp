@@ -4,6 +4,7 @@
 #include "qttranslation.h"
 #include "ui.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -225,6 +226,35 @@ private slots:
                                     .arg(places[slash + 1])
                                     .arg(drawn[i])
                                     .arg(places[i])));
+    }
+
+    // A right-to-left button with a picture keeps its picture and text together in its middle:
+    // Qt alone puts the text against the button's left edge.
+    void messageButtonsHaveRoomAroundTheirText()
+    {
+        QWidget owner;
+        QPair<int, int> ink{-1, -1};
+        int width = 0;
+        QString text;
+        QTimer::singleShot(200, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            QVERIFY(ok);
+            text = ok->text();
+            if (ok->icon().isNull()) // a style without pictures on buttons centres the text itself
+                ok->setIcon(box->style()->standardIcon(QStyle::SP_DialogOkButton));
+            ok->clearFocus();
+            width = ok->width();
+            ink = inkColumns(ok->grab().toImage());
+            box->accept();
+        });
+        shell::message(&owner, QStringLiteral("در پوشه‌ی داده‌ها نمی‌توان نوشت."),
+                       QStringLiteral("Darvel"), shell::Icon::Error);
+        QVERIFY2(!text.contains('&'), qPrintable(text));
+        const int left = ink.first, right = width - 1 - ink.second;
+        QVERIFY2(ink.second > 0 && left >= 10 && right >= 10 && qAbs(left - right) <= 4,
+                 qPrintable(QStringLiteral("ink %1…%2 of %3").arg(ink.first).arg(ink.second).arg(width)));
     }
 
     void fileListsReadInTheReadersWords_data()
