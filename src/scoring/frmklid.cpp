@@ -126,7 +126,11 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     m_attention->setObjectName(QStringLiteral("LabelAttention"));
     m_attention->setText(record::attentionText());
     m_attention->setWordWrap(true);
-    m_attention->setStyleSheet(QStringLiteral("color: #d00000; font-weight: bold;"));
+    // Its own light box in the printed sheet's colours (contrast 5.5:1), whatever the theme: dark red on a
+    // dark theme's ground cannot be read.
+    m_attention->setStyleSheet(QStringLiteral("QLabel#LabelAttention { color: #be0000; background: #ffe4e4; "
+                                              "border: 1px solid #be0000; border-radius: 4px; padding: 2px 6px; "
+                                              "font-weight: bold; }"));
     setTwipsGeometry(m_attention, 600, 4230, 9300, 520);
     m_attention->hide();
 
