@@ -136,24 +136,27 @@ QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {{ height: 10px; su
 QScrollBar::sub-line:vertical {{ subcontrol-position: top; }}
 QScrollBar::add-line:vertical {{ subcontrol-position: bottom; }}
 QScrollBar::add-line:vertical:hover, QScrollBar::sub-line:vertical:hover {{ background: {hover}; }}
-QScrollBar::up-arrow:vertical {{ image: url(:/skins/{uparrow}); width: 7px; height: 7px; }}
-QScrollBar::down-arrow:vertical {{ image: url(:/skins/{downarrow}); width: 7px; height: 7px; }}
+QScrollBar::up-arrow:vertical {{ image: url(:/skins/{uparrow}); width: 9px; height: 9px; }}
+QScrollBar::down-arrow:vertical {{ image: url(:/skins/{downarrow}); width: 9px; height: 9px; }}
 QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {{ background: none; }}
-/* Styled boxes lose the platform's arrows: the spin box's buttons and the drop-down carry the skin's own. */
-QSpinBox::up-button, QSpinBox::down-button {{ subcontrol-origin: border; width: 16px; border: 1px solid {border};
+/* Styled boxes lose the platform's arrows: the spin box's buttons and the drop-down carry the skin's own.
+   They sit just inside the box's frame with the same radius on every corner, since Qt mirrors their place
+   in a right-to-left window but not a one-sided corner radius. */
+QSpinBox::up-button, QSpinBox::down-button {{ subcontrol-origin: border; width: 16px; margin: 1px;
+    border: 1px solid {border}; border-radius: {bradius}px;
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom}); }}
-QSpinBox::up-button {{ subcontrol-position: top right; border-top-right-radius: {fradius}px; }}
-QSpinBox::down-button {{ subcontrol-position: bottom right; border-bottom-right-radius: {fradius}px; }}
+QSpinBox::up-button {{ subcontrol-position: top right; }}
+QSpinBox::down-button {{ subcontrol-position: bottom right; }}
 QSpinBox::up-button:hover, QSpinBox::down-button:hover {{ background: {hover}; }}
-QSpinBox::up-arrow {{ image: url(:/skins/{uparrow}); width: 8px; height: 8px; }}
-QSpinBox::down-arrow {{ image: url(:/skins/{downarrow}); width: 8px; height: 8px; }}
+QSpinBox::up-arrow {{ image: url(:/skins/{uparrow}); width: 11px; height: 11px; }}
+QSpinBox::down-arrow {{ image: url(:/skins/{downarrow}); width: 11px; height: 11px; }}
 QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off {{ image: url(:/skins/{upmuted}); }}
 QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off {{ image: url(:/skins/{downmuted}); }}
-QComboBox::drop-down {{ subcontrol-origin: border; subcontrol-position: top right; width: 18px;
-    border: 1px solid {border}; border-top-right-radius: {fradius}px; border-bottom-right-radius: {fradius}px;
+QComboBox::drop-down {{ subcontrol-origin: border; subcontrol-position: top right; width: 18px; margin: 1px;
+    border: 1px solid {border}; border-radius: {bradius}px;
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom}); }}
 QComboBox::drop-down:hover {{ background: {hover}; }}
-QComboBox::down-arrow {{ image: url(:/skins/{downarrow}); width: 9px; height: 9px; }}
+QComboBox::down-arrow {{ image: url(:/skins/{downarrow}); width: 12px; height: 12px; }}
 """
 
 ticks = set()
@@ -168,7 +171,7 @@ for name, p in PALETTES.items():
     with open(name, "w", encoding="utf-8") as f:
         f.write(TEMPLATE.format(name=name, top=top, bottom=bottom, text=text, btop=btop, bbottom=bbottom,
                                 btext=btext, hover=hover, header=header, menu=menu, panel=panel, field=field,
-                                border=border, radius=radius, fradius=min(radius, 6), fill=fill, tickfile=tickfile,
+                                border=border, radius=radius, fradius=min(radius, 6), bradius=min(radius, 3), fill=fill, tickfile=tickfile,
                                 uparrow="arrow-up-%s.svg" % arrow[1:], downarrow="arrow-down-%s.svg" % arrow[1:],
                                 upmuted="arrow-up-%s.svg" % muted[1:], downmuted="arrow-down-%s.svg" % muted[1:]))
 for colour in sorted(arrows):

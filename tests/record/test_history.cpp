@@ -370,8 +370,8 @@ private slots:
         const QColor border(m.captured(1));
         const QImage picture = table->grab().toImage();
         const int midX = picture.width() / 2, midY = picture.height() - 6;
-        for (const QPoint& edge : {QPoint(0, midY), QPoint(picture.width() - 1, midY), QPoint(midX, 0),
-                                   QPoint(midX, picture.height() - 1)})
+        for (const QPoint& edge :
+             {QPoint(0, midY), QPoint(picture.width() - 1, midY), QPoint(midX, 0), QPoint(midX, picture.height() - 1)})
             QCOMPARE(picture.pixelColor(edge).name(), border.name());
     }
 
