@@ -22,7 +22,8 @@ const ReportsModule* loadModule(QString* error)
             *error = failure;
         return module;
     }
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("darvel-reports.so"));
+    const QString path =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("modules/darvel-reports.so"));
     QLibrary library(path);
     library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     using Entry = const ReportsModule* (*)();

@@ -8,8 +8,8 @@ namespace darvel::app {
 
 // The scoring window (with its previews, printing and the chart of a subject's record) and
 // the writers of exported files need Qt PrintSupport, Qt PDF, Qt Charts, libxlsxwriter and
-// ReadStat, which the main window does not. Darvel keeps them in darvel-reports.so beside
-// itself and loads it the first time one of them is used; tests and tools link the same
+// ReadStat, which the main window does not. Darvel keeps them in modules/darvel-reports.so
+// beside itself and loads it the first time one of them is used; tests and tools link the same
 // code directly. This table is all the program sees of the module.
 struct ReportsModule {
     int version;

@@ -224,7 +224,7 @@ private slots:
         QVERIFY2(logo.waitForLog("opened \"" + data.filePath("sample.mdb").toUtf8()), logo.log().constData());
     }
 
-    // The export is written by darvel-reports.so, which Darvel loads from beside itself; a
+    // The export is written by modules/darvel-reports.so, which Darvel loads from beside itself; a
     // program without it says so in Persian and writes nothing.
     void exportRunsThroughTheModuleBesideTheProgram()
     {
@@ -237,7 +237,8 @@ private slots:
         Program darvel(DARVEL_BIN, home.path(), data.path());
         darvel.start({"--export", data.filePath("all.xlsx")});
         QVERIFY(darvel.process().waitForFinished(15000));
-        QVERIFY2(darvel.waitForLog("loaded \"" + QFileInfo(DARVEL_BIN).absolutePath().toUtf8() + "/darvel-reports.so"),
+        QVERIFY2(darvel.waitForLog("loaded \"" + QFileInfo(DARVEL_BIN).absolutePath().toUtf8()
+                                   + "/modules/darvel-reports.so"),
                  darvel.log().constData());
         QCOMPARE(darvel.process().exitCode(), 0);
         QFile xlsx(data.filePath("all.xlsx"));
@@ -251,7 +252,7 @@ private slots:
         QVERIFY(without.process().waitForFinished(15000));
         QVERIFY(without.process().exitCode() != 0);
         const QString told = QString::fromLocal8Bit(without.process().readAllStandardError() + without.log());
-        QVERIFY2(told.contains(QStringLiteral("بار نشد")) && told.contains(alone.filePath("darvel-reports.so")),
+        QVERIFY2(told.contains(QStringLiteral("بار نشد")) && told.contains(alone.filePath("modules/darvel-reports.so")),
                  qPrintable(told));
         QVERIFY(!QFileInfo::exists(data.filePath("again.csv")));
     }
