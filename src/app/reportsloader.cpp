@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 
 namespace darvel::app {
@@ -40,11 +41,18 @@ const ReportsModule* loadModule(QString* error)
     qCWarning(log::app) << "cannot load" << path << ':' << why;
     if (library.isLoaded())
         library.unload();
+    // The loader's own words go to the log; the user is told what is wrong and what to do.
+    const QString file = QDir::toNativeSeparators(path);
     failure =
-        QStringLiteral(
-            "بخش نمره‌گذاری، گزارش‌ها و خروجی دارول (پرونده‌ی %1) بار نشد؛ "
-            "دارول را دوباره نصب کنید.\n%2")
-            .arg(QDir::toNativeSeparators(path), why);
+        QFileInfo::exists(path)
+            ? QStringLiteral(
+                  "بخش نمره‌گذاری، گزارش‌ها و خروجی دارول بار نشد؛ این پرونده با این نسخه‌ی "
+                  "دارول جور نیست:\n\u200f«%1»\nدارول را دوباره نصب کنید.")
+                  .arg(file)
+            : QStringLiteral(
+                  "بخش نمره‌گذاری، گزارش‌ها و خروجی دارول بار نشد؛ این پرونده پیدا نشد:\n\u200f«%1»\n"
+                  "دارول را دوباره نصب کنید.")
+                  .arg(file);
     if (error)
         *error = failure;
     return nullptr;

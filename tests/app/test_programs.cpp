@@ -255,6 +255,19 @@ private slots:
         QVERIFY2(told.contains(QStringLiteral("بار نشد")) && told.contains(alone.filePath("modules/darvel-reports.so")),
                  qPrintable(told));
         QVERIFY(!QFileInfo::exists(data.filePath("again.csv")));
+
+        // A module that is not one (a broken copy) is refused at load, with the same care.
+        QVERIFY(QDir(alone.path()).mkpath("modules"));
+        QFile broken(alone.filePath("modules/darvel-reports.so"));
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("not a library") > 0);
+        broken.close();
+        Program mismatched(copy, home.path(), data.path());
+        mismatched.start({"--export", data.filePath("again.csv")});
+        QVERIFY(mismatched.process().waitForFinished(15000));
+        QVERIFY(mismatched.process().exitCode() != 0);
+        const QString refused = QString::fromLocal8Bit(mismatched.process().readAllStandardError());
+        QVERIFY2(refused.contains(QStringLiteral("جور نیست")), qPrintable(refused));
+        QVERIFY(!QFileInfo::exists(data.filePath("again.csv")));
     }
 };
 
