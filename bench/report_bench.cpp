@@ -96,8 +96,11 @@ int main(int argc, char* argv[])
             const double set = clock.nsecsElapsed() / 1e6;
             firstPage = set + watch.measure([first](QWidget* w) { return w == first; }, [first] { first->update(); });
         }
+        // Wait as the event loop does, not in a busy loop: a spinning reader of /proc takes a
+        // core and the kernel's memory locks from the thread being timed.
+        // The preview's progress timer wakes the loop a few times a second.
         while (preview->isWriting()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             during = std::max(during, residentKilobytes());
         }
         const double whole = clock.nsecsElapsed() / 1e6;

@@ -241,7 +241,8 @@ QVector<QVector<ReportItem>> SubjectTableLayout::finish()
         m_y = tableMargin;
     }
     m_y += 150;
-    m_page << textItem(QRect(tx(8403), m_y, 1100, 400), QStringLiteral(":آدرس"), 10, true);
+    // written as it looks, with the colon at the left of the word
+    m_page << textItem(QRect(tx(8403), m_y, 1100, 400), shell::persianOrder(QStringLiteral(":آدرس")), 10, true);
     m_page << textItem(QRect(tableMargin, m_y, 8053, 400), m_address, 10, false, Qt::AlignRight | Qt::AlignVCenter,
                        true);
     if (m_anyFlagged) {
@@ -270,6 +271,22 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
     r.pages << layout.finish();
     return r;
 }
+
+namespace {
+// The smallest size a text too wide for its box is set in: still readable on paper.
+int smallestSize(const ReportItem& item)
+{
+    return qMax(5, (item.pointSize * 6 + 9) / 10);
+}
+
+QFont reportFont(const ReportItem& item)
+{
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(item.pointSize * 20);
+    f.setBold(item.bold);
+    return f;
+}
+} // namespace
 
 struct ReportPainter::Shaped {
     QList<QGlyphRun> runs;
@@ -311,6 +328,8 @@ void ReportPainter::paintPage(const QVector<ReportItem>& items)
     p.scale(m_scale, m_scale);
     const QPen rulePen(QColor(60, 60, 60), 12);
     for (const ReportItem& item : items) {
+        if (item.kind != ReportItem::Text)
+            flushRuns(); // what is painted keeps the layout's order
         switch (item.kind) {
         case ReportItem::Fill:
             p.fillRect(item.rect, item.color);
@@ -328,26 +347,60 @@ void ReportPainter::paintPage(const QVector<ReportItem>& items)
             break;
         }
     }
+    flushRuns();
     p.restore();
+}
+
+// A PDF engine writes each run of glyphs with its own text object, colour and font set
+// anew. The cells between two rules are drawn as one run per font and colour instead: the
+// same glyphs at the same places, a few text objects a row instead of one a cell.
+void ReportPainter::queueRun(const QGlyphRun& run, const QPointF& origin, const QColor& color)
+{
+    const QRawFont font = run.rawFont();
+    auto same = std::find_if(m_pending.begin(), m_pending.end(),
+                             [&](const PendingRun& r) { return r.color == color && r.font == font; });
+    if (same == m_pending.end()) {
+        m_pending.append({font, color, {}, {}});
+        same = m_pending.end() - 1;
+    }
+    same->glyphs += run.glyphIndexes();
+    for (const QPointF& at : run.positions())
+        same->positions << at + origin;
+}
+
+void ReportPainter::flushRuns()
+{
+    QPainter& p = *m_painter;
+    for (const PendingRun& pending : std::as_const(m_pending)) {
+        if (p.pen().color() != pending.color || p.pen().widthF() != 1)
+            p.setPen(QPen(pending.color));
+        QGlyphRun run;
+        run.setRawFont(pending.font);
+        run.setGlyphIndexes(pending.glyphs);
+        run.setPositions(pending.positions);
+        p.drawGlyphRun(QPointF(0, 0), run);
+    }
+    m_pending.clear();
 }
 
 // Row numbers and codes are mostly different on every row, so shaping each would cost a
 // text layout a cell. A centred number of plain digits is set from the digits' own glyphs,
 // shaped once per size: digits neither join nor kern.
-bool ReportPainter::paintNumber(const ReportItem& item, const std::function<QFont()>& font)
+ReportPainter::Digits* ReportPainter::digitsFor(const ReportItem& item, const std::function<QFont()>& font)
 {
     constexpr auto centred = Qt::AlignHCenter | Qt::AlignVCenter;
-    if ((item.align & centred) != centred || item.text.size() > 24)
-        return false;
+    if ((item.align & centred) != centred || item.text.isEmpty() || item.text.size() > 24)
+        return nullptr;
     // ASCII or Persian digits, one kind in a number
-    const char16_t zero = !item.text.isEmpty() && item.text.at(0) >= QChar(0x06F0) ? 0x06F0 : u'0';
+    const char16_t zero = item.text.at(0) >= QChar(0x06F0) ? 0x06F0 : u'0';
     for (QChar c : item.text)
         if (c.unicode() < zero || c.unicode() > zero + 9)
-            return false;
+            return nullptr;
     Digits& d =
         m_digits[(int(zero != u'0') << 30) | (item.pointSize << 17) | (int(item.bold) << 16) | item.rect.height()];
     if (!d.known) {
         d.known = true;
+        d.zero = zero;
         QString digits;
         for (int i = 0; i < 10; ++i)
             digits += QChar(char16_t(zero + i));
@@ -357,30 +410,35 @@ bool ReportPainter::paintNumber(const ReportItem& item, const std::function<QFon
         layout.endLayout();
         const QList<QGlyphRun> runs = layout.glyphRuns();
         if (!l.isValid() || runs.size() != 1 || runs.first().glyphIndexes().size() != 10)
-            return false;
+            return nullptr;
         const QGlyphRun& run = runs.first();
         d.font = run.rawFont();
         const QVector<quint32> glyphs = run.glyphIndexes();
         const QVector<QPointF> advances = d.font.advancesForGlyphIndexes(glyphs);
+        d.evenWidth = true;
         for (int i = 0; i < 10; ++i) {
             d.glyph[i] = glyphs.at(i);
             d.advance[i] = advances.at(i).x();
+            d.evenWidth = d.evenWidth && qFuzzyCompare(d.advance[i], d.advance[0]);
         }
         d.baseline = (item.rect.height() - l.height()) / 2 + l.ascent();
         d.usable = true;
     }
-    if (!d.usable)
-        return false;
+    return d.usable ? &d : nullptr;
+}
+
+bool ReportPainter::paintNumber(const ReportItem& item, const Digits& d)
+{
     qreal width = 0;
     for (QChar c : item.text)
-        width += d.advance[c.unicode() - zero];
+        width += d.advance[c.unicode() - d.zero];
     if (width > item.rect.width())
         return false;
     QVector<quint32> glyphs;
     QVector<QPointF> positions;
     qreal x = item.rect.left() + (item.rect.width() - width) / 2;
     for (QChar c : item.text) {
-        const int digit = c.unicode() - zero;
+        const int digit = c.unicode() - d.zero;
         glyphs << d.glyph[digit];
         positions << QPointF(x, item.rect.top() + d.baseline);
         x += d.advance[digit];
@@ -389,7 +447,48 @@ bool ReportPainter::paintNumber(const ReportItem& item, const std::function<QFon
     run.setRawFont(d.font);
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
-    m_painter->drawGlyphRun(QPointF(0, 0), run);
+    queueRun(run, QPointF(0, 0), item.color);
+    return true;
+}
+
+// A number too wide for its cell is cut short by the text layout, and every code of a large
+// clinic is: shaping each would cost a text layout a row. Where all digits are equally wide,
+// every number of a length is cut and placed alike, so the cut layout of zeros of that length
+// is shaped once and its zeros are given the number's own digits.
+bool ReportPainter::paintCutNumber(const ReportItem& item, const Digits& d)
+{
+    if (!d.evenWidth)
+        return false;
+    const std::shared_ptr<Shaped> shaped = shapedText(item, QString(item.text.size(), QChar(d.zero)));
+    QList<QGlyphRun> runs = shaped->runs;
+    // The digits left after the cut, left to right as they are drawn: the number's last ones.
+    struct Place {
+        qreal x;
+        int run, glyph;
+    };
+    QVector<Place> places;
+    for (int r = 0; r < runs.size(); ++r) {
+        if (runs.at(r).rawFont() != d.font)
+            continue;
+        const QVector<quint32> glyphs = runs.at(r).glyphIndexes();
+        const QVector<QPointF> positions = runs.at(r).positions();
+        for (int g = 0; g < glyphs.size(); ++g)
+            if (glyphs.at(g) == d.glyph[0])
+                places.append({positions.at(g).x(), r, g});
+    }
+    if (places.isEmpty() || places.size() > item.text.size())
+        return false;
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.x < b.x; });
+    QVector<QVector<quint32>> glyphs;
+    for (const QGlyphRun& run : runs)
+        glyphs << run.glyphIndexes();
+    const int first = item.text.size() - places.size();
+    for (int i = 0; i < places.size(); ++i)
+        glyphs[places.at(i).run][places.at(i).glyph] = d.glyph[item.text.at(first + i).unicode() - d.zero];
+    for (int r = 0; r < runs.size(); ++r) {
+        runs[r].setGlyphIndexes(glyphs.at(r));
+        queueRun(runs.at(r), item.rect.topLeft(), item.color);
+    }
     return true;
 }
 
@@ -455,64 +554,89 @@ void ReportPainter::paintText(const ReportItem& item)
 {
     if (item.text.isEmpty())
         return;
-    QPainter& p = *m_painter;
-    if (p.pen().color() != item.color || p.pen().widthF() != 1)
-        p.setPen(QPen(item.color));
-    auto font = [&] {
-        QFont f = QGuiApplication::font();
-        f.setPixelSize(item.pointSize * 20);
-        f.setBold(item.bold);
-        return f;
-    };
-    // every block carries its own direction
+    auto font = [&] { return reportFont(item); };
+    // Every block is a right-to-left paragraph, whatever letter it starts with, but one that
+    // opens with a left-to-right mark asks for its own order (a label such as ":آدرس").
     QTextOption o(item.align);
-    o.setTextDirection(Qt::RightToLeft);
+    o.setTextDirection(item.text.startsWith(QChar(0x200E)) ? Qt::LeftToRight : Qt::RightToLeft);
     o.setWrapMode(item.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
     if (item.wrap) {
+        flushRuns();
+        QPainter& p = *m_painter;
+        if (p.pen().color() != item.color || p.pen().widthF() != 1)
+            p.setPen(QPen(item.color));
         paintParagraph(item, font(), o);
         return;
     }
-    if (paintNumber(item, font))
-        return;
-    QString key;
-    key.reserve(item.text.size() + 6);
-    key.append(QChar(item.pointSize)).append(QChar(item.bold)).append(QChar(item.rect.width()));
-    key.append(QChar(item.rect.height())).append(QChar(int(item.align))).append(item.text);
-    std::shared_ptr<Shaped>& shaped = m_shaped[key];
-    if (!shaped) {
-        shaped = std::make_shared<Shaped>();
-        const QFont f = font();
-        // Shaped once; only a text too wide for its box is shaped again, cut short.
-        auto shape = [&](const QString& t) {
-            auto layout = std::make_unique<QTextLayout>(t, f);
-            layout->setTextOption(o);
-            layout->beginLayout();
-            QTextLine l = layout->createLine();
-            if (l.isValid())
-                l.setLineWidth(item.rect.width());
-            layout->endLayout();
-            return layout;
-        };
-        std::unique_ptr<QTextLayout> layout = shape(item.text);
-        if (layout->lineCount() == 1 && layout->lineAt(0).naturalTextWidth() > item.rect.width())
-            layout = shape(QFontMetrics(f).elidedText(item.text, Qt::ElideLeft, item.rect.width()));
-        if (layout->lineCount() == 1) {
-            QTextLine l = layout->lineAt(0);
-            double y = 0;
-            if (item.align & Qt::AlignVCenter)
-                y = (item.rect.height() - l.height()) / 2;
-            else if (item.align & Qt::AlignBottom)
-                y = item.rect.height() - l.height();
-            l.setPosition(QPointF(0, y));
-            shaped->runs = layout->glyphRuns();
+    if (const Digits* d = digitsFor(item, font)) {
+        if (paintNumber(item, *d))
+            return;
+        // A large clinic's codes and row numbers are wider than their cells: they are set
+        // smaller until they fit, and cut short only when even the smallest size is too wide.
+        ReportItem smaller = item;
+        while (--smaller.pointSize >= smallestSize(item)) {
+            const Digits* s = digitsFor(smaller, [&] { return reportFont(smaller); });
+            if (s && paintNumber(smaller, *s))
+                return;
         }
+        if (const Digits* again = digitsFor(item, font); again && paintCutNumber(item, *again))
+            return;
     }
-    const std::shared_ptr<Shaped> keep = shaped;
-    // Row numbers and codes rarely come twice; the cache is kept to a bounded size.
-    if (m_shaped.size() > 20000)
+    const std::shared_ptr<Shaped> shaped = shapedText(item, item.text);
+    for (const QGlyphRun& run : shaped->runs)
+        queueRun(run, item.rect.topLeft(), item.color);
+}
+
+// One line of text in its box, shaped once for all the boxes of its size that show it; only
+// a text too wide for its box is shaped again, cut short.
+std::shared_ptr<ReportPainter::Shaped> ReportPainter::shapedText(const ReportItem& item, const QString& text)
+{
+    QString key;
+    key.reserve(text.size() + 6);
+    key.append(QChar(item.pointSize)).append(QChar(item.bold)).append(QChar(item.rect.width()));
+    key.append(QChar(item.rect.height())).append(QChar(int(item.align))).append(text);
+    // Texts that rarely come twice (a long comment) must not make the cache grow without end.
+    if (m_shaped.size() > 20000 && !m_shaped.contains(key))
         m_shaped.clear();
-    for (const QGlyphRun& run : keep->runs)
-        p.drawGlyphRun(item.rect.topLeft(), run);
+    std::shared_ptr<Shaped>& shaped = m_shaped[key];
+    if (shaped)
+        return shaped;
+    shaped = std::make_shared<Shaped>();
+    const QFont f = reportFont(item);
+    QTextOption o(item.align);
+    o.setTextDirection(text.startsWith(QChar(0x200E)) ? Qt::LeftToRight : Qt::RightToLeft);
+    o.setWrapMode(QTextOption::NoWrap);
+    auto shape = [&](const QString& t, const QFont& font) {
+        auto layout = std::make_unique<QTextLayout>(t, font);
+        layout->setTextOption(o);
+        layout->beginLayout();
+        QTextLine l = layout->createLine();
+        if (l.isValid())
+            l.setLineWidth(item.rect.width());
+        layout->endLayout();
+        return layout;
+    };
+    std::unique_ptr<QTextLayout> layout = shape(text, f);
+    const auto tooWide = [&] {
+        return layout->lineCount() == 1 && layout->lineAt(0).naturalTextWidth() > item.rect.width();
+    };
+    // A text too wide for its box is set smaller until it fits; one that does not fit even at
+    // the smallest size is cut short at its own size.
+    for (ReportItem smaller = item; tooWide() && --smaller.pointSize >= smallestSize(item);)
+        layout = shape(text, reportFont(smaller));
+    if (tooWide())
+        layout = shape(QFontMetrics(f).elidedText(text, Qt::ElideLeft, item.rect.width()), f);
+    if (layout->lineCount() == 1) {
+        QTextLine l = layout->lineAt(0);
+        double y = 0;
+        if (item.align & Qt::AlignVCenter)
+            y = (item.rect.height() - l.height()) / 2;
+        else if (item.align & Qt::AlignBottom)
+            y = item.rect.height() - l.height();
+        l.setPosition(QPointF(0, y));
+        shaped->runs = layout->glyphRuns();
+    }
+    return shaped;
 }
 
 void paintReport(const Report& report, QPagedPaintDevice* device)

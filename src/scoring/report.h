@@ -112,7 +112,8 @@ public:
 private:
     struct Shaped;
     struct Digits {
-        bool known = false, usable = false;
+        bool known = false, usable = false, evenWidth = false;
+        char16_t zero = u'0';
         QRawFont font;
         quint32 glyph[10] = {};
         qreal advance[10] = {};
@@ -120,7 +121,19 @@ private:
     };
     void paintText(const ReportItem& item);
     void paintParagraph(const ReportItem& item, const QFont& font, const QTextOption& option);
-    bool paintNumber(const ReportItem& item, const std::function<QFont()>& font);
+    Digits* digitsFor(const ReportItem& item, const std::function<QFont()>& font);
+    bool paintNumber(const ReportItem& item, const Digits& digits);
+    bool paintCutNumber(const ReportItem& item, const Digits& digits);
+    std::shared_ptr<Shaped> shapedText(const ReportItem& item, const QString& text);
+    void queueRun(const QGlyphRun& run, const QPointF& origin, const QColor& color);
+    void flushRuns();
+    struct PendingRun {
+        QRawFont font;
+        QColor color;
+        QVector<quint32> glyphs;
+        QVector<QPointF> positions;
+    };
+    QVector<PendingRun> m_pending;
     std::unique_ptr<QPainter> m_painter;
     QPaintDevice* m_device;
     QHash<QString, std::shared_ptr<Shaped>> m_shaped;

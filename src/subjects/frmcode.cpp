@@ -4,6 +4,7 @@
 #include "exporter.h"
 #include "history.h"
 #include "persian.h"
+#include "rownumberheader.h"
 #include "serverconnection.h"
 #include "theme.h"
 #include "ui.h"
@@ -138,8 +139,7 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
 
     m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
     m_listView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
-    m_lookupView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
-    m_answerView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Answer"));
+    // The views a deletion works on are opened by the first deletion.
     // The theme goes on before the controls exist, so each is styled once as it is first
     // shown instead of again when the window's style sheet changes.
     settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
@@ -149,6 +149,10 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     auto* gridLayout = new QVBoxLayout(gridBox);
     m_grid = new QTableView(gridBox);
     m_grid->setObjectName(QStringLiteral("DataGrid1"));
+    auto* rowNumbers = new RowNumberHeader(m_grid);
+    rowNumbers->setSectionsClickable(true); // as the grid's own header
+    rowNumbers->setHighlightSections(true);
+    m_grid->setVerticalHeader(rowNumbers);
     m_model = new SubjectGridModel(m_listView.get(), this);
     m_grid->setModel(m_model);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -241,8 +245,8 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     connect(remove, &QPushButton::clicked, this, &FrmCode::deleteSubject);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
 
+    // The list's view has just found its first row, as every view does when it is opened.
     shell::placeAt(this, 2340, 765);
-    m_listView->refresh();
     for (QComboBox* list : {m_first, m_last})
         static_cast<NameList*>(list)->fill = [this] { fillNameLists(); };
     rebind();
@@ -352,8 +356,10 @@ void FrmCode::refreshAll()
     m_flagged->setChecked(false);
     m_bookkeeping = false;
     m_listView->refresh();
-    m_lookupView->refresh();
-    m_answerView->refresh();
+    if (m_lookupView)
+        m_lookupView->refresh();
+    if (m_answerView)
+        m_answerView->refresh();
     rebind();
 }
 
@@ -363,6 +369,10 @@ void FrmCode::deleteSubject()
     if (code.isEmpty()) {
         shell::showNotice(this, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"), 1000);
         return;
+    }
+    if (!m_lookupView) {
+        m_lookupView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
+        m_answerView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Answer"));
     }
     m_lookupView->filterByCode(code);
     if (m_lookupView->isEmpty()) {

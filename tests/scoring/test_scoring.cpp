@@ -225,6 +225,8 @@ private slots:
             const QString path = preview->pdfPath();
             const QString text = pdfFileText(path);
             QVERIFY2(text.contains("کلینیک مهر") && text.contains("آزادی"), qPrintable(text));
+            // the footer's label reads as a Persian label: the word, then its colon at the left
+            QVERIFY2(text.contains("آدرس:") && !text.contains(":آدرس"), qPrintable(text));
             const QStringList lines = text.split('\n');
             auto lineOf = [&](const QString& code) {
                 for (int i = 0; i < lines.size(); ++i)
@@ -241,6 +243,36 @@ private slots:
             preview->close();
             QTRY_VERIFY(!w.findChild<scoring::ReportPreview*>());
             QVERIFY(!QFile::exists(path)); // the preview's file goes with it
+        }
+    }
+
+    // Numbers are set from glyphs shaped once for all rows; each row must still show its own,
+    // whole up to seven digits.
+    void everyRowShowsItsOwnCode()
+    {
+        const QStringList codes{"7", "42", "4210", "4012", "81203", "81210", "5550001", "5559876", "123456789"};
+        QVector<QStringList> rows;
+        for (const QString& code : codes)
+            rows << QStringList{code, "A", "30", "زن", "", "", "12", ""};
+        QTemporaryDir dir;
+        const QString text = pdfText(scoring::subjectTable(rows, "کلینیک", "", QImage()), dir.filePath("t.pdf"));
+        const QStringList lines = text.split('\n');
+        for (int row = 0; row < codes.size(); ++row) {
+            const QString number = shell::displayDigits(QString::number(row + 1));
+            QString line;
+            for (const QString& l : lines)
+                if (l.contains(" A ") && QRegularExpression("\\s" + number + "\\s*$").match(l).hasMatch())
+                    line = l;
+            // a code wider than its cell is set smaller and printed whole; only one too wide
+            // even then keeps its last digits after an ellipsis
+            const QRegularExpressionMatch shown =
+                QRegularExpression("\\s(\\.\\.\\.)?(\\d+)(\\.\\.\\.)?\\s+" + number).match(line);
+            QVERIFY2(shown.hasMatch(), qPrintable(line));
+            const QString digits = shown.captured(2);
+            const bool cut = shown.hasCaptured(1) || shown.hasCaptured(3);
+            QVERIFY2(cut ? (codes[row].size() > 7 && digits.size() >= 2 && codes[row].endsWith(digits))
+                         : digits == codes[row],
+                     qPrintable(codes[row] + " shown as " + line));
         }
     }
 

@@ -2,10 +2,13 @@
 #include "database.h"
 #include "fixture.h"
 #include "frmcode.h"
+#include "persiantext.h"
 #include "ui.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -54,6 +57,50 @@ private slots:
         names->completer()->setCompletionPrefix("smi");
         QCOMPARE(names->completer()->currentCompletion(), QString("Smith"));
         names->hidePopup();
+    }
+
+    // The row numbers' sizes are kept from one opening to the next; each opening must still
+    // give the grid the width a header measuring every number itself would.
+    void rowNumbersAreAsWideAsTheirOwnTexts_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("latinDigits");
+        QTest::addColumn<int>("larger"); // points added to the program's font
+        QTest::newRow("theme 1") << "1" << false << 0;
+        QTest::newRow("theme 7") << "7" << false << 0;
+        QTest::newRow("theme 7, opened again") << "7" << false << 0;
+        QTest::newRow("theme 7, Latin digits") << "7" << true << 0;
+        QTest::newRow("theme 7, a larger font") << "7" << false << 6;
+        QTest::newRow("theme 1 again") << "1" << false << 0;
+    }
+    void rowNumbersAreAsWideAsTheirOwnTexts()
+    {
+        QFETCH(QString, theme);
+        QFETCH(bool, latinDigits);
+        QFETCH(int, larger);
+        DataFolderFixture f;
+        {
+            store::Transaction t(store::Db::Main);
+            for (int i = 1; i <= 300; ++i)
+                DataFolderFixture::addSubject(QString::number(i), "a", "b", "C");
+            QVERIFY(t.commit());
+        }
+        f.exec("UPDATE Theme SET TH = ?", {theme});
+        shell::setLatinDigits(latinDigits);
+        const QFont font = QApplication::font();
+        QFont changed = font;
+        changed.setPointSizeF(font.pointSizeF() + larger);
+        QApplication::setFont(changed);
+        FrmCode w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* grid = w.findChild<QTableView*>("DataGrid1");
+        QHeaderView plain(Qt::Vertical, grid);
+        plain.setModel(grid->model());
+        const QSize own = grid->verticalHeader()->sizeHint(), measured = plain.sizeHint();
+        shell::setLatinDigits(false);
+        QApplication::setFont(font);
+        QCOMPARE(own, measured);
     }
 
     void narrowingTreatsArabicAndPersianYehKehAsOne_data()
