@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -150,6 +151,40 @@ private slots:
             QVERIFY2(focused->isVisible() && inside.intersects(where), qPrintable(focused->objectName()));
             QTest::keyClick(focused, Qt::Key_Tab);
         }
+    }
+
+    // The details only show the chosen subject: Tab goes straight to the buttons, and after
+    // scoring the keyboard is on printing, not inside a box.
+    void keyboardGoesToTheButtonsNotTheDetailBoxes()
+    {
+        DataFolderFixture f;
+        f.addSubject("3", "مینا", "کاظمی", "A", QStringList(13, "1"));
+        FrmkLID w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QStringList reached;
+        for (int i = 0; i < 3 && !reached.contains("Command1"); ++i) {
+            reached << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QVERIFY2(reached.contains("Command1"), qPrintable(reached.join(' ')));
+        const auto boxes = w.findChild<QFrame*>("Frame5")->findChildren<QLineEdit*>();
+        QCOMPARE(boxes.size(), 9);
+        for (QLineEdit* box : boxes) {
+            QVERIFY2(box->isReadOnly() && !(box->focusPolicy() & Qt::TabFocus), qPrintable(box->objectName()));
+            QVERIFY(!box->accessibleName().isEmpty());
+        }
+        // a click still lets the user select and copy
+        auto* education = w.findChild<QLineEdit*>("Text7");
+        QVERIFY(education->focusPolicy() & Qt::ClickFocus);
+        shell::testing::queueAnswer("3");
+        w.findChild<QPushButton*>("Command1")->click();
+        QCOMPARE(education->text(), QString("لیسانس"));
+        QVERIFY(w.focusWidget());
+        QCOMPARE(w.focusWidget()->objectName(), QString("Command6"));
+        QTest::keyClick(education, Qt::Key_X);
+        QCOMPARE(education->text(), QString("لیسانس"));
     }
 
     void answersWithoutASubjectRowReportThatNothingWasStored()
