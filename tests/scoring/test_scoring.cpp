@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace darvel;
 using scoring::FrmkLID;
 
@@ -389,6 +391,63 @@ private slots:
         QTRY_VERIFY(!w.findChild<scoring::ReportPreview*>());
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(shell::testing::shownTexts("message").isEmpty()); // a cancel is no failure
+    }
+
+    // A saved report names subjects: it is for its owner alone, like every file of the data
+    // folder, and saving says where the file went; a failure says it failed.
+    void savedPdfIsOwnerOnlyAndNoticed_data()
+    {
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("sheet") << false << false;
+        QTest::newRow("table") << true << false;
+        QTest::newRow("sheet into a missing folder") << false << true;
+        QTest::newRow("table into a missing folder") << true << true;
+    }
+    void savedPdfIsOwnerOnlyAndNoticed()
+    {
+        QFETCH(bool, table);
+        QFETCH(bool, fails);
+        DataFolderFixture f;
+        f.addSubject("3", "مینا", "کاظمی", "A", QStringList(13, "1"));
+        const mode_t previous = ::umask(022);
+        const QString path = f.file(fails ? "missing/saved.pdf" : "saved.pdf");
+        FrmkLID w;
+        w.show();
+        if (table) {
+            w.findChild<QPushButton*>("Command3")->click();
+            auto* preview = w.findChild<scoring::ReportPreview*>();
+            QVERIFY(preview);
+            QTRY_VERIFY_WITH_TIMEOUT(!preview->isWriting(), 20000);
+            QCOMPARE(QFileInfo(preview->pdfPath()).permissions(),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+            shell::testing::queueAnswer(path);
+            preview->findChild<QPushButton*>("ReportSave")->click();
+        } else {
+            shell::testing::queueAnswer("3");
+            w.findChild<QPushButton*>("Command1")->click();
+            shell::testing::shown().clear();
+            scoring::Report sheet;
+            scoring::testing::setPreviewHandler([&](const scoring::Report& r) { sheet = r; });
+            w.findChild<QPushButton*>("Command6")->click();
+            scoring::SheetPreview preview(sheet, &w);
+            shell::testing::queueAnswer(path);
+            preview.findChild<QPushButton*>("SheetSave")->click();
+        }
+        ::umask(previous);
+        const QStringList notices = shell::testing::shownTexts("notice");
+        if (fails) {
+            QVERIFY(!QFileInfo::exists(path));
+            QVERIFY(notices.isEmpty());
+            QCOMPARE(shell::testing::shownTexts("message").size(), 1);
+            return;
+        }
+        QVERIFY(shell::testing::shownTexts("message").isEmpty());
+        QCOMPARE(notices, QStringList{scoring::savedNotice(path)});
+        QVERIFY(notices.first().contains(QDir::toNativeSeparators(path)));
+        QCOMPARE(QFileInfo(path).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QVERIFY(pdfFileText(path).contains("لیسانس")); // the file is the report itself
     }
 
     void badLogoBytesPrintWithoutALogo()
