@@ -136,15 +136,14 @@ QList<PlacedGlyph> pdfGlyphs(const QString& path, int width, int height)
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     const auto page = QRegularExpression("<page width=\"([^\"]*)\" height=\"([^\"]*)\"").match(html);
     const double margin = 8 / 25.4 * 72;
-    const double scale = qMin((page.captured(1).toDouble() - 2 * margin) / width,
-                              (page.captured(2).toDouble() - 2 * margin) / height);
+    const double scale =
+        qMin((page.captured(1).toDouble() - 2 * margin) / width, (page.captured(2).toDouble() - 2 * margin) / height);
     // pdftotext gives a glyph's box from the font's ascent to its descent; every text of the
     // report is in the one font family, so the baseline is the same share down each box.
     const QFontMetricsF metrics(QGuiApplication::font());
     const double down = metrics.ascent() / (metrics.ascent() + metrics.descent());
     QList<PlacedGlyph> glyphs;
-    const QRegularExpression word(
-        "<word xMin=\"([^\"]*)\" yMin=\"([^\"]*)\" xMax=\"([^\"]*)\" yMax=\"([^\"]*)\">");
+    const QRegularExpression word("<word xMin=\"([^\"]*)\" yMin=\"([^\"]*)\" xMax=\"([^\"]*)\" yMax=\"([^\"]*)\">");
     for (auto m = word.globalMatch(html); m.hasNext();) {
         const auto match = m.next();
         auto twips = [&](int i) { return (match.captured(i).toDouble() - margin) / scale; };
@@ -264,9 +263,13 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("sentence");
         QTest::addColumn<QString>("address");
-        QTest::newRow("short") << "9" << " افسردگي خفيف وجود دارد " << "تهران، خیابان آزادی";
-        QTest::newRow("long") << "30" << " افسردگي متوسط(بيشتر از خفيف) وجود دارد "
-                              << "تهران، خیابان آزادی، کوچه‌ی بهار، پلاک ۱۲، طبقه‌ی سوم، واحد ۷، کد پستی ۱۴۱۵۶۳۴۵۶۷";
+        QTest::newRow("short") << "9"
+                               << " افسردگي خفيف وجود دارد "
+                               << "تهران، خیابان آزادی";
+        QTest::newRow("long")
+            << "30"
+            << " افسردگي متوسط(بيشتر از خفيف) وجود دارد "
+            << "تهران، خیابان آزادی، کوچه‌ی بهار، پلاک ۱۲، طبقه‌ی سوم، واحد ۷، کد پستی ۱۴۱۵۶۳۴۵۶۷";
     }
     void eachLabelSitsOnItsValuesBaseline()
     {
@@ -274,8 +277,9 @@ private slots:
         QFETCH(QString, sentence);
         QFETCH(QString, address);
         DataFolderFixture f;
-        const scoring::Report sheet = scoring::resultSheet(
-            {"1", "مینا", "کاظمی", "زن", "34", "متأهل", "کارشناسی", "1405/09/27", "10:15:00"}, total, sentence, address, {});
+        const scoring::Report sheet =
+            scoring::resultSheet({"1", "مینا", "کاظمی", "زن", "34", "متأهل", "کارشناسی", "1405/09/27", "10:15:00"},
+                                 total, sentence, address, {});
         QVERIFY(scoring::savePdf(sheet, f.file("sheet.pdf")));
         const QList<PlacedGlyph> glyphs = pdfGlyphs(f.file("sheet.pdf"), sheet.width, sheet.height);
         // the glyphs inside a box, by the boxes' twips (left, top, width, height)
@@ -305,10 +309,8 @@ private slots:
                 if (b < value.first() + 100)
                     firstLine << b;
             const double labelLine = lineOf(label), valueLine = lineOf(firstLine);
-            QVERIFY2(qAbs(labelLine - valueLine) < 8, qPrintable(QStringLiteral("%1: label %2, value %3")
-                                                                    .arg(pair.what)
-                                                                    .arg(labelLine)
-                                                                    .arg(valueLine)));
+            QVERIFY2(qAbs(labelLine - valueLine) < 8,
+                     qPrintable(QStringLiteral("%1: label %2, value %3").arg(pair.what).arg(labelLine).arg(valueLine)));
         }
     }
 
