@@ -267,9 +267,8 @@ void FrmkLID::selectSubject()
         return;
     }
     shell::showNotice(this, QStringLiteral("اطلاعات با موفقيت محاسبه و ذخيره شد"), 1000);
-    // What comes next is printing the result, so the keyboard is there, not in a box that
-    // only shows the details.
-    m_printSelected->setFocus();
+    // The education box only shows the details now; one Tab from it reaches the buttons.
+    m_details->findChild<QLineEdit*>(QStringLiteral("Text7"))->setFocus();
 }
 
 QImage FrmkLID::logo() const
