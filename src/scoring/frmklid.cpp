@@ -79,6 +79,10 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
         box->setProperty("field", QString::fromLatin1(d.field));
         // A value of digits alone (date, time, age, code) would otherwise sit at the left.
         box->setAlignment(shell::rightEdge | Qt::AlignVCenter);
+        // The boxes show the chosen subject; nothing typed here would be kept. A click still
+        // selects for copying, but Tab goes straight to the buttons.
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::ClickFocus);
         auto* caption = new QLabel(m_details);
         shell::setPersianText(caption, QString::fromUtf8(d.label));
         caption->setBuddy(box);
@@ -101,6 +105,7 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     setTwipsGeometry(scoreLabel, 8000, 2800, 1800, 500);
     m_total = shell::lineEdit(this, QStringLiteral("Text2"), QString(), {6300, 2700, 1600, 750});
     m_total->setReadOnly(true);
+    m_total->setFocusPolicy(Qt::ClickFocus);
     m_total->setAlignment(Qt::AlignCenter);
     QFont big = m_total->font();
     big.setPointSize(24);
@@ -141,8 +146,8 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     };
     connect(button("Command1", QStringLiteral("انتخاب آزمودني"), 7200, 4800, 2700), &QPushButton::clicked, this,
             &FrmkLID::selectSubject);
-    connect(button("Command6", QStringLiteral("پرينت آزمودني انتخاب شده"), 4300, 4800, 2700), &QPushButton::clicked,
-            this, &FrmkLID::printSelected);
+    m_printSelected = button("Command6", QStringLiteral("پرينت آزمودني انتخاب شده"), 4300, 4800, 2700);
+    connect(m_printSelected, &QPushButton::clicked, this, &FrmkLID::printSelected);
     connect(button("Command3", QStringLiteral("پرينت کل  آزمودني ها "), 1400, 4800, 2700), &QPushButton::clicked, this,
             &FrmkLID::printAll);
     QPushButton* helpButton = button("Command5", QStringLiteral("راهنما"), 7200, 5600, 2700);
@@ -266,6 +271,7 @@ void FrmkLID::selectSubject()
         return;
     }
     shell::showNotice(this, QStringLiteral("اطلاعات با موفقيت محاسبه و ذخيره شد"), 1000);
+    // The education box only shows the details now; one Tab from it reaches the buttons.
     m_details->findChild<QLineEdit*>(QStringLiteral("Text7"))->setFocus();
 }
 
