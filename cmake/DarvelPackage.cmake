@@ -11,6 +11,12 @@ set(pkg "${CMAKE_BINARY_DIR}/package")
 set(res "${CMAKE_SOURCE_DIR}/resources")
 
 install(TARGETS Darvel logostore Darvelshupdate RUNTIME DESTINATION "${DARVEL_PROGRAM_DIR}")
+# Darvel loads its scoring windows and export writers from modules/ beside itself (no RUNPATH
+# needed: the module is opened by its full path, and what it needs of ours is in the
+# executable). A folder of its own, so the package's scripts need not run ldconfig for a
+# library no other program links.
+install(TARGETS darvel_reports LIBRARY DESTINATION "${DARVEL_PROGRAM_DIR}/modules"
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 # The command: a relative link, so an unpacked tree works wherever it lies.
 file(RELATIVE_PATH link_target "/${CMAKE_INSTALL_BINDIR}" "/${DARVEL_PROGRAM_DIR}/Darvel")

@@ -53,6 +53,30 @@ TICK = """<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox
 </svg>
 """
 
+# The arrows of scroll bars, spin boxes and drop-downs, pointing up or down, on the same 16 x 16 box.
+ARROW = """<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 16 16">
+<path d="{path}" fill="none" stroke="{colour}" stroke-width="2.6" stroke-linecap="round" stroke-linejoin="round"/>
+</svg>
+"""
+ARROW_PATHS = {"up": "M3 10.8 L8 5.4 L13 10.8", "down": "M3 5.2 L8 10.6 L13 5.2"}
+
+
+def mix(a, b, share):
+    """The colour share of the way from a to b."""
+    ca, cb = ([int(c[i:i + 2], 16) for i in (1, 3, 5)] for c in (a, b))
+    return "#%02x%02x%02x" % tuple(round(x + (y - x) * share) for x, y in zip(ca, cb))
+
+
+def arrow_colours(p):
+    """Arrows sit on the button gradient: the button text, or black or white where that reads better on both
+    ends of it; a spin box at its limit shows its arrow muted toward the button."""
+    top, bottom, text, btop, bbottom, btext, hover, header, menu, panel, field, border, radius = p
+    candidates = (btext, text, "#000000", "#ffffff")
+    arrow = next((c for c in candidates if min(contrast(c, btop), contrast(c, bbottom)) >= 4.5),
+                 max(candidates, key=lambda c: min(contrast(c, btop), contrast(c, bbottom))))
+    return arrow.lower(), mix(arrow.lower(), btop, 0.55)
+
+
 TEMPLATE = """/* Darvel skin {name}: a Qt style sheet applied to a whole window. */
 QWidget {{ color: {text}; }}
 QWidget[themed="true"], QDialog, QMainWindow {{
@@ -96,25 +120,64 @@ QCheckBox::indicator:unchecked:hover, QRadioButton::indicator:hover {{ border-co
 QCheckBox:focus, QRadioButton:focus {{ border: 1px dashed {header}; }}
 QTableView {{ background: {field}; color: {text}; gridline-color: {border}; alternate-background-color: {panel};
     selection-background-color: {hover}; selection-color: {btext}; }}
+QTableView#GridRavand {{ border: 1px solid {border}; }}
+QTableView#GridRavand::item {{ padding: 2px 10px; }}
 QHeaderView::section {{ background: {btop}; color: {btext}; border: 1px solid {border}; padding: 3px; }}
 QProgressBar {{ background: {field}; border: 1px solid {border}; border-radius: {fradius}px; text-align: center; color: {text}; }}
 QProgressBar::chunk {{ background: {bbottom}; }}
-QScrollBar:vertical {{ background: {panel}; width: 12px; }}
-QScrollBar::handle:vertical {{ background: {menu}; border: 1px solid {border}; border-radius: 5px; min-height: 20px;
+/* A whole scroll bar of the skin: a track between two arrow buttons, and a handle that still reads as a
+   handle when it fills a short track (nothing to scroll). */
+QScrollBar:vertical {{ background: {panel}; width: 14px; margin: 10px 0 10px 0; border: 1px solid {border}; }}
+QScrollBar::handle:vertical {{ background: {menu}; border: 1px solid {border}; border-radius: 2px; min-height: 8px;
     margin: 1px; }}
 QScrollBar::handle:vertical:hover {{ background: {hover}; }}
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {{ height: 10px; subcontrol-origin: margin;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom}); border: 1px solid {border}; }}
+QScrollBar::sub-line:vertical {{ subcontrol-position: top; }}
+QScrollBar::add-line:vertical {{ subcontrol-position: bottom; }}
+QScrollBar::add-line:vertical:hover, QScrollBar::sub-line:vertical:hover {{ background: {hover}; }}
+QScrollBar::up-arrow:vertical {{ image: url(:/skins/{uparrow}); width: 9px; height: 9px; }}
+QScrollBar::down-arrow:vertical {{ image: url(:/skins/{downarrow}); width: 9px; height: 9px; }}
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {{ background: none; }}
+/* Styled boxes lose the platform's arrows: the spin box's buttons and the drop-down carry the skin's own.
+   They sit just inside the box's frame with the same radius on every corner, since Qt mirrors their place
+   in a right-to-left window but not a one-sided corner radius. */
+QSpinBox::up-button, QSpinBox::down-button {{ subcontrol-origin: border; width: 16px; margin: 1px;
+    border: 1px solid {border}; border-radius: {bradius}px;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom}); }}
+QSpinBox::up-button {{ subcontrol-position: top right; }}
+QSpinBox::down-button {{ subcontrol-position: bottom right; }}
+QSpinBox::up-button:hover, QSpinBox::down-button:hover {{ background: {hover}; }}
+QSpinBox::up-arrow {{ image: url(:/skins/{uparrow}); width: 11px; height: 11px; }}
+QSpinBox::down-arrow {{ image: url(:/skins/{downarrow}); width: 11px; height: 11px; }}
+QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off {{ image: url(:/skins/{upmuted}); }}
+QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off {{ image: url(:/skins/{downmuted}); }}
+QComboBox::drop-down {{ subcontrol-origin: border; subcontrol-position: top right; width: 18px; margin: 1px;
+    border: 1px solid {border}; border-radius: {bradius}px;
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom}); }}
+QComboBox::drop-down:hover {{ background: {hover}; }}
+QComboBox::down-arrow {{ image: url(:/skins/{downarrow}); width: 12px; height: 12px; }}
 """
 
 ticks = set()
+arrows = set()
 for name, p in PALETTES.items():
     top, bottom, text, btop, bbottom, btext, hover, header, menu, panel, field, border, radius = p
     fill, tick = tick_colours(p)
     tickfile = "tick-%s.svg" % tick[1:]
     ticks.add(tick)
+    arrow, muted = arrow_colours(p)
+    arrows.update((arrow, muted))
     with open(name, "w", encoding="utf-8") as f:
         f.write(TEMPLATE.format(name=name, top=top, bottom=bottom, text=text, btop=btop, bbottom=bbottom,
                                 btext=btext, hover=hover, header=header, menu=menu, panel=panel, field=field,
-                                border=border, radius=radius, fradius=min(radius, 6), fill=fill, tickfile=tickfile))
+                                border=border, radius=radius, fradius=min(radius, 6), bradius=min(radius, 3), fill=fill, tickfile=tickfile,
+                                uparrow="arrow-up-%s.svg" % arrow[1:], downarrow="arrow-down-%s.svg" % arrow[1:],
+                                upmuted="arrow-up-%s.svg" % muted[1:], downmuted="arrow-down-%s.svg" % muted[1:]))
+for colour in sorted(arrows):
+    for direction, path in ARROW_PATHS.items():
+        with open("arrow-%s-%s.svg" % (direction, colour[1:]), "w", encoding="utf-8") as f:
+            f.write(ARROW.format(path=path, colour=colour))
 # The exit confirmation keeps its own teal look, with a white tick on dark teal.
 ticks.add("#ffffff")
 for tick in sorted(ticks):

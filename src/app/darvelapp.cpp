@@ -7,7 +7,6 @@
 #include "exportcommand.h"
 #include "frm1.h"
 #include "frmcode.h"
-#include "frmklid.h"
 #include "frmlock.h"
 #include "frmpassword.h"
 #include "frmtest.h"
@@ -19,6 +18,7 @@
 #include "persian.h"
 #include "recovery.h"
 #include "registration.h"
+#include "reportsmodule.h"
 #include "serverconnection.h"
 #include "servercopy.h"
 #include "settingspanels.h"
@@ -44,11 +44,7 @@ void installHooks()
         settings::buildSettings(w, questionnaire::openItemEditor);
     };
     hooks.runTest = questionnaire::FrmTest::runTest;
-    hooks.scoring = [](shell::Frm1*) -> QWidget* {
-        auto* w = new scoring::FrmkLID;
-        w->show();
-        return w;
-    };
+    hooks.scoring = [](shell::Frm1* w) { return openScoringWindow(w); };
     hooks.subjectList = [](shell::Frm1* w) {
         subjects::FrmCode list(w);
         list.exec();

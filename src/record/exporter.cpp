@@ -574,18 +574,6 @@ QString fileFailure(const QFileDevice& f)
 
 } // namespace
 
-std::optional<ExportFormat> formatForPath(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("csv"))
-        return ExportFormat::Csv;
-    if (suffix == QLatin1String("xlsx"))
-        return ExportFormat::Xlsx;
-    if (suffix == QLatin1String("sav"))
-        return ExportFormat::Sav;
-    return std::nullopt;
-}
-
 bool exportSubjects(QIODevice* out, ExportFormat format, const ExportSelection& selection, QString* error)
 {
     QString dummy;

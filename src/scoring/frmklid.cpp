@@ -79,6 +79,10 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
         box->setProperty("field", QString::fromLatin1(d.field));
         // A value of digits alone (date, time, age, code) would otherwise sit at the left.
         box->setAlignment(shell::rightEdge | Qt::AlignVCenter);
+        // The boxes show the chosen subject; nothing typed here would be kept. A click still
+        // selects for copying, but Tab goes straight to the buttons.
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::ClickFocus);
         auto* caption = new QLabel(m_details);
         shell::setPersianText(caption, QString::fromUtf8(d.label));
         caption->setBuddy(box);
@@ -101,6 +105,7 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     setTwipsGeometry(scoreLabel, 8000, 2800, 1800, 500);
     m_total = shell::lineEdit(this, QStringLiteral("Text2"), QString(), {6300, 2700, 1600, 750});
     m_total->setReadOnly(true);
+    m_total->setFocusPolicy(Qt::ClickFocus);
     m_total->setAlignment(Qt::AlignCenter);
     QFont big = m_total->font();
     big.setPointSize(24);
@@ -126,7 +131,11 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     m_attention->setObjectName(QStringLiteral("LabelAttention"));
     m_attention->setText(record::attentionText());
     m_attention->setWordWrap(true);
-    m_attention->setStyleSheet(QStringLiteral("color: #d00000; font-weight: bold;"));
+    // Its own light box in the printed sheet's colours (contrast 5.5:1), whatever the theme: dark red on a
+    // dark theme's ground cannot be read.
+    m_attention->setStyleSheet(QStringLiteral("QLabel#LabelAttention { color: #be0000; background: #ffe4e4; "
+                                              "border: 1px solid #be0000; border-radius: 4px; padding: 2px 6px; "
+                                              "font-weight: bold; }"));
     setTwipsGeometry(m_attention, 600, 4230, 9300, 520);
     m_attention->hide();
 
@@ -137,8 +146,8 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     };
     connect(button("Command1", QStringLiteral("انتخاب آزمودني"), 7200, 4800, 2700), &QPushButton::clicked, this,
             &FrmkLID::selectSubject);
-    connect(button("Command6", QStringLiteral("پرينت آزمودني انتخاب شده"), 4300, 4800, 2700), &QPushButton::clicked,
-            this, &FrmkLID::printSelected);
+    m_printSelected = button("Command6", QStringLiteral("پرينت آزمودني انتخاب شده"), 4300, 4800, 2700);
+    connect(m_printSelected, &QPushButton::clicked, this, &FrmkLID::printSelected);
     connect(button("Command3", QStringLiteral("پرينت کل  آزمودني ها "), 1400, 4800, 2700), &QPushButton::clicked, this,
             &FrmkLID::printAll);
     QPushButton* helpButton = button("Command5", QStringLiteral("راهنما"), 7200, 5600, 2700);
@@ -262,6 +271,7 @@ void FrmkLID::selectSubject()
         return;
     }
     shell::showNotice(this, QStringLiteral("اطلاعات با موفقيت محاسبه و ذخيره شد"), 1000);
+    // The education box only shows the details now; one Tab from it reaches the buttons.
     m_details->findChild<QLineEdit*>(QStringLiteral("Text7"))->setFocus();
 }
 

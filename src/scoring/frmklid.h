@@ -10,6 +10,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace darvel::scoring {
 
@@ -44,6 +45,7 @@ private:
     QLabel* m_sentence = nullptr;
     QLabel* m_attention = nullptr;
     QLineEdit* m_selected = nullptr;
+    QPushButton* m_printSelected = nullptr;
     QFrame* m_help = nullptr;
 };
 

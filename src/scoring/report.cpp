@@ -61,6 +61,49 @@ ReportItem pictureItem(const QRect& r, const QImage& img)
 }
 
 namespace {
+QFont reportFont(const ReportItem& item);
+
+// Where the painter sets the baseline of an item's first line, in twips: the text laid out
+// on one line or wrapped to its box's width, then placed by its vertical alignment.
+double firstBaseline(const ReportItem& item)
+{
+    // an empty text (no address) still has the line it would stand on
+    QTextLayout layout(item.text.isEmpty() ? QStringLiteral(" ") : item.text, reportFont(item));
+    QTextOption o(item.align & Qt::AlignHorizontal_Mask);
+    o.setTextDirection(Qt::RightToLeft);
+    o.setWrapMode(item.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    layout.setTextOption(o);
+    qreal height = 0, ascent = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(item.rect.width());
+        line.setPosition(QPointF(0, height));
+        if (height == 0)
+            ascent = line.ascent();
+        height += line.height();
+        if (!item.wrap)
+            break;
+    }
+    layout.endLayout();
+    double top = item.rect.top();
+    if (item.align & Qt::AlignVCenter)
+        top += (item.rect.height() - height) / 2;
+    else if (item.align & Qt::AlignBottom)
+        top += item.rect.height() - height;
+    return top + ascent;
+}
+
+// A label in a smaller type than its value, each centred in a box of its own, stands above
+// the value's line; set from the top of its box instead, it reads on the value's line. The
+// box keeps its place, width and bottom.
+void putOnLineOf(ReportItem& label, const ReportItem& value)
+{
+    label.align = (label.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+    const double ascent = firstBaseline(label) - label.rect.top();
+    const int bottom = label.rect.bottom();
+    label.rect.setTop(qRound(firstBaseline(value) - ascent));
+    label.rect.setBottom(qMax(bottom, label.rect.top() + label.pointSize * 20 * 2));
+}
 } // namespace
 
 QString detailsLine(const SubjectDetails& d, QVector<int>* pairStarts)
@@ -108,12 +151,20 @@ Report resultSheet(const SubjectDetails& details, const QString& total, const QS
     const QString line = detailsLine(details, &pairStarts);
     page << textItem(QRect(480, 1440, 5485, 1105), line, 6, false, Qt::AlignRight | Qt::AlignTop, true);
     page.last().lineStarts = pairStarts;
-    page << textItem(QRect(4913, 2898, 942, 435), QStringLiteral("سطح نمره"), 7, true);
-    page << textItem(QRect(3843, 2880, 1032, 465), shell::displayDigits(total), 11, true, Qt::AlignCenter);
-    page << textItem(QRect(4536, 3807, 1296, 435), QStringLiteral("درجه افسردگي"), 7, true);
-    page << textItem(QRect(504, 3780, 4056, 717), sentence, 8, true, Qt::AlignRight | Qt::AlignVCenter, true);
-    page << textItem(QRect(5291, 5480, 642, 465), QStringLiteral("آدرس"), 7, true);
-    page << textItem(QRect(378, 5480, 4913, 570), address, 7, false, Qt::AlignRight | Qt::AlignTop, true);
+    // Each label is set on the line of its value (the first, when the value wraps).
+    const ReportItem totalItem =
+        textItem(QRect(3843, 2880, 1032, 465), shell::displayDigits(total), 11, true, Qt::AlignCenter);
+    const ReportItem sentenceItem =
+        textItem(QRect(504, 3780, 4056, 717), sentence, 8, true, Qt::AlignRight | Qt::AlignVCenter, true);
+    const ReportItem addressItem =
+        textItem(QRect(378, 5480, 4913, 570), address, 7, false, Qt::AlignRight | Qt::AlignTop, true);
+    ReportItem scoreLabel = textItem(QRect(4913, 2898, 942, 435), QStringLiteral("سطح نمره"), 7, true);
+    ReportItem degreeLabel = textItem(QRect(4536, 3807, 1296, 435), QStringLiteral("درجه افسردگي"), 7, true);
+    ReportItem addressLabel = textItem(QRect(5291, 5480, 642, 465), QStringLiteral("آدرس"), 7, true);
+    putOnLineOf(scoreLabel, totalItem);
+    putOnLineOf(degreeLabel, sentenceItem);
+    putOnLineOf(addressLabel, addressItem);
+    page << scoreLabel << totalItem << degreeLabel << sentenceItem << addressLabel << addressItem;
     r.pages << page;
     return r;
 }

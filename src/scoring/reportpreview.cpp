@@ -1,8 +1,10 @@
 #include "reportpreview.h"
 
 #include "persiantext.h"
+#include "privatefile.h"
 #include "ui.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,10 +25,15 @@ std::function<void(const Report&)> g_previewHandler;
 constexpr double zoomStep = 1.25;
 } // namespace
 
+QString savedNotice(const QString& path)
+{
+    return QStringLiteral("پرونده در «%1» ذخیره شد.").arg(QDir::toNativeSeparators(path));
+}
+
 bool savePdf(const Report& report, const QString& path, QString* error)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && writePdf(report, &file, error) && file.commit())
+    if (file.open(QIODevice::WriteOnly) && makeOwnerOnly(file) && writePdf(report, &file, error) && file.commit())
         return true;
     if (error)
         *error = QStringLiteral("پرونده‌ی PDF نوشته نشد.");
@@ -211,8 +218,11 @@ void SheetPreview::savePdf()
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
     QString error;
-    if (!scoring::savePdf(m_report, path, &error))
+    if (!scoring::savePdf(m_report, path, &error)) {
         shell::message(this, error, QStringLiteral("خطا"), shell::Icon::Warning);
+        return;
+    }
+    shell::showNotice(this, savedNotice(path), 2000);
 }
 
 void previewReport(const Report& report, QWidget* parent)

@@ -16,6 +16,9 @@ class QWidget;
 
 namespace darvel::scoring {
 
+// The notice that a report was saved, naming the file.
+QString savedNotice(const QString& path);
+
 // Writes the report as a PDF file; the file appears whole or not at all.
 bool savePdf(const Report& report, const QString& path, QString* error = nullptr);
 

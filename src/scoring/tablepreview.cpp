@@ -1,6 +1,8 @@
 #include "tablepreview.h"
 
 #include "persiantext.h"
+#include "privatefile.h"
+#include "reportpreview.h"
 #include "ui.h"
 
 #include <QCloseEvent>
@@ -277,7 +279,7 @@ void ReportPreview::savePdf()
         path += QStringLiteral(".pdf");
     QFile in(m_pdfPath);
     QSaveFile out(path);
-    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
+    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) && makeOwnerOnly(out);
     while (ok && !in.atEnd()) {
         const QByteArray block = in.read(1 << 20);
         ok = !block.isEmpty() && out.write(block) == block.size();
@@ -288,7 +290,9 @@ void ReportPreview::savePdf()
                        QStringLiteral("پرونده‌ی PDF نوشته نشد.\n")
                            + (in.error() ? in.errorString() : out.errorString()),
                        QStringLiteral("Error"), shell::Icon::Warning);
+        return;
     }
+    shell::showNotice(this, savedNotice(path), 2000);
 }
 
 void ReportPreview::closeEvent(QCloseEvent* event)

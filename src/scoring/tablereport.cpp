@@ -1,5 +1,6 @@
 #include "tablereport.h"
 
+#include "privatefile.h"
 #include "report.h"
 
 #include <QAtomicInteger>
@@ -151,8 +152,9 @@ JobResult saveSubjectTablePdf(const TableJob& job, const QString& path, QString*
     if (!error)
         error = &dummy;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly) || !makeOwnerOnly(file)) {
         *error = file.errorString();
+        file.cancelWriting();
         return JobResult::Failed;
     }
     const JobResult result = writeSubjectTablePdf(job, &file, error);

@@ -162,8 +162,9 @@ void Frm1::buildMenu()
         if (!guarded())
             return;
         ClosePanels();
-        if (g_hooks.scoring)
-            g_hooks.scoring(this);
+        // The main window stays when the scoring window could not be opened.
+        if (g_hooks.scoring && !g_hooks.scoring(this))
+            return;
         setCloseMode(CloseMode::Quiet);
         close();
     });

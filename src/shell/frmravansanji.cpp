@@ -19,7 +19,8 @@ namespace darvel::shell {
 namespace {
 QLabel* paragraph(const QString& name, const QString& text, QWidget* parent, bool bold = false)
 {
-    auto* l = new QLabel(text, parent);
+    // Our own wording, so its numbers follow the digit setting like every other number on screen.
+    auto* l = new QLabel(displayDigits(text), parent);
     l->setObjectName(name);
     l->setWordWrap(true);
     l->setAlignment(rightEdge | Qt::AlignTop);
@@ -58,7 +59,7 @@ Frmravansanji::Frmravansanji(QWidget* parent) : QDialog(parent)
 
     col->addWidget(paragraph(
         QStringLiteral("SkinLabel2"),
-        QStringLiteral("پرسش‌نامه‌ی کوتاه افسردگی دارول (فرم ۱۳ سؤالی)"), panel,
+        QStringLiteral("پرسش‌نامه‌ی کوتاه افسردگی دارول (فرم 13 سؤالی)"), panel,
         true));
     col->addWidget(paragraph(QStringLiteral("SkinLabel3_0"), QStringLiteral("دستور اجرا"), panel, true));
     col->addWidget(paragraph(
@@ -73,7 +74,7 @@ Frmravansanji::Frmravansanji(QWidget* parent) : QDialog(parent)
         QStringLiteral(
             "نمره گذاري: روان‌شناس یا پزشک نمره‌ی جمله‌ی انتخاب‌شده در هر سؤال را می‌خواند و نمره‌های سیزده سؤال را "
             "با هم جمع می‌کند. اگر آزمودنی در یک سؤال بیش از یک جمله را برگزیده باشد، تنها جمله‌ای که نمره‌ی "
-            "بیشتری دارد به حساب می‌آید. بیشترین نمره‌ی هر سؤال ۳ است؛ پس بیشترین نمره‌ی کل پرسش‌نامه ۳۹ "
+            "بیشتری دارد به حساب می‌آید. بیشترین نمره‌ی هر سؤال 3 است؛ پس بیشترین نمره‌ی کل پرسش‌نامه 39 "
             "خواهد بود."),
         panel));
     col->addWidget(paragraph(

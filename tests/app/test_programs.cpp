@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -221,6 +222,52 @@ private slots:
         Program logo(LOGOSTORE_BIN, home.path(), data.path());
         logo.start({}, data.path());
         QVERIFY2(logo.waitForLog("opened \"" + data.filePath("sample.mdb").toUtf8()), logo.log().constData());
+    }
+
+    // The export is written by modules/darvel-reports.so, which Darvel loads from beside itself; a
+    // program without it says so in Persian and writes nothing.
+    void exportRunsThroughTheModuleBesideTheProgram()
+    {
+        QTemporaryDir home, data, alone;
+        {
+            Program first(DARVEL_BIN, home.path(), data.path());
+            first.start();
+            QVERIFY2(first.waitForLog("main window shown"), first.log().constData());
+        }
+        Program darvel(DARVEL_BIN, home.path(), data.path());
+        darvel.start({"--export", data.filePath("all.xlsx")});
+        QVERIFY(darvel.process().waitForFinished(15000));
+        QVERIFY2(darvel.waitForLog("loaded \"" + QFileInfo(DARVEL_BIN).absolutePath().toUtf8()
+                                   + "/modules/darvel-reports.so"),
+                 darvel.log().constData());
+        QCOMPARE(darvel.process().exitCode(), 0);
+        QFile xlsx(data.filePath("all.xlsx"));
+        QVERIFY(xlsx.open(QIODevice::ReadOnly));
+        QCOMPARE(xlsx.read(2), QByteArray("PK"));
+
+        const QString copy = alone.filePath("Darvel");
+        QVERIFY(QFile::copy(DARVEL_BIN, copy));
+        Program without(copy, home.path(), data.path());
+        without.start({"--export", data.filePath("again.csv")});
+        QVERIFY(without.process().waitForFinished(15000));
+        QVERIFY(without.process().exitCode() != 0);
+        const QString told = QString::fromLocal8Bit(without.process().readAllStandardError() + without.log());
+        QVERIFY2(told.contains(QStringLiteral("بار نشد")) && told.contains(alone.filePath("modules/darvel-reports.so")),
+                 qPrintable(told));
+        QVERIFY(!QFileInfo::exists(data.filePath("again.csv")));
+
+        // A module that is not one (a broken copy) is refused at load, with the same care.
+        QVERIFY(QDir(alone.path()).mkpath("modules"));
+        QFile broken(alone.filePath("modules/darvel-reports.so"));
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("not a library") > 0);
+        broken.close();
+        Program mismatched(copy, home.path(), data.path());
+        mismatched.start({"--export", data.filePath("again.csv")});
+        QVERIFY(mismatched.process().waitForFinished(15000));
+        QVERIFY(mismatched.process().exitCode() != 0);
+        const QString refused = QString::fromLocal8Bit(mismatched.process().readAllStandardError());
+        QVERIFY2(refused.contains(QStringLiteral("جور نیست")), qPrintable(refused));
+        QVERIFY(!QFileInfo::exists(data.filePath("again.csv")));
     }
 };
 

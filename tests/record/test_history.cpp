@@ -336,6 +336,45 @@ private slots:
         }
     }
 
+    void progressTableFitsItsTextsInsideTheSkinsBorder_data()
+    {
+        QTest::addColumn<int>("theme");
+        for (int theme = 1; theme <= 11; ++theme)
+            QTest::addRow("theme %d", theme) << theme;
+    }
+    void progressTableFitsItsTextsInsideTheSkinsBorder()
+    {
+        QFETCH(int, theme);
+        DataFolderFixture f;
+        f.exec("UPDATE Theme SET TH = ?", {QString::number(theme)});
+        f.addSubject("6", "a", "b", "A", answers("0"));
+        scoring::FrmkLID w;
+        score(w, "6");
+        scoring::FrmRavand window("6");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* table = window.findChild<QTableWidget*>("GridRavand");
+        // Every column but the stretched band change leaves room on both sides of its text.
+        for (int c = 0; c < table->columnCount(); ++c) {
+            if (c == 5)
+                continue;
+            const int text = table->fontMetrics().horizontalAdvance(table->item(0, c)->text());
+            QVERIFY2(table->columnWidth(c) >= text + 16,
+                     qPrintable(QString("column %1: %2 for a text of %3").arg(c).arg(table->columnWidth(c)).arg(text)));
+        }
+        // The table's frame is drawn in the skin's border colour on all four sides.
+        const QString skin = window.styleSheet();
+        const QRegularExpression rule("QTableView#GridRavand \\{ border: 1px solid (#[0-9a-f]{6})");
+        const QRegularExpressionMatch m = rule.match(skin);
+        QVERIFY(m.hasMatch());
+        const QColor border(m.captured(1));
+        const QImage picture = table->grab().toImage();
+        const int midX = picture.width() / 2, midY = picture.height() - 6;
+        for (const QPoint& edge :
+             {QPoint(0, midY), QPoint(picture.width() - 1, midY), QPoint(midX, 0), QPoint(midX, picture.height() - 1)})
+            QCOMPARE(picture.pixelColor(edge).name(), border.name());
+    }
+
     void sheetSectionPrintsChartAndTable()
     {
         DataFolderFixture f;

@@ -4,6 +4,7 @@
 #include "reportpreview.h"
 #include "ui.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -119,6 +120,37 @@ double inkDifference(const QImage& a, const QImage& b)
             worst = qMax(worst, double(differ) / ink);
     }
     return worst;
+}
+
+// The glyphs of a PDF page in twips of a report laid out width × height twips on the A4 page
+// every report uses: the box of each glyph and its baseline.
+struct PlacedGlyph {
+    QRectF box;
+    double baseline = 0;
+};
+QList<PlacedGlyph> pdfGlyphs(const QString& path, int width, int height)
+{
+    QProcess p;
+    p.start("pdftotext", {"-bbox", path, "-"});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const auto page = QRegularExpression("<page width=\"([^\"]*)\" height=\"([^\"]*)\"").match(html);
+    const double margin = 8 / 25.4 * 72;
+    const double scale =
+        qMin((page.captured(1).toDouble() - 2 * margin) / width, (page.captured(2).toDouble() - 2 * margin) / height);
+    // pdftotext gives a glyph's box from the font's ascent to its descent; every text of the
+    // report is in the one font family, so the baseline is the same share down each box.
+    const QFontMetricsF metrics(QGuiApplication::font());
+    const double down = metrics.ascent() / (metrics.ascent() + metrics.descent());
+    QList<PlacedGlyph> glyphs;
+    const QRegularExpression word("<word xMin=\"([^\"]*)\" yMin=\"([^\"]*)\" xMax=\"([^\"]*)\" yMax=\"([^\"]*)\">");
+    for (auto m = word.globalMatch(html); m.hasNext();) {
+        const auto match = m.next();
+        auto twips = [&](int i) { return (match.captured(i).toDouble() - margin) / scale; };
+        const QRectF box(QPointF(twips(1), twips(2)), QPointF(twips(3), twips(4)));
+        glyphs << PlacedGlyph{box, box.top() + down * box.height()};
+    }
+    return glyphs;
 }
 } // namespace
 
@@ -267,6 +299,64 @@ private slots:
         preview.findChild<QPushButton*>("SheetPrint")->click();
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
         QVERIFY2(width >= roomy, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(roomy)));
+    }
+
+    // Each label of the sheet stands on the line of its value: on the total, the sentence's
+    // first line and the address's first line.
+    void eachLabelSitsOnItsValuesBaseline_data()
+    {
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("short") << "9"
+                               << " افسردگي خفيف وجود دارد "
+                               << "تهران، خیابان آزادی";
+        QTest::newRow("long")
+            << "30"
+            << " افسردگي متوسط(بيشتر از خفيف) وجود دارد "
+            << "تهران، خیابان آزادی، کوچه‌ی بهار، پلاک ۱۲، طبقه‌ی سوم، واحد ۷، کد پستی ۱۴۱۵۶۳۴۵۶۷";
+    }
+    void eachLabelSitsOnItsValuesBaseline()
+    {
+        QFETCH(QString, total);
+        QFETCH(QString, sentence);
+        QFETCH(QString, address);
+        DataFolderFixture f;
+        const scoring::Report sheet =
+            scoring::resultSheet({"1", "مینا", "کاظمی", "زن", "34", "متأهل", "کارشناسی", "1405/09/27", "10:15:00"},
+                                 total, sentence, address, {});
+        QVERIFY(scoring::savePdf(sheet, f.file("sheet.pdf")));
+        const QList<PlacedGlyph> glyphs = pdfGlyphs(f.file("sheet.pdf"), sheet.width, sheet.height);
+        // the glyphs inside a box, by the boxes' twips (left, top, width, height)
+        auto baselines = [&](const QRect& r) {
+            QList<double> found;
+            for (const PlacedGlyph& g : glyphs)
+                if (r.contains(g.box.center().toPoint()))
+                    found << g.baseline;
+            std::sort(found.begin(), found.end());
+            return found;
+        };
+        struct Pair {
+            const char* what;
+            QRect label, value;
+        };
+        const Pair pairs[] = {{"score", {4913, 2700, 942, 800}, {3843, 2700, 1032, 800}},
+                              {"degree", {4600, 3600, 1232, 900}, {504, 3600, 4000, 1100}},
+                              {"address", {5291, 5300, 642, 800}, {378, 5300, 4913, 900}}};
+        for (const Pair& pair : pairs) {
+            const QList<double> label = baselines(pair.label), value = baselines(pair.value);
+            QVERIFY2(!label.isEmpty() && !value.isEmpty(), pair.what);
+            // a bracket or a Latin letter comes from another font, with other metrics: the
+            // line is where most of its glyphs stand
+            auto lineOf = [](const QList<double>& line) { return line.at(line.size() / 2); };
+            QList<double> firstLine;
+            for (double b : value)
+                if (b < value.first() + 100)
+                    firstLine << b;
+            const double labelLine = lineOf(label), valueLine = lineOf(firstLine);
+            QVERIFY2(qAbs(labelLine - valueLine) < 8,
+                     qPrintable(QStringLiteral("%1: label %2, value %3").arg(pair.what).arg(labelLine).arg(valueLine)));
+        }
     }
 
     void sheetPreviewReadsInTheReadersDigits_data()

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -20,6 +21,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace darvel;
 using scoring::FrmkLID;
@@ -150,6 +153,41 @@ private slots:
             QVERIFY2(focused->isVisible() && inside.intersects(where), qPrintable(focused->objectName()));
             QTest::keyClick(focused, Qt::Key_Tab);
         }
+    }
+
+    // The details only show the chosen subject: Tab goes straight to the buttons, and after
+    // scoring one Tab from the education box reaches them.
+    void keyboardGoesToTheButtonsNotTheDetailBoxes()
+    {
+        DataFolderFixture f;
+        f.addSubject("3", "مینا", "کاظمی", "A", QStringList(13, "1"));
+        FrmkLID w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QStringList reached;
+        for (int i = 0; i < 3 && !reached.contains("Command1"); ++i) {
+            reached << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QVERIFY2(reached.contains("Command1"), qPrintable(reached.join(' ')));
+        const auto boxes = w.findChild<QFrame*>("Frame5")->findChildren<QLineEdit*>();
+        QCOMPARE(boxes.size(), 9);
+        for (QLineEdit* box : boxes) {
+            QVERIFY2(box->isReadOnly() && !(box->focusPolicy() & Qt::TabFocus), qPrintable(box->objectName()));
+            QVERIFY(!box->accessibleName().isEmpty());
+        }
+        // a click still lets the user select and copy
+        auto* education = w.findChild<QLineEdit*>("Text7");
+        QVERIFY(education->focusPolicy() & Qt::ClickFocus);
+        shell::testing::queueAnswer("3");
+        w.findChild<QPushButton*>("Command1")->click();
+        QCOMPARE(education->text(), QString("لیسانس"));
+        QCOMPARE(w.focusWidget(), education); // the focus goes to the education box, as always
+        QTest::keyClick(education, Qt::Key_X);
+        QCOMPARE(education->text(), QString("لیسانس"));
+        QTest::keyClick(education, Qt::Key_Tab); // and one Tab from there is on a button
+        QVERIFY(qobject_cast<QPushButton*>(w.focusWidget()));
     }
 
     void answersWithoutASubjectRowReportThatNothingWasStored()
@@ -354,6 +392,63 @@ private slots:
         QTRY_VERIFY(!w.findChild<scoring::ReportPreview*>());
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(shell::testing::shownTexts("message").isEmpty()); // a cancel is no failure
+    }
+
+    // A saved report names subjects: it is for its owner alone, like every file of the data
+    // folder, and saving says where the file went; a failure says it failed.
+    void savedPdfIsOwnerOnlyAndNoticed_data()
+    {
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("sheet") << false << false;
+        QTest::newRow("table") << true << false;
+        QTest::newRow("sheet into a missing folder") << false << true;
+        QTest::newRow("table into a missing folder") << true << true;
+    }
+    void savedPdfIsOwnerOnlyAndNoticed()
+    {
+        QFETCH(bool, table);
+        QFETCH(bool, fails);
+        DataFolderFixture f;
+        f.addSubject("3", "مینا", "کاظمی", "A", QStringList(13, "1"));
+        const mode_t previous = ::umask(022);
+        const QString path = f.file(fails ? "missing/saved.pdf" : "saved.pdf");
+        FrmkLID w;
+        w.show();
+        if (table) {
+            w.findChild<QPushButton*>("Command3")->click();
+            auto* preview = w.findChild<scoring::ReportPreview*>();
+            QVERIFY(preview);
+            QTRY_VERIFY_WITH_TIMEOUT(!preview->isWriting(), 20000);
+            QCOMPARE(QFileInfo(preview->pdfPath()).permissions(),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+            shell::testing::queueAnswer(path);
+            preview->findChild<QPushButton*>("ReportSave")->click();
+        } else {
+            shell::testing::queueAnswer("3");
+            w.findChild<QPushButton*>("Command1")->click();
+            shell::testing::shown().clear();
+            scoring::Report sheet;
+            scoring::testing::setPreviewHandler([&](const scoring::Report& r) { sheet = r; });
+            w.findChild<QPushButton*>("Command6")->click();
+            scoring::SheetPreview preview(sheet, &w);
+            shell::testing::queueAnswer(path);
+            preview.findChild<QPushButton*>("SheetSave")->click();
+        }
+        ::umask(previous);
+        const QStringList notices = shell::testing::shownTexts("notice");
+        if (fails) {
+            QVERIFY(!QFileInfo::exists(path));
+            QVERIFY(notices.isEmpty());
+            QCOMPARE(shell::testing::shownTexts("message").size(), 1);
+            return;
+        }
+        QVERIFY(shell::testing::shownTexts("message").isEmpty());
+        QCOMPARE(notices, QStringList{scoring::savedNotice(path)});
+        QVERIFY(notices.first().contains(QDir::toNativeSeparators(path)));
+        QCOMPARE(QFileInfo(path).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QVERIFY(pdfFileText(path).contains("لیسانس")); // the file is the report itself
     }
 
     void badLogoBytesPrintWithoutALogo()

@@ -71,6 +71,28 @@ private slots:
         QCOMPARE(texts.last(), displayDigits("15به بالا"));
         QCOMPARE(w.property("skin").toString(), QString("chizh.skn"));
     }
+
+    void introductionParagraphsFollowTheDigitSetting_data()
+    {
+        QTest::addColumn<bool>("latin");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("highest");
+        QTest::newRow("Persian") << false << QString("(فرم ۱۳ سؤالی)") << QString("کل پرسش‌نامه ۳۹");
+        QTest::newRow("Latin") << true << QString("(فرم 13 سؤالی)") << QString("کل پرسش‌نامه 39");
+    }
+
+    void introductionParagraphsFollowTheDigitSetting()
+    {
+        QFETCH(bool, latin);
+        QFETCH(QString, heading);
+        QFETCH(QString, highest);
+        DataFolderFixture f;
+        setLatinDigits(latin);
+        Frmravansanji w;
+        setLatinDigits(false);
+        QVERIFY(w.findChild<QLabel*>("SkinLabel2")->text().contains(heading));
+        QVERIFY(w.findChild<QLabel*>("SkinLabel1")->text().contains(highest));
+    }
 };
 
 QTEST_MAIN(TestInfoWindows)

@@ -21,6 +21,8 @@ private:
         int runTest = 0, scoring = 0, subjectList = 0, exitWindow = 0;
     } m_calls;
     QPointer<QWidget> m_exit;
+    QPointer<QWidget> m_scoring;
+    bool m_scoringOpens = true; // false: as when the scoring window cannot be loaded
 
     void installCountingHooks()
     {
@@ -29,7 +31,9 @@ private:
         h.runTest = [this](Frm1*) { ++m_calls.runTest; };
         h.scoring = [this](Frm1*) -> QWidget* {
             ++m_calls.scoring;
-            return nullptr;
+            if (m_scoringOpens && !m_scoring)
+                m_scoring = new QWidget;
+            return m_scoringOpens ? m_scoring.data() : nullptr;
         };
         h.subjectList = [this](Frm1*) { ++m_calls.subjectList; };
         h.exitWindow = [this]() -> QWidget* {
@@ -42,10 +46,15 @@ private:
     }
 
 private slots:
-    void init() { installCountingHooks(); }
+    void init()
+    {
+        m_scoringOpens = true;
+        installCountingHooks();
+    }
     void cleanup()
     {
         delete m_exit;
+        delete m_scoring;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<Frm1*>(w))
                 delete w;
@@ -106,6 +115,18 @@ private slots:
         QCOMPARE(m_calls.scoring, 1);
         QTRY_VERIFY(!w);
         QCOMPARE(m_calls.exitWindow, 0);
+    }
+
+    void mainWindowStaysWhenTheScoringWindowCannotOpen()
+    {
+        DataFolderFixture f;
+        f.addSubject("1");
+        m_scoringOpens = false;
+        QPointer<Frm1> w = shell::showMainWindow();
+        w->command("Command3")->click();
+        QCOMPARE(m_calls.scoring, 1);
+        QTest::qWait(50);
+        QVERIFY(w && w->isVisible());
     }
 
     void closePanelsDropsThePendingRegistration()

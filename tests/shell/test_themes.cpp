@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QTest>
 
@@ -68,6 +70,40 @@ double shareOf(const QImage& image, const std::function<bool(int x, int y)>& tes
         for (int x = 0; x < image.width(); ++x)
             hits += test(x, y) ? 1 : 0;
     return double(hits) / (image.width() * image.height());
+}
+
+// The share of a picture's pixels that stand out (contrast 3:1) from its most common colour.
+double markedShare(const QImage& image);
+
+// The inside of a spin box's up and down buttons and of a drop-down button, as a themed right-to-left
+// panel draws them: the buttons sit at the left end.
+QList<QImage> arrowButtons(const QString& sheet)
+{
+    QWidget window;
+    window.setProperty("themed", true);
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.setStyleSheet(sheet);
+    auto* panel = new QFrame(&window);
+    panel->setProperty("panel", true);
+    panel->setGeometry(0, 0, 220, 80);
+    auto* spin = new QSpinBox(panel);
+    spin->setRange(1, 60);
+    spin->setValue(10);
+    spin->setGeometry(10, 6, 120, 30);
+    auto* combo = new QComboBox(panel);
+    combo->addItems({QStringLiteral("زن"), QStringLiteral("مرد")});
+    combo->setGeometry(10, 44, 160, 30);
+    window.resize(220, 80);
+    window.ensurePolished();
+    const QImage spinPicture = spin->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage comboPicture = combo->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return {spinPicture.copy(4, 3, 11, 8), spinPicture.copy(4, 19, 11, 8), comboPicture.copy(5, 8, 12, 14)};
+}
+
+double markedShare(const QImage& image)
+{
+    const QRgb ground = mostCommon(image);
+    return shareOf(image, [&](int x, int y) { return contrast(image.pixel(x, y), ground) >= 3; });
 }
 } // namespace
 
@@ -148,6 +184,23 @@ private slots:
         const double asymmetric =
             shareOf(ticked, [&](int x, int y) { return contrast(ticked.pixel(x, y), flipped.pixel(x, y)) >= 3; });
         QVERIFY2(asymmetric > 0.03, qPrintable(QString::number(asymmetric)));
+    }
+
+    // A styled spin box or drop-down loses the platform's arrows; every skin draws its own.
+    void spinAndDropDownButtonsShowArrows_data() { tickedAndEmptyBoxesArePlainlyApart_data(); }
+    void spinAndDropDownButtonsShowArrows()
+    {
+        QFETCH(QString, skin);
+        const QList<QImage> buttons = arrowButtons(settings::loadSkin(skin));
+        const char* const names[] = {"up", "down", "drop-down"};
+        for (int i = 0; i < buttons.size(); ++i) {
+            // An empty button's inside is one colour; an arrow marks a good part of it, not all.
+            const double share = markedShare(buttons[i]);
+            QVERIFY2(share > (i < 2 ? 0.14 : 0.1) && share < 0.7,
+                     qPrintable(QString("%1: %2").arg(names[i]).arg(share)));
+        }
+        // Up and down are told apart: the down arrow is the up arrow turned over.
+        QVERIFY(buttons[0] != buttons[1]);
     }
 
     void aSkinFileInTheDataFolderWins()

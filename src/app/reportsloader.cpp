@@ -1,0 +1,85 @@
+// Darvel's side of darvel-reports.so: loaded on first use, every symbol bound at load, so a
+// module that does not fit this program is refused at once and not half-way through a save.
+#include "reportsmodule.h"
+
+#include "logging.h"
+#include "ui.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace darvel::app {
+
+namespace {
+
+const ReportsModule* loadModule(QString* error)
+{
+    static const ReportsModule* module = nullptr;
+    static QString failure;
+    if (module || !failure.isEmpty()) {
+        if (!module && error)
+            *error = failure;
+        return module;
+    }
+    const QString path =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("modules/darvel-reports.so"));
+    QLibrary library(path);
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    using Entry = const ReportsModule* (*)();
+    const auto entry = library.load() ? reinterpret_cast<Entry>(library.resolve("darvelReportsModule")) : nullptr;
+    const ReportsModule* found = entry ? entry() : nullptr;
+    if (found && found->version == reportsModuleVersion) {
+        // Never unloaded: its windows and their classes live as long as the program.
+        module = found;
+        qCInfo(log::app) << "loaded" << path;
+        return module;
+    }
+    const QString why = found ? QStringLiteral("version %1, expected %2").arg(found->version).arg(reportsModuleVersion)
+                              : library.errorString();
+    qCWarning(log::app) << "cannot load" << path << ':' << why;
+    if (library.isLoaded())
+        library.unload();
+    // The loader's own words go to the log; the user is told what is wrong and what to do.
+    const QString file = QDir::toNativeSeparators(path);
+    failure =
+        QFileInfo::exists(path)
+            ? QStringLiteral(
+                  "بخش نمره‌گذاری، گزارش‌ها و خروجی دارول بار نشد؛ این پرونده با این نسخه‌ی "
+                  "دارول جور نیست:\n\u200f«%1»\nدارول را دوباره نصب کنید.")
+                  .arg(file)
+            : QStringLiteral(
+                  "بخش نمره‌گذاری، گزارش‌ها و خروجی دارول بار نشد؛ این پرونده پیدا نشد:\n\u200f«%1»\n"
+                  "دارول را دوباره نصب کنید.")
+                  .arg(file);
+    if (error)
+        *error = failure;
+    return nullptr;
+}
+
+} // namespace
+
+QWidget* openScoringWindow(QWidget* parent)
+{
+    QString error;
+    const ReportsModule* module = loadModule(&error);
+    if (!module) {
+        shell::message(parent, error, QStringLiteral("خطا"), shell::Icon::Error);
+        return nullptr;
+    }
+    return module->openScoring();
+}
+
+} // namespace darvel::app
+
+namespace darvel::record {
+
+// The program's export (the subject list's button and --export) goes through the module.
+bool exportToFile(const QString& path, const ExportSelection& selection, QString* error)
+{
+    const app::ReportsModule* module = app::loadModule(error);
+    return module && module->exportToFile(path, selection, error);
+}
+
+} // namespace darvel::record

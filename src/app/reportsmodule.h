@@ -1,0 +1,29 @@
+#pragma once
+
+#include "exporter.h"
+
+class QWidget;
+
+namespace darvel::app {
+
+// The scoring window (with its previews, printing and the chart of a subject's record) and
+// the writers of exported files need Qt PrintSupport, Qt PDF, Qt Charts, libxlsxwriter and
+// ReadStat, which the main window does not. Darvel keeps them in modules/darvel-reports.so
+// beside itself and loads it the first time one of them is used; tests and tools link the same
+// code directly. This table is all the program sees of the module.
+struct ReportsModule {
+    int version;
+    QWidget* (*openScoring)(); // shown, deleted on close
+    bool (*exportToFile)(const QString& path, const record::ExportSelection& selection, QString* error);
+};
+
+// Raised whenever the table changes, so a module left from another build is refused.
+constexpr int reportsModuleVersion = 1;
+
+// The scoring window, shown; nullptr when it cannot be opened, the user then told why.
+QWidget* openScoringWindow(QWidget* parent);
+
+} // namespace darvel::app
+
+// The module's one entry point, looked up by this name.
+extern "C" const darvel::app::ReportsModule* darvelReportsModule();
