@@ -123,6 +123,17 @@ QTableView {{ background: {field}; color: {text}; gridline-color: {border}; alte
 QTableView#GridRavand {{ border: 1px solid {border}; }}
 QTableView#GridRavand::item {{ padding: 2px 10px; }}
 QHeaderView::section {{ background: {btop}; color: {btext}; border: 1px solid {border}; padding: 3px; }}
+/* Qt's own dialogs (the print dialog's pages, the file dialog's tool buttons) in the skin's colours, so no
+   light text stands on the platform's light tabs and buttons. */
+QTabWidget::pane {{ background: {panel}; border: 1px solid {border}; border-radius: {fradius}px; }}
+QTabBar::tab {{ background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom}); color: {btext};
+    border: 1px solid {border}; padding: 4px 12px; }}
+QTabBar::tab:selected {{ background: {panel}; color: {text}; font-weight: bold; }}
+QTabBar::tab:hover {{ background: {hover}; color: {btext}; }}
+QToolButton {{ background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom}); color: {btext};
+    border: 1px solid {border}; border-radius: {bradius}px; padding: 2px 4px; }}
+QToolButton:hover, QToolButton:checked {{ background: {hover}; }}
+QToolButton:focus {{ border: 2px solid {header}; }}
 QProgressBar {{ background: {field}; border: 1px solid {border}; border-radius: {fradius}px; text-align: center; color: {text}; }}
 QProgressBar::chunk {{ background: {bbottom}; }}
 /* A whole scroll bar of the skin: a track between two arrow buttons, and a handle that still reads as a
