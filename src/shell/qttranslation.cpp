@@ -51,7 +51,35 @@ QString readableTranslation(const QString& text)
 QString PersianQtTranslator::translate(const char* context, const char* sourceText, const char* disambiguation,
                                        int n) const
 {
-    return readableTranslation(QTranslator::translate(context, sourceText, disambiguation, n));
+    const QString translated = QTranslator::translate(context, sourceText, disambiguation, n);
+    if (translated.isEmpty() && !isEmpty())
+        return missingTranslation(context, sourceText);
+    return readableTranslation(translated);
+}
+
+QString missingTranslation(const char* context, const char* sourceText)
+{
+    // Texts of Qt's print dialog that its Persian translation lacks, so the dialog reads
+    // Persian throughout; a page range is still typed with the digits and signs Qt reads.
+    struct Missing {
+        const char* context;
+        const char* source;
+        const char* persian;
+    };
+    static const Missing missing[] = {
+        {"QPrintSettingsOutput", "Pages", "صفحه‌های"},
+        {"QPrintSettingsOutput",
+         "Specify pages or ranges separated by commas. Ranges are specified by two numbers separated by a hyphen. "
+         "E.g: 3,5-7,9 prints pages 3, 5, 6, 7 and 9.",
+         "صفحه‌ها یا بازه‌ها را با ویرگول از هم جدا کنید؛ هر بازه دو شماره است با خط تیره میان آن‌ها. برای نمونه "
+         "\u20663,5-7,9\u2069 صفحه‌های ۳، ۵، ۶، ۷ و ۹ را چاپ می‌کند."},
+    };
+    if (!context || !sourceText)
+        return QString();
+    for (const Missing& m : missing)
+        if (qstrcmp(context, m.context) == 0 && qstrcmp(sourceText, m.source) == 0)
+            return QString::fromUtf8(m.persian);
+    return QString();
 }
 
 } // namespace darvel::shell

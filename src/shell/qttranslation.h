@@ -21,5 +21,7 @@ public:
 // "&&" kept as one '&', ">>" and "<<" swapped. Texts without Arabic-script letters are returned
 // unchanged, and so are HTML entities such as "&nbsp;".
 QString readableTranslation(const QString& text);
+// Our Persian for the few texts of Qt's dialogs its Persian translation lacks; empty for others.
+QString missingTranslation(const char* context, const char* sourceText);
 
 } // namespace darvel::shell

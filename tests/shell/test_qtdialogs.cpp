@@ -14,8 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -163,6 +166,19 @@ private slots:
         QFETCH(QString, translated);
         QFETCH(QString, shown);
         QCOMPARE(shell::readableTranslation(translated), shown);
+    }
+
+    // Texts Qt's Persian translation lacks come from our own, in the real print dialog too.
+    void printDialogHasNoEnglishLeft()
+    {
+        QPrinter printer;
+        QPrintDialog dialog(&printer);
+        auto* pages = dialog.findChild<QRadioButton*>("pagesRadioButton");
+        QVERIFY(pages);
+        QCOMPARE(pages->text(), QStringLiteral("صفحه‌های"));
+        auto* ranges = dialog.findChild<QLineEdit*>("pagesLineEdit");
+        QVERIFY(ranges);
+        QVERIFY2(ranges->toolTip().startsWith(QStringLiteral("صفحه‌ها")), qPrintable(ranges->toolTip()));
     }
 
     void qtFileDialogButtonsReadJoined()
