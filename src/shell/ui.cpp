@@ -382,6 +382,10 @@ QString saveFileName(QWidget* owner, const QString& caption, const QString& prop
 
 void giveRoom(QDialog* dialog)
 {
+    // Qt's own number boxes (copies, page range) count in the reader's digits, and read what
+    // is typed in either kind.
+    if (!latinDigits())
+        dialog->setLocale(QLocale(QLocale::Persian, QLocale::Iran));
     dialog->ensurePolished();
     if (QLayout* layout = dialog->layout())
         layout->activate();

@@ -83,6 +83,7 @@ QString openFileName(QWidget* owner, const QString& caption, const QString& dir,
 QString saveFileName(QWidget* owner, const QString& caption, const QString& proposedPath, const QString& filter);
 // Gives one of Qt's own dialogs (the print dialog) room for its Persian labels and boxes: Qt
 // sizes it to the least its layout allows, which crowds the printer's name and the output path.
+// Its number boxes count in the reader's digits.
 void giveRoom(QDialog* dialog);
 
 // Ends the program at once: no further window logic runs.

@@ -19,6 +19,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -179,6 +180,12 @@ private slots:
         auto* ranges = dialog.findChild<QLineEdit*>("pagesLineEdit");
         QVERIFY(ranges);
         QVERIFY2(ranges->toolTip().startsWith(QStringLiteral("صفحه‌ها")), qPrintable(ranges->toolTip()));
+        // and its number boxes count in the reader's digits
+        shell::giveRoom(&dialog);
+        auto* copies = dialog.findChild<QSpinBox*>("copies");
+        QVERIFY(copies);
+        QCOMPARE(copies->text(), shell::displayDigits("1"));
+        QCOMPARE(copies->text(), QStringLiteral("۱"));
     }
 
     void qtFileDialogButtonsReadJoined()
