@@ -323,7 +323,9 @@ void FrmCode::exportList()
 {
     QString path = shell::saveFileName(this, QStringLiteral("ذخیره‌ی فهرست آزمودنی‌ها"),
                                        QDir::home().filePath(QStringLiteral("darvel.xlsx")),
-                                       QStringLiteral("اکسل (*.xlsx)|*.xlsx|CSV (*.csv)|*.csv|SPSS (*.sav)|*.sav"));
+                                       // the pattern isolated, or a Persian name turns it round: "(xlsx.*)"
+                                       QStringLiteral("اکسل (\u2066*.xlsx\u2069)|*.xlsx|CSV (*.csv)|*.csv|SPSS "
+                                                      "(*.sav)|*.sav"));
     if (path.isEmpty())
         return;
     if (!record::formatForPath(path))
