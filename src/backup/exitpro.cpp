@@ -143,9 +143,10 @@ void exitpro::cancel()
 void exitpro::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Borderless windows get no focus from the desktop by themselves; Esc must reach this one.
+    // Borderless windows get no focus from the desktop by themselves. The keyboard starts on
+    // the backup box, where the focus shows and Space ticks it; Esc passes on to the window.
     activateWindow();
-    setFocus();
+    m_check->setFocus();
 }
 
 void exitpro::keyPressEvent(QKeyEvent* event)

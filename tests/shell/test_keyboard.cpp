@@ -164,9 +164,10 @@ private slots:
         QTest::addColumn<int>("tabs");
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("ended");
-        QTest::newRow("Tab Tab Enter: confirm") << 2 << int(Qt::Key_Return) << true;
-        QTest::newRow("Tab Tab Space: confirm") << 2 << int(Qt::Key_Space) << true;
-        QTest::newRow("Tab Tab Tab Enter: cancel") << 3 << int(Qt::Key_Return) << false;
+        // the window opens on its backup box, so Space ticks it at once
+        QTest::newRow("Tab Enter: confirm") << 1 << int(Qt::Key_Return) << true;
+        QTest::newRow("Tab Space: confirm") << 1 << int(Qt::Key_Space) << true;
+        QTest::newRow("Tab Tab Enter: cancel") << 2 << int(Qt::Key_Return) << false;
         QTest::newRow("Esc: confirm") << 0 << int(Qt::Key_Escape) << true;
     }
     void exitConfirmationFromTheKeyboard()
@@ -183,9 +184,11 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
         QVERIFY(focused);
-        if (tabs == 2)
+        if (tabs == 0)
+            QCOMPARE(focused->objectName(), QString("Check1"));
+        if (tabs == 1)
             QCOMPARE(focused->objectName(), QString("k2")); // the confirm picture, highlighted
-        if (tabs == 3)
+        if (tabs == 2)
             QCOMPARE(focused->objectName(), QString("C2"));
         QVERIFY(!focused->accessibleName().isEmpty() || tabs == 0);
         QTest::keyClick(focused, Qt::Key(key));
