@@ -78,6 +78,11 @@ QString isolate(const QString& text)
     return QChar(0x2066) + text + QChar(0x2069);
 }
 
+QString isolateAsWritten(const QString& text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
 namespace {
 bool hasArabicLetter(QStringView text)
 {

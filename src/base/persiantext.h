@@ -21,6 +21,9 @@ QString asciiDigits(const QString& text);
 // A path, address, handle or number inside a Persian sentence, isolated (U+2066 … U+2069)
 // so that it reads as written.
 QString isolate(const QString& text);
+// A name or path of either script isolated in the direction of its first letter (U+2068 … U+2069):
+// a Latin name reads left to right, a Persian one right to left.
+QString isolateAsWritten(const QString& text);
 // Isolates every path, address and handle of a sentence: the text between « and » when it
 // holds no Persian letter, and words that hold a slash, a backslash or "://" or start with
 // "@" or "www.". Text already isolated is left alone.

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "itembank.h"
+#include "persiantext.h"
 
 #include <QDir>
 #include <QFile>
@@ -555,7 +556,7 @@ bool writeSav(QIODevice* out, const ExportSelection& sel, QString* error)
 
 QString describe(const QString& path)
 {
-    return QChar(0x2068) + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) + QChar(0x2069);
+    return shell::isolateAsWritten(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
 }
 
 QString fileFailure(const QFileDevice& f)

@@ -33,7 +33,7 @@ FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent)
     subject.filterByCode(code);
     auto* who = new QLabel(QStringLiteral("آزمودنی: %1 %2 (کد %3)")
                                .arg(subject.text(QStringLiteral("FName")), subject.text(QStringLiteral("LName")),
-                                    QChar(0x2068) + code + QChar(0x2069)),
+                                    shell::isolateAsWritten(code)),
                            this);
     who->setObjectName(QStringLiteral("LabelSubject"));
     layout->addWidget(who);

@@ -132,8 +132,7 @@ public:
         const QRect field =
             box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
         const int room = field.width() - option.iconSize.width() - 4;
-        option.currentText =
-            QChar(0x2068) + option.fontMetrics.elidedText(box->currentText(), Qt::ElideMiddle, room) + QChar(0x2069);
+        option.currentText = isolateAsWritten(option.fontMetrics.elidedText(box->currentText(), Qt::ElideMiddle, room));
         painter.drawComplexControl(QStyle::CC_ComboBox, option);
         painter.drawControl(QStyle::CE_ComboBoxLabel, option);
         return true;
@@ -160,7 +159,7 @@ QString fileListText(const QFileInfo& info, int column, const QString& shown)
 {
     switch (column) {
     case 0:
-        return QChar(0x2068) + shown + QChar(0x2069); // in the direction of its first letter
+        return isolateAsWritten(shown);
     case 1:
         return info.isFile() ? persianSize(info.size()) : shown;
     case 2:

@@ -333,7 +333,7 @@ void FrmCode::exportList()
     if (QFileInfo::exists(path)
         && !shell::askYesNo(this,
                             QStringLiteral("پرونده‌ی «%1» هست. به جای آن نوشته شود؟")
-                                .arg(QChar(0x2068) + QFileInfo(path).fileName() + QChar(0x2069)),
+                                .arg(shell::isolateAsWritten(QFileInfo(path).fileName())),
                             shell::programTitle(), shell::Icon::Question))
         return;
     record::ExportSelection selection;
