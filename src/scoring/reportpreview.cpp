@@ -1,20 +1,20 @@
 #include "reportpreview.h"
 
+#include "pdfsaving.h"
 #include "persiantext.h"
+#include "previewbar.h"
 #include "privatefile.h"
 #include "ui.h"
 
 #include <QDir>
+#include <QGraphicsView>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,7 +22,6 @@ namespace darvel::scoring {
 
 namespace {
 std::function<void(const Report&)> g_previewHandler;
-constexpr double zoomStep = 1.25;
 } // namespace
 
 QString savedNotice(const QString& path)
@@ -50,6 +49,7 @@ SheetPreview::SheetPreview(const Report& report, QWidget* parent)
     setWindowTitle(report.title);
     setLayoutDirection(Qt::RightToLeft);
     setUpPage(*m_printer);
+    m_printer->setDocName(report.title);
     const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
     resize(qMin(820, screen.width() * 9 / 10), qMin(1000, screen.height() * 9 / 10));
 
@@ -59,73 +59,39 @@ SheetPreview::SheetPreview(const Report& report, QWidget* parent)
     m_view->setAccessibleName(report.title);
     connect(m_view, &QPrintPreviewWidget::paintRequested, this,
             [this](QPrinter* printer) { paintReport(m_report, printer); });
-    connect(m_view, &QPrintPreviewWidget::previewChanged, this, &SheetPreview::showState);
+    connect(m_view, &QPrintPreviewWidget::previewChanged, this, [this] {
+        showState();
+        showRightEdge();
+    });
     root->addWidget(m_view, 1);
+    m_bar = new PreviewBar(QStringLiteral("Sheet"), this);
+    root->addWidget(m_bar);
 
-    auto button = [this](const char* name, const QString& caption, const QString& tip = QString()) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        if (!tip.isEmpty()) {
-            b->setToolTip(tip);
-            b->setAccessibleName(tip);
-        }
-        return b;
-    };
-    auto* bar = new QHBoxLayout;
-    m_page = new QLabel(this);
-    m_page->setObjectName(QStringLiteral("SheetPage"));
-    m_previous = button("SheetPrevious", QStringLiteral("صفحه‌ی قبل"));
-    m_next = button("SheetNext", QStringLiteral("صفحه‌ی بعد"));
-    QPushButton* zoomOut = button("SheetZoomOut", QStringLiteral("−"), QStringLiteral("کوچک‌نمایی"));
-    m_zoom = new QLabel(this);
-    m_zoom->setObjectName(QStringLiteral("SheetZoom"));
-    m_zoom->setAlignment(Qt::AlignCenter);
-    m_zoom->setMinimumWidth(m_zoom->fontMetrics().horizontalAdvance(QStringLiteral("۱۰۰۰٪")) + 8);
-    QPushButton* zoomIn = button("SheetZoomIn", QStringLiteral("+"), QStringLiteral("بزرگ‌نمایی"));
-    QPushButton* wholePage = button("SheetFitPage", QStringLiteral("تمام صفحه"));
-    QPushButton* pageWidth = button("SheetFitWidth", QStringLiteral("پهنای صفحه"));
-    QPushButton* printButton = button("SheetPrint", QStringLiteral("چاپ"));
-    QPushButton* saveButton = button("SheetSave", QStringLiteral("ذخیره به صورت PDF"));
-    QPushButton* closeButton = button("SheetClose", QStringLiteral("خروج"));
-    for (QPushButton* b : {zoomOut, zoomIn})
-        b->setFixedWidth(b->sizeHint().height() + 8);
-    bar->addWidget(m_page);
-    bar->addWidget(m_previous);
-    bar->addWidget(m_next);
-    bar->addSpacing(12);
-    bar->addWidget(zoomOut);
-    bar->addWidget(m_zoom);
-    bar->addWidget(zoomIn);
-    bar->addWidget(wholePage);
-    bar->addWidget(pageWidth);
-    bar->addStretch(1);
-    bar->addWidget(printButton);
-    bar->addWidget(saveButton);
-    bar->addWidget(closeButton);
-    root->addLayout(bar);
-
-    connect(m_previous, &QPushButton::clicked, this, [this] {
-        m_view->setCurrentPage(m_view->currentPage() - 1);
-        showState();
-    });
-    connect(m_next, &QPushButton::clicked, this, [this] {
-        m_view->setCurrentPage(m_view->currentPage() + 1);
-        showState();
-    });
-    connect(zoomOut, &QPushButton::clicked, this, [this] { zoomBy(1 / zoomStep); });
-    connect(zoomIn, &QPushButton::clicked, this, [this] { zoomBy(zoomStep); });
-    connect(wholePage, &QPushButton::clicked, this, [this] {
+    connect(m_bar, &PreviewBar::previousPage, this, [this] { turnPage(-1); });
+    connect(m_bar, &PreviewBar::nextPage, this, [this] { turnPage(1); });
+    connect(m_bar, &PreviewBar::zoomOut, this, [this] { zoomBy(1 / previewZoomStep); });
+    connect(m_bar, &PreviewBar::zoomIn, this, [this] { zoomBy(previewZoomStep); });
+    connect(m_bar, &PreviewBar::fitPage, this, [this] {
         m_view->fitInView();
         showState();
+        showRightEdge();
     });
-    connect(pageWidth, &QPushButton::clicked, this, [this] {
+    connect(m_bar, &PreviewBar::fitWidth, this, [this] {
         m_view->fitToWidth();
         showState();
+        showRightEdge();
     });
-    connect(printButton, &QPushButton::clicked, this, &SheetPreview::print);
-    connect(saveButton, &QPushButton::clicked, this, &SheetPreview::savePdf);
-    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_bar, &PreviewBar::printRequested, this, &SheetPreview::print);
+    connect(m_bar, &PreviewBar::saveRequested, this, &SheetPreview::savePdf);
+    connect(m_bar, &PreviewBar::closeRequested, this, &QDialog::reject);
+    m_bar->takeKeysOf(this);
+    m_bar->takeKeysOf(m_view);
+    for (QGraphicsView* inner : m_view->findChildren<QGraphicsView*>()) {
+        m_bar->takeKeysOf(inner);
+        m_bar->takeKeysOf(inner->viewport());
+        // the page number follows the page scrolled to
+        connect(inner->verticalScrollBar(), &QScrollBar::valueChanged, this, &SheetPreview::showState);
+    }
 
     m_view->fitInView();
     m_view->updatePreview();
@@ -137,58 +103,36 @@ SheetPreview::~SheetPreview() = default;
 
 QString SheetPreview::pageText() const
 {
-    return m_page->text();
+    return m_bar->pageText();
 }
 
 QString SheetPreview::zoomText() const
 {
-    return m_zoom->text();
+    return m_bar->zoomText();
 }
 
 void SheetPreview::showState()
 {
-    const int pages = qMax(1, m_view->pageCount());
-    const int page = qBound(1, m_view->currentPage(), pages);
-    m_page->setText(
-        QStringLiteral("صفحه‌ی %1 از %2").arg(shell::displayNumber(page), shell::displayNumber(pages)));
-    m_previous->setVisible(pages > 1);
-    m_next->setVisible(pages > 1);
-    m_previous->setEnabled(page > 1);
-    m_next->setEnabled(page < pages);
-    const qint64 percent = qRound64(m_view->zoomFactor() * 100);
-    m_zoom->setText(shell::displayNumber(percent)
-                    + (shell::latinDigits() ? QStringLiteral("%") : QStringLiteral("\u066A")));
+    m_bar->showState(m_view->currentPage(), qMax(1, m_view->pageCount()), m_view->zoomFactor());
 }
 
 void SheetPreview::zoomBy(double factor)
 {
     m_view->setZoomFactor(qBound(0.1, m_view->zoomFactor() * factor, 10.0));
     showState();
+    showRightEdge();
 }
 
-void SheetPreview::keyPressEvent(QKeyEvent* event)
+void SheetPreview::turnPage(int by)
 {
-    switch (event->key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        zoomBy(zoomStep);
-        return;
-    case Qt::Key_Minus:
-        zoomBy(1 / zoomStep);
-        return;
-    case Qt::Key_PageUp:
-        m_view->setCurrentPage(m_view->currentPage() - 1);
-        showState();
-        return;
-    case Qt::Key_PageDown:
-        m_view->setCurrentPage(m_view->currentPage() + 1);
-        showState();
-        return;
-    default:
-        break;
-    }
-    QDialog::keyPressEvent(event);
-    QTimer::singleShot(0, this, &SheetPreview::showState);
+    m_view->setCurrentPage(m_view->currentPage() + by);
+    showState();
+}
+
+void SheetPreview::showRightEdge()
+{
+    for (QGraphicsView* inner : m_view->findChildren<QGraphicsView*>())
+        scoring::showRightEdge(inner);
 }
 
 // A fitted page follows the window's size, and so does its zoom, without a signal.
@@ -211,17 +155,15 @@ void SheetPreview::print()
 
 void SheetPreview::savePdf()
 {
-    QString path = shell::saveFileName(this, QStringLiteral("ذخیره به صورت PDF"),
-                                       m_report.title + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
+    const QString path = askPdfPath(this, m_report.fileStem.isEmpty() ? m_report.title : m_report.fileStem);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".pdf");
     QString error;
     if (!scoring::savePdf(m_report, path, &error)) {
         shell::message(this, error, QStringLiteral("خطا"), shell::Icon::Warning);
         return;
     }
+    rememberPdfFolder(path);
     shell::showNotice(this, savedNotice(path), 2000);
 }
 

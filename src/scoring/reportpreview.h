@@ -8,13 +8,13 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
 class QPrinter;
 class QPrintPreviewWidget;
-class QPushButton;
 class QWidget;
 
 namespace darvel::scoring {
+
+class PreviewBar;
 
 // The notice that a report was saved, naming the file.
 QString savedNotice(const QString& path);
@@ -39,20 +39,18 @@ public:
     void savePdf();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showState();
     void zoomBy(double factor);
+    void turnPage(int by);
+    void showRightEdge();
 
     Report m_report;
     std::unique_ptr<QPrinter> m_printer;
     QPrintPreviewWidget* m_view = nullptr;
-    QLabel* m_page = nullptr;
-    QLabel* m_zoom = nullptr;
-    QPushButton* m_previous = nullptr;
-    QPushButton* m_next = nullptr;
+    PreviewBar* m_bar = nullptr;
 };
 
 // Shows the report in the preview window, from which it can be printed or saved as PDF;

@@ -1,17 +1,20 @@
 #include "tablepreview.h"
 
+#include "pdfsaving.h"
 #include "persiantext.h"
+#include "previewbar.h"
 #include "privatefile.h"
+#include "report.h"
 #include "reportpreview.h"
 #include "ui.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPdfDocument>
+#include <QPdfPageNavigator>
 #include <QPdfView>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -20,6 +23,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
@@ -45,14 +49,14 @@ void giveMemoryBack()
 ReportPreview::ReportPreview(const TableJob& job, QWidget* parent) : QDialog(parent), m_job(job)
 {
     setObjectName(QStringLiteral("ReportPreview"));
-    setWindowTitle(shell::displayDigits(QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي")));
+    setWindowTitle(subjectTableTitle());
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     setLayoutDirection(Qt::RightToLeft);
     // An A4 page fills the window's width; the window keeps within the screen.
     const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
     resize(qMin(900, screen.width() * 9 / 10), qMin(1000, screen.height() * 9 / 10));
-    m_pdfPath = m_dir.filePath(QStringLiteral("DataRPrint.pdf"));
+    m_pdfPath = m_dir.filePath(QStringLiteral("table.pdf"));
 
     auto* root = new QVBoxLayout(this);
     m_pages = new QStackedWidget(this);
@@ -72,30 +76,41 @@ ReportPreview::ReportPreview(const TableJob& job, QWidget* parent) : QDialog(par
     m_pages->addWidget(m_view);
     root->addWidget(m_pages, 1);
 
-    auto* bar = new QHBoxLayout;
-    m_status = new QLabel(this);
+    m_bar = new PreviewBar(QStringLiteral("Report"), this);
+    m_status = new QLabel(m_bar);
     m_status->setObjectName(QStringLiteral("ReportStatus"));
-    m_progress = new QProgressBar(this);
+    m_progress = new QProgressBar(m_bar);
     m_progress->setObjectName(QStringLiteral("ReportProgress"));
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
-    m_printButton = new QPushButton(QStringLiteral("چاپ"), this);
-    m_printButton->setObjectName(QStringLiteral("ReportPrint"));
-    m_saveButton = new QPushButton(QStringLiteral("ذخیره به صورت PDF"), this);
-    m_saveButton->setObjectName(QStringLiteral("ReportSave"));
-    m_cancelButton = new QPushButton(QStringLiteral("انصراف"), this);
+    m_cancelButton = new QPushButton(QStringLiteral("انصراف"), m_bar);
     m_cancelButton->setObjectName(QStringLiteral("ReportCancel"));
-    for (QPushButton* b : {m_printButton, m_saveButton, m_cancelButton})
-        b->setAutoDefault(false);
-    bar->addWidget(m_status);
-    bar->addWidget(m_progress, 1);
-    bar->addWidget(m_printButton);
-    bar->addWidget(m_saveButton);
-    bar->addWidget(m_cancelButton);
-    root->addLayout(bar);
+    m_cancelButton->setAutoDefault(false);
+    m_bar->workArea()->addWidget(m_status);
+    m_bar->workArea()->addWidget(m_progress, 1);
+    m_bar->workArea()->addWidget(m_cancelButton);
+    root->addWidget(m_bar);
     connect(m_cancelButton, &QPushButton::clicked, this, &ReportPreview::cancel);
-    connect(m_printButton, &QPushButton::clicked, this, &ReportPreview::print);
-    connect(m_saveButton, &QPushButton::clicked, this, &ReportPreview::savePdf);
+    connect(m_bar, &PreviewBar::printRequested, this, &ReportPreview::print);
+    connect(m_bar, &PreviewBar::saveRequested, this, &ReportPreview::savePdf);
+    connect(m_bar, &PreviewBar::closeRequested, this, &QWidget::close);
+    connect(m_bar, &PreviewBar::previousPage, this, [this] { turnPage(-1); });
+    connect(m_bar, &PreviewBar::nextPage, this, [this] { turnPage(1); });
+    connect(m_bar, &PreviewBar::zoomOut, this, [this] { zoomTo(shownZoom() / previewZoomStep); });
+    connect(m_bar, &PreviewBar::zoomIn, this, [this] { zoomTo(shownZoom() * previewZoomStep); });
+    connect(m_bar, &PreviewBar::fitPage, this, [this] { fit(int(QPdfView::ZoomMode::FitInView)); });
+    connect(m_bar, &PreviewBar::fitWidth, this, [this] { fit(int(QPdfView::ZoomMode::FitToWidth)); });
+    m_bar->takeKeysOf(this);
+    m_bar->takeKeysOf(m_view);
+    m_bar->takeKeysOf(m_view->viewport());
+    m_bar->setViewEnabled(false);
+    // The view does not mirror its pages in a right-to-left window: its sideways bar runs as the
+    // pages do, so its handle stands at the right while the right edge is shown.
+    m_view->horizontalScrollBar()->setLayoutDirection(Qt::LeftToRight);
+    connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, &ReportPreview::showState);
+    connect(m_view, &QPdfView::zoomFactorChanged, this, &ReportPreview::showState);
+    connect(m_view, &QPdfView::zoomModeChanged, this, &ReportPreview::showState);
+    showState();
 
     // The thread reports by counters; the window reads them a few times a second.
     m_tick = new QTimer(this);
@@ -158,8 +173,8 @@ void ReportPreview::start(std::function<JobResult(QString*)> work, const QString
     m_progress->show();
     m_status->setText(status);
     m_cancelButton->show();
-    m_printButton->setEnabled(false);
-    m_saveButton->setEnabled(false);
+    m_bar->printButton()->setEnabled(false);
+    m_bar->saveButton()->setEnabled(false);
     const bool printing = m_printer != nullptr;
     m_thread = QThread::create([this, work, printing] {
         QString error;
@@ -219,11 +234,14 @@ void ReportPreview::finished(JobResult result, const QString& error, bool printi
         }
         m_pages->setCurrentWidget(m_view);
         m_firstPage->clear();
+        m_bar->setViewEnabled(true);
+        showState();
+        showRightEdge(m_view);
         emit written();
     }
     m_cancelButton->hide();
-    m_printButton->setEnabled(true);
-    m_saveButton->setEnabled(true);
+    m_bar->printButton()->setEnabled(true);
+    m_bar->saveButton()->setEnabled(true);
 }
 
 void ReportPreview::showFirstPage(const QImage& image)
@@ -247,7 +265,7 @@ void ReportPreview::print()
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printer->setPageSize(QPageSize(QPageSize::A4));
     m_printer->setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
-    m_printer->setDocName(QStringLiteral("DataRPrint"));
+    m_printer->setDocName(subjectTableTitle());
     m_printer->setFromTo(1, m_document->pageCount());
     QPrintDialog dialog(m_printer.get(), this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -271,12 +289,9 @@ void ReportPreview::savePdf()
 {
     if (m_thread)
         return;
-    QString path = shell::saveFileName(this, QStringLiteral("PDF"), QStringLiteral("DataRPrint.pdf"),
-                                       QStringLiteral("PDF (*.pdf)"));
+    const QString path = askPdfPath(this, subjectTableFileStem());
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".pdf");
     QFile in(m_pdfPath);
     QSaveFile out(path);
     bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) && makeOwnerOnly(out);
@@ -292,6 +307,7 @@ void ReportPreview::savePdf()
                        QStringLiteral("Error"), shell::Icon::Warning);
         return;
     }
+    rememberPdfFolder(path);
     shell::showNotice(this, savedNotice(path), 2000);
 }
 
@@ -309,6 +325,85 @@ void ReportPreview::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+QString ReportPreview::pageText() const
+{
+    return m_bar->pageText();
+}
+
+QString ReportPreview::zoomText() const
+{
+    return m_bar->zoomText();
+}
+
+void ReportPreview::showState()
+{
+    const bool shown = m_pages->currentWidget() == m_view;
+    m_bar->showState(m_view->pageNavigator()->currentPage() + 1, shown ? m_document->pageCount() : 0, shownZoom());
+}
+
+double ReportPreview::shownZoom() const
+{
+    if (m_view->zoomMode() == QPdfView::ZoomMode::Custom || m_document->pageCount() <= 0)
+        return m_view->zoomFactor();
+    // fitted: the page's width on the screen against its width at 100%
+    const QSizeF page = m_document->pagePointSize(0) * (logicalDpiX() / 72.0);
+    const QMargins margins = m_view->documentMargins();
+    const QSize room = m_view->viewport()->size() - QSize(margins.left() + margins.right(), m_view->pageSpacing());
+    if (page.isEmpty() || room.isEmpty())
+        return 1;
+    const double wide = room.width() / page.width();
+    return m_view->zoomMode() == QPdfView::ZoomMode::FitToWidth ? wide : qMin(wide, room.height() / page.height());
+}
+
+namespace {
+// Runs a change of the zoom and keeps the same part of the table at the top of the view.
+template <class Change> void keepingPlace(QPdfView* view, Change change)
+{
+    QScrollBar* down = view->verticalScrollBar();
+    const double at = double(down->value()) / qMax(1, down->maximum() + down->pageStep());
+    change();
+    down->setValue(qRound(at * (down->maximum() + down->pageStep())));
+    showRightEdge(view);
+}
+} // namespace
+
+void ReportPreview::zoomTo(double zoom)
+{
+    if (m_pages->currentWidget() != m_view)
+        return;
+    zoom = qBound(0.1, zoom, 10.0);
+    keepingPlace(m_view, [&] {
+        m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+        m_view->setZoomFactor(zoom);
+    });
+    showState();
+}
+
+void ReportPreview::fit(int mode)
+{
+    if (m_pages->currentWidget() != m_view)
+        return;
+    keepingPlace(m_view, [&] { m_view->setZoomMode(QPdfView::ZoomMode(mode)); });
+    showState();
+}
+
+void ReportPreview::turnPage(int by)
+{
+    if (m_pages->currentWidget() != m_view)
+        return;
+    QPdfPageNavigator* pages = m_view->pageNavigator();
+    const int page = qBound(0, pages->currentPage() + by, m_document->pageCount() - 1);
+    pages->jump(page, QPointF(), m_view->zoomFactor());
+    showState();
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // a fitted page follows the window's size, and so does its zoom, without a signal
+    QTimer::singleShot(0, this, &ReportPreview::showState);
 }
 
 ReportPreview* previewSubjectTable(const TableJob& job, QWidget* parent)

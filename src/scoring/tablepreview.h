@@ -20,6 +20,8 @@ class QTimer;
 
 namespace darvel::scoring {
 
+class PreviewBar;
+
 // The preview of the table of all subjects. The table is written to a PDF file on a thread
 // of its own while the window shows a progress bar, a cancel button and, as soon as it is
 // laid out, the first page; then the whole file is shown, each page rendered when it comes
@@ -34,6 +36,9 @@ public:
     bool isWriting() const { return m_thread != nullptr; }
     QString pdfPath() const { return m_pdfPath; }
     int pageCount() const;
+    QPdfView* view() const { return m_view; }
+    QString pageText() const;
+    QString zoomText() const;
 
     void cancel();
     void print();
@@ -45,6 +50,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The job with its progress reported to this window and its cancel flag read from it.
@@ -53,6 +59,12 @@ private:
     void finished(JobResult result, const QString& error, bool printing);
     void showFirstPage(const QImage& image);
     void stopWork();
+    void showState();
+    // The zoom the pages are shown at, 1 = 100%, also while they are fitted to the window.
+    double shownZoom() const;
+    void zoomTo(double zoom);
+    void fit(int mode);
+    void turnPage(int by);
 
     TableJob m_job;
     QTemporaryDir m_dir;
@@ -69,8 +81,7 @@ private:
     QProgressBar* m_progress = nullptr;
     QLabel* m_status = nullptr;
     QPushButton* m_cancelButton = nullptr;
-    QPushButton* m_printButton = nullptr;
-    QPushButton* m_saveButton = nullptr;
+    PreviewBar* m_bar = nullptr;
     QTimer* m_tick = nullptr;
 };
 
