@@ -137,6 +137,8 @@ Report resultSheet(const SubjectDetails& details, const QString& total, const QS
 {
     Report r;
     r.title = QStringLiteral("پرسش نامه افسردگي دارول فرم کوتاه");
+    // one subject's sheet is not saved over another's: the name carries who it is
+    r.fileStem = QStringLiteral("نتیجه‌ی %1 %2 کد %3").arg(details.first, details.last, details.code);
     r.width = 6300;
     r.height = 8800;
     QVector<ReportItem> page;
@@ -185,6 +187,9 @@ const Column tableColumns[] = {{"رديف", 9008, 495},     {"کد", 8441, 480},
                                {"سن", 7200, 474},       {"جنس", 6528, 570},  {"تاهل", 5760, 675},
                                {"تحصيلات", 4320, 1446}, {"نمره", 3648, 570}, {"درجات افسردگي", 0, 3615}};
 constexpr int tableMargin = 300, rowHeight = 330, headerHeight = 360, footerHeight = 400;
+// Room between a heading or a value and the rules of its cell (60 twips: 3 points); a text
+// wider than what is left is set smaller.
+constexpr int headingPadding = 60, cellPadding = 30;
 // A cell shows a few dozen letters at most; a longer value (a pasted document) is cut
 // before it is measured, so one odd row cannot stall the report.
 constexpr int cellTextLimit = 400;
@@ -193,6 +198,16 @@ int tx(int left)
     return left + tableMargin;
 }
 } // namespace
+
+QString subjectTableTitle()
+{
+    return shell::displayDigits(QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي"));
+}
+
+QString subjectTableFileStem()
+{
+    return QStringLiteral("فهرست آزمودنی‌ها");
+}
 
 SubjectTableLayout::SubjectTableLayout(const QString& clinicName, const QString& address, const QImage& logo)
     : m_address(address)
@@ -205,8 +220,7 @@ SubjectTableLayout::SubjectTableLayout(const QString& clinicName, const QString&
     if (!logo.isNull())
         m_page << pictureItem(QRect(tx(128), m_y + 387 - 189, 1253, 999), logo);
     m_page << textItem(QRect(tx(1386), m_y + 189, 6105, 500), clinicName, 14, true, Qt::AlignCenter);
-    m_page << textItem(QRect(tx(1386), m_y + 800, 6105, 450),
-                       shell::displayDigits(QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   ")), 12, true,
+    m_page << textItem(QRect(tx(1386), m_y + 800, 6105, 450), subjectTableTitle() + QStringLiteral("   "), 12, true,
                        Qt::AlignCenter);
     m_y += 1500 + 120;
     pageHeader();
@@ -216,8 +230,8 @@ void SubjectTableLayout::pageHeader()
 {
     m_page << fillItem(QRect(tableMargin, m_y, 9503, headerHeight), QColor(225, 225, 225));
     for (const Column& c : tableColumns) {
-        m_page << textItem(QRect(tx(c.left), m_y, c.width, headerHeight), QString::fromUtf8(c.heading), 9, true,
-                           Qt::AlignCenter);
+        m_page << textItem(QRect(tx(c.left) + headingPadding, m_y, c.width - 2 * headingPadding, headerHeight),
+                           QString::fromUtf8(c.heading), 9, true, Qt::AlignCenter);
         m_page << lineItem(QPoint(tx(c.left), m_y), QPoint(tx(c.left), m_y + headerHeight));
     }
     m_page << lineItem(QPoint(tx(9503), m_y), QPoint(tx(9503), m_y + headerHeight));
@@ -270,8 +284,9 @@ bool SubjectTableLayout::addRow(const QStringList& row, QVector<ReportItem>* fin
         cells[c] = shell::displayDigits(cells.at(c));
     for (int c = 0; c < 9; ++c) {
         const Column& col = tableColumns[c];
-        m_page << textItem(QRect(tx(col.left) + 30, m_y, col.width - 60, rowHeight), cells.value(c).left(cellTextLimit),
-                           8, false, c == 8 ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter);
+        m_page << textItem(QRect(tx(col.left) + cellPadding, m_y, col.width - 2 * cellPadding, rowHeight),
+                           cells.value(c).left(cellTextLimit), 8, false,
+                           c == 8 ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter);
     }
     m_page << lineItem(QPoint(tableMargin, m_y + rowHeight), QPoint(tx(9503), m_y + rowHeight));
     m_y += rowHeight;
@@ -312,7 +327,8 @@ Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName,
 {
     SubjectTableLayout layout(clinicName, address, logo);
     Report r;
-    r.title = QStringLiteral("DataRPrint");
+    r.title = subjectTableTitle();
+    r.fileStem = subjectTableFileStem();
     r.width = layout.width();
     r.height = layout.height();
     QVector<ReportItem> page;

@@ -48,8 +48,9 @@ ReportItem lineItem(const QPoint& a, const QPoint& b);
 ReportItem pictureItem(const QRect& r, const QImage& img);
 
 struct Report {
-    QString title;
-    int width = 0; // twips the layout spans; the page is scaled to fit it
+    QString title;    // the PDF's title and the print job's name
+    QString fileStem; // the start of the name a saved copy is offered under (the day follows)
+    int width = 0;    // twips the layout spans; the page is scaled to fit it
     int height = 0;
     QVector<QVector<ReportItem>> pages;
 };
@@ -64,6 +65,10 @@ QString detailsLine(const SubjectDetails& d, QVector<int>* pairStarts = nullptr)
 // The one-subject result sheet.
 Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence, const QString& address,
                    const QImage& logo);
+// The title of the table of all subjects, on its pages, its window and its PDF.
+QString subjectTableTitle();
+// The start of the name a saved copy of the table is offered under.
+QString subjectTableFileStem();
 // The table of all subjects: rows of (Code, Group, Sen, Jens, Taahol, Tahsil, Kol, comment), given
 // in print order; a ninth value "1" marks the row of a subject whose answer needs attention.
 Report subjectTable(const QVector<QStringList>& rows, const QString& clinicName, const QString& address,

@@ -141,7 +141,7 @@ JobResult writeSubjectTablePdf(const TableJob& job, QIODevice* device, QString* 
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
     writer.setResolution(300);
-    writer.setTitle(QStringLiteral("DataRPrint"));
+    writer.setTitle(subjectTableTitle());
     writer.setCreator(QStringLiteral("Darvel"));
     return paintSubjectTable(job, &writer, error);
 }

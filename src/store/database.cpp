@@ -440,6 +440,12 @@ QVariant workstationValue(const QString& key)
 
 bool setWorkstationValue(const QString& key, const QVariant& value, QString* error)
 {
+    // before a data folder is open there is no workstation file, and the working folder is not one
+    if (workstationDir().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("پوشه‌ی داده‌ها هنوز باز نشده است.");
+        return false;
+    }
     QSettings ini(QDir(workstationDir()).filePath(QStringLiteral("workstation.ini")), QSettings::IniFormat);
     ini.setValue(key, value);
     ini.sync();
