@@ -41,6 +41,10 @@ protected:
             break;
         }
         case QEvent::Polish:
+            // The print dialog's printer properties are a window of their own, made when asked
+            // for: their sizes, margins, priority and time count in the reader's digits too.
+            if (watched->inherits("QPrintPropertiesDialog") && !latinDigits())
+                static_cast<QWidget*>(watched)->setLocale(QLocale(QLocale::Persian, QLocale::Iran));
             if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && !edit->property("darvelGuarded").toBool()) {
                 edit->setProperty("darvelGuarded", true);
                 QPointer<QLineEdit> guarded(edit);

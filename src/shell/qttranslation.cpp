@@ -54,7 +54,25 @@ QString PersianQtTranslator::translate(const char* context, const char* sourceTe
     const QString translated = QTranslator::translate(context, sourceText, disambiguation, n);
     if (translated.isEmpty() && !isEmpty())
         return missingTranslation(context, sourceText);
-    return readableTranslation(translated);
+    return unitSuffix(context, sourceText, readableTranslation(translated));
+}
+
+QString unitSuffix(const char* context, const char* sourceText, const QString& translated)
+{
+    // The page set-up's number boxes carry the unit as a suffix glued to the number
+    // ("210.00میلیمتر"); a Persian unit is set off by a space, spelt as the unit list spells it.
+    if (!context || !sourceText || qstrcmp(context, "QPageSetupWidget") != 0 || translated.isEmpty()
+        || !hasArabicLetter(translated))
+        return translated;
+    static const char* const units[] = {"mm", "pt", "in", "P̸", "DD", "CC"};
+    for (const char* unit : units)
+        if (qstrcmp(sourceText, unit) == 0) {
+            QString spelt = translated.trimmed();
+            if (spelt == QStringLiteral("میلیمتر"))
+                spelt = QStringLiteral("میلی‌متر");
+            return QLatin1Char(' ') + spelt;
+        }
+    return translated;
 }
 
 QString missingTranslation(const char* context, const char* sourceText)
@@ -68,6 +86,13 @@ QString missingTranslation(const char* context, const char* sourceText)
     };
     static const Missing missing[] = {
         {"QPrintSettingsOutput", "Pages", "صفحه‌های"},
+        {"QPrintSettingsOutput", "Double Sided Printing", "چاپ دورو"},
+        {"QPrintSettingsOutput", "Off", "یک‌رو"},
+        {"QPrintSettingsOutput", "Long side binding", "صحافی از لبه‌ی بلند"},
+        {"QPrintSettingsOutput", "Short side binding", "صحافی از لبه‌ی کوتاه"},
+        {"QPrintPropertiesWidget", "Advanced", "پیشرفته"},
+        {"QPrintPropertiesWidget", "There are conflicts in some options. Please fix them.",
+         "برخی از گزینه‌ها با هم نمی‌خوانند. لطفاً آن‌ها را درست کنید."},
         {"QPrintSettingsOutput",
          "Specify pages or ranges separated by commas. Ranges are specified by two numbers separated by a hyphen. "
          "E.g: 3,5-7,9 prints pages 3, 5, 6, 7 and 9.",

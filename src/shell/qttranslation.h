@@ -21,6 +21,8 @@ public:
 // "&&" kept as one '&', ">>" and "<<" swapped. Texts without Arabic-script letters are returned
 // unchanged, and so are HTML entities such as "&nbsp;".
 QString readableTranslation(const QString& text);
+// A unit the page set-up shows after a number, set off from it by a space; other texts unchanged.
+QString unitSuffix(const char* context, const char* sourceText, const QString& translated);
 // Our Persian for the few texts of Qt's dialogs its Persian translation lacks; empty for others.
 QString missingTranslation(const char* context, const char* sourceText);
 
