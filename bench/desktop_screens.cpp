@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -223,6 +224,37 @@ int main(int argc, char* argv[])
         k->findChild<QPushButton*>("Command3")->click();
         settle(3000);
         shot("19-preview-table");
+        if (auto* table = k->findChild<QDialog*>("ReportPreview")) {
+            // zoomed in: the right edge stays in view
+            for (int i = 0; i < 3; ++i)
+                table->findChild<QPushButton*>("ReportZoomIn")->click();
+            shot("19a-preview-table-zoomed");
+            // the table saved as PDF, to look at with pdftoppm
+            shell::testing::queueAnswer(g_out.filePath("19b-table" + g_suffix + ".pdf"));
+            table->findChild<QPushButton*>("ReportSave")->click();
+            // the print dialog's printer properties, as they open from it
+            shell::testing::setScripted(false);
+            QTimer::singleShot(600, [] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                QTimer::singleShot(800, [dialog] {
+                    QWidget* properties = QApplication::activeModalWidget();
+                    shot("19c-printer-properties");
+                    if (auto* tabs = properties ? properties->findChild<QTabWidget*>() : nullptr)
+                        for (int i = 1; i < tabs->count(); ++i) {
+                            tabs->setCurrentIndex(i);
+                            shot(QStringLiteral("19c-printer-properties-%1").arg(i));
+                        }
+                    if (auto* d = qobject_cast<QDialog*>(properties))
+                        d->reject();
+                    if (auto* d = qobject_cast<QDialog*>(dialog))
+                        d->reject();
+                });
+                if (auto* button = dialog ? dialog->findChild<QPushButton*>("properties") : nullptr)
+                    button->click();
+            });
+            table->findChild<QPushButton*>("ReportPrint")->click();
+            shell::testing::setScripted(true);
+        }
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w != k && w->isWindow() && !qobject_cast<shell::Frm1*>(w))
                 w->close();

@@ -187,9 +187,10 @@ const Column tableColumns[] = {{"رديف", 9008, 495},     {"کد", 8441, 480},
                                {"سن", 7200, 474},       {"جنس", 6528, 570},  {"تاهل", 5760, 675},
                                {"تحصيلات", 4320, 1446}, {"نمره", 3648, 570}, {"درجات افسردگي", 0, 3615}};
 constexpr int tableMargin = 300, rowHeight = 330, headerHeight = 360, footerHeight = 400;
-// Room between a heading or a value and the rules of its cell (60 twips: 3 points); a text
-// wider than what is left is set smaller.
-constexpr int headingPadding = 60, cellPadding = 30;
+// Room between a heading or a value and the rules of its cell (50 twips: 2.5 points); a text
+// wider than what is left is set smaller. The headings share one size that leaves the
+// narrowest cells («رديف», «جنس») that room.
+constexpr int headingPadding = 50, cellPadding = 30, headingSize = 8;
 // A cell shows a few dozen letters at most; a longer value (a pasted document) is cut
 // before it is measured, so one odd row cannot stall the report.
 constexpr int cellTextLimit = 400;
@@ -231,7 +232,7 @@ void SubjectTableLayout::pageHeader()
     m_page << fillItem(QRect(tableMargin, m_y, 9503, headerHeight), QColor(225, 225, 225));
     for (const Column& c : tableColumns) {
         m_page << textItem(QRect(tx(c.left) + headingPadding, m_y, c.width - 2 * headingPadding, headerHeight),
-                           QString::fromUtf8(c.heading), 9, true, Qt::AlignCenter);
+                           QString::fromUtf8(c.heading), headingSize, true, Qt::AlignCenter);
         m_page << lineItem(QPoint(tx(c.left), m_y), QPoint(tx(c.left), m_y + headerHeight));
     }
     m_page << lineItem(QPoint(tx(9503), m_y), QPoint(tx(9503), m_y + headerHeight));

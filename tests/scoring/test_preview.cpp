@@ -359,6 +359,40 @@ private slots:
         }
     }
 
+    // Each heading of the table stands clear of the rules of its cell, the narrow ones too.
+    void tableHeadingsKeepClearOfTheirRules()
+    {
+        DataFolderFixture f;
+        const scoring::Report table = scoring::subjectTable(
+            {{"1234567", "A", "34", "زن", "متأهل", "کارشناسی", "9", " افسردگي خفيف وجود دارد "}}, "کلینیک", "", {});
+        QVERIFY(scoring::savePdf(table, f.file("table.pdf")));
+        const QList<PlacedGlyph> glyphs = pdfGlyphs(f.file("table.pdf"), table.width, table.height);
+        // the cells of the heading row, in twips of the layout: from the right, as printed
+        struct Cell {
+            const char* heading;
+            int left, width;
+        };
+        const Cell cells[] = {{"رديف", 9008, 495},     {"کد", 8441, 480},   {"گروه", 7721, 690},
+                              {"سن", 7200, 474},       {"جنس", 6528, 570},  {"تاهل", 5760, 675},
+                              {"تحصيلات", 4320, 1446}, {"نمره", 3648, 570}, {"درجات افسردگي", 0, 3615}};
+        const int margin = 300, top = 300 + 1500 + 120, height = 360, clear = 40; // 2 points
+        for (const Cell& c : cells) {
+            const QRectF cell(margin + c.left, top, c.width, height);
+            QRectF ink;
+            for (const PlacedGlyph& g : glyphs)
+                if (cell.contains(g.box.center()))
+                    ink |= g.box;
+            QVERIFY2(!ink.isEmpty(), c.heading);
+            QVERIFY2(ink.left() - cell.left() >= clear && cell.right() - ink.right() >= clear,
+                     qPrintable(QStringLiteral("%1: %2 … %3 in %4 … %5")
+                                    .arg(QString::fromUtf8(c.heading))
+                                    .arg(ink.left())
+                                    .arg(ink.right())
+                                    .arg(cell.left())
+                                    .arg(cell.right())));
+        }
+    }
+
     void sheetPreviewReadsInTheReadersDigits_data()
     {
         QTest::addColumn<bool>("latin");

@@ -19,8 +19,11 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStyleOptionComboBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
@@ -186,6 +189,63 @@ private slots:
         QVERIFY(copies);
         QCOMPARE(copies->text(), shell::displayDigits("1"));
         QCOMPARE(copies->text(), QStringLiteral("۱"));
+    }
+
+    // The printer's properties, opened from the print dialog as the user opens them: every tab
+    // named in Persian, every number in the reader's digits, a unit apart from its number.
+    void printerPropertiesReadPersian_data()
+    {
+        QTest::addColumn<bool>("latin");
+        QTest::newRow("Persian digits") << false;
+        QTest::newRow("Latin digits") << true;
+    }
+    void printerPropertiesReadPersian()
+    {
+        QFETCH(bool, latin);
+        shell::setLatinDigits(latin);
+        auto restore = qScopeGuard([] { shell::setLatinDigits(false); });
+        QPrinter printer;
+        QPrintDialog dialog(&printer);
+        shell::giveRoom(&dialog);
+        auto* properties = dialog.findChild<QPushButton*>("properties");
+        QVERIFY(properties);
+        if (!properties->isEnabled())
+            QSKIP("this printer has no properties to show");
+        QStringList tabs, numbers;
+        QString locale;
+        QTimer::singleShot(300, [&] {
+            QTimer::singleShot(300, [&] {
+                QWidget* window = QApplication::activeModalWidget();
+                if (!window || !window->inherits("QPrintPropertiesDialog"))
+                    return;
+                for (auto* t : window->findChildren<QTabWidget*>())
+                    for (int i = 0; i < t->count(); ++i)
+                        tabs << t->tabText(i);
+                locale = window->locale().name();
+                for (auto* box : window->findChildren<QAbstractSpinBox*>())
+                    numbers << box->text();
+                window->close();
+                dialog.reject();
+            });
+            properties->click();
+        });
+        dialog.exec();
+        QVERIFY2(!tabs.isEmpty(), "the properties did not open");
+        for (const QString& tab : std::as_const(tabs))
+            QVERIFY2(!tab.contains(QRegularExpression("[A-Za-z]")), qPrintable(tab));
+        QVERIFY(tabs.contains(QStringLiteral("پیشرفته")));
+        QCOMPARE(locale == QLatin1String("fa_IR"), !latin);
+        QVERIFY(!numbers.isEmpty());
+        const QRegularExpression otherDigits(latin ? "[۰-۹]" : "[0-9]");
+        bool unitSeen = false;
+        for (const QString& n : std::as_const(numbers)) {
+            QVERIFY2(!n.contains(otherDigits), qPrintable(n));
+            if (n.contains(QStringLiteral("متر"))) {
+                unitSeen = true;
+                QVERIFY2(n.contains(QStringLiteral(" میلی‌متر")), qPrintable(n));
+            }
+        }
+        QVERIFY(unitSeen);
     }
 
     void qtFileDialogButtonsReadJoined()
