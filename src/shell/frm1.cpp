@@ -2,6 +2,7 @@
 
 #include "about.h"
 #include "artwork.h"
+#include "fontstart.h"
 #include "frmravansanji.h"
 #include "inifile.h"
 #include "persian.h"
@@ -382,13 +383,13 @@ void Frm1::keyPressEvent(QKeyEvent* event)
 MainWindowPreparation::MainWindowPreparation()
 {
     artwork::prepareDecoration(decorationSize);
-    prepareFonts();
+    beginInstallingFonts();
 }
 
 MainWindowPreparation::~MainWindowPreparation()
 {
     artwork::dropPreparedDecoration();
-    waitForPreparedFonts();
+    waitForFontThreads();
 }
 
 Frm1* showMainWindow()
