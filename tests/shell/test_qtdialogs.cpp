@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace darvel;
 
@@ -292,8 +294,9 @@ private slots:
         QTest::newRow("backup type") << "x.mdbB" << 2 << QStringLiteral("پرونده‌ی ") + lri + "mdbB" + pdi;
         QTest::newRow("file without a suffix") << "notes" << 2 << QStringLiteral("پرونده");
         QTest::newRow("folder") << "Back" << 2 << QStringLiteral("پوشه");
+        // right to left: the date at the right, the time at its left
         QTest::newRow("date by the Solar Hijri calendar")
-            << "x.mdbB" << 3 << lri + QStringLiteral("۱۴۰۵/۰۱/۰۱ ۱۰:۰۵") + pdi;
+            << "x.mdbB" << 3 << QChar(0x2067) + QStringLiteral("۱۴۰۵/۰۱/۰۱ ۱۰:۰۵") + pdi;
     }
     void fileListsReadInTheReadersWords()
     {
@@ -309,6 +312,48 @@ private slots:
             f.setFileTime(QDateTime(QDate(2026, 3, 21), QTime(10, 5)), QFileDevice::FileModificationTime);
         }
         QCOMPARE(shell::fileListText(QFileInfo(dir.filePath(file)), column, file), shown);
+    }
+
+    // The detail list reads name, size, type and date from the right, under Persian headings, and a
+    // date shows its day before its time.
+    void fileListColumnsReadFromTheRight()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("x.mdbB"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a");
+        f.close();
+        QWidget owner;
+        owner.setLayoutDirection(Qt::RightToLeft);
+        QStringList headings;
+        QList<int> order;
+        QTimer::singleShot(300, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* list = dialog->findChild<QTreeView*>("treeView");
+            QVERIFY(list && list->isVisible());
+            QHeaderView* header = list->header();
+            // from the right edge of the list to the left
+            for (int x = header->width() - 1; x >= 0; --x) {
+                const int section = header->logicalIndexAt(x);
+                if (section >= 0 && !header->isSectionHidden(section) && !order.contains(section)) {
+                    order << section;
+                    headings << header->model()->headerData(section, Qt::Horizontal).toString();
+                }
+            }
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        });
+        shell::openFileName(&owner, QStringLiteral("Back up ...  Reastor"), dir.path(),
+                            QStringLiteral("Database Backup |*.mdbB"));
+        QCOMPARE(order, QList<int>({0, 1, 2, 3}));
+        QCOMPARE(headings.size(), 4);
+        for (const QString& heading : headings) {
+            const bool persian = std::any_of(heading.cbegin(), heading.cend(),
+                                             [](QChar c) { return c.script() == QChar::Script_Arabic; });
+            const bool latin = std::any_of(heading.cbegin(), heading.cend(),
+                                           [](QChar c) { return c.script() == QChar::Script_Latin; });
+            QVERIFY2(persian && !latin, qPrintable(heading));
+        }
     }
 
     // A proposed name reads in the direction of its first letter in the name box of a
