@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 using namespace darvel;
@@ -153,6 +154,11 @@ int main(int argc, char* argv[])
             t->findChild<QPushButton*>("Command1")->click();
             t->findChild<QRadioButton*>("Option2")->click();
             shot(first ? "09-test-item" : "11-test-next-item");
+            if (first) {
+                // answered by keyboard: Enter goes on, and the focus is on the next item's statements
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                shot("09b-test-keyboard-next");
+            }
             t->findChild<QPushButton*>("Command5")->click();
         });
         main->command("Command2")->click();
