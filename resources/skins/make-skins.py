@@ -151,6 +151,9 @@ QTableView:focus, QTreeView:focus, QListView:focus {{ border: 2px solid {focus};
 QTableView#GridRavand {{ border: 1px solid {border}; }}
 QTableView#GridRavand::item {{ padding: 2px 10px; }}
 QHeaderView::section {{ background: {btop}; color: {btext}; border: 1px solid {border}; padding: 3px; }}
+/* Beyond the last row or column a header shows the field's colour, not the platform's light grey. */
+QHeaderView {{ background: {field}; }}
+QTableCornerButton::section {{ background: {btop}; border: 1px solid {border}; }}
 /* Qt's own dialogs (the print dialog's pages, the file dialog's tool buttons) in the skin's colours, so no
    light text stands on the platform's light tabs and buttons. */
 QTabWidget::pane {{ background: {panel}; border: 1px solid {border}; border-radius: {fradius}px; }}
