@@ -282,6 +282,54 @@ private slots:
                  qPrintable(QStringLiteral("ink %1…%2 of %3").arg(ink.first).arg(ink.second).arg(width)));
     }
 
+    // Each kind of box shows the program's own picture in its own colour, and its buttons carry
+    // words alone.
+    void messagesShowTheProgramsPictures_data()
+    {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QColor>("ground");
+        QTest::newRow("information") << int(shell::Icon::Information) << QColor(0x1f, 0x6f, 0xbf);
+        QTest::newRow("warning") << int(shell::Icon::Warning) << QColor(0xe8, 0xa3, 0x17);
+        QTest::newRow("error") << int(shell::Icon::Error) << QColor(0xc6, 0x28, 0x28);
+        QTest::newRow("question") << int(shell::Icon::Question) << QColor(0x1f, 0x6f, 0xbf);
+    }
+    void messagesShowTheProgramsPictures()
+    {
+        QFETCH(int, icon);
+        QFETCH(QColor, ground);
+        QWidget owner;
+        QImage picture;
+        QStringList buttonsWithPictures;
+        QTimer::singleShot(200, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            picture = box->iconPixmap().toImage();
+            for (QAbstractButton* button : box->buttons())
+                if (!button->icon().isNull())
+                    buttonsWithPictures << button->text();
+            box->accept();
+        });
+        if (icon == int(shell::Icon::Question))
+            shell::askYesNo(&owner, QStringLiteral("ذخیره شود؟"), QStringLiteral("Darvel"), shell::Icon::Question);
+        else
+            shell::message(&owner, QStringLiteral("پیام"), QStringLiteral("Darvel"), shell::Icon(icon));
+        QVERIFY(!picture.isNull());
+        QVERIFY2(buttonsWithPictures.isEmpty(), qPrintable(buttonsWithPictures.join(u' ')));
+        // Most of the picture's coloured pixels are its ground colour.
+        int near = 0, coloured = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.alpha() < 250)
+                    continue;
+                ++coloured;
+                if (qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green()) + qAbs(c.blue() - ground.blue())
+                    < 30)
+                    ++near;
+            }
+        QVERIFY2(coloured > 0 && near * 2 > coloured, qPrintable(QStringLiteral("%1 of %2").arg(near).arg(coloured)));
+    }
+
     void fileListsReadInTheReadersWords_data()
     {
         QTest::addColumn<QString>("file");
