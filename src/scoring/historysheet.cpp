@@ -2,6 +2,7 @@
 
 #include "artwork.h"
 #include "persiantext.h"
+#include "progressplot.h"
 
 #include <algorithm>
 
@@ -48,7 +49,7 @@ void addAttentionBox(Report& sheet)
                            QColor(190, 0, 0));
 }
 
-void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entries, const QImage& chart)
+void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entries)
 {
     if (entries.size() < 2)
         return;
@@ -79,7 +80,7 @@ void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entri
     };
     QVector<ReportItem> page = newPage(true);
     int y = 800;
-    page << pictureItem(QRect(370, y, right - 370, 3100), chart);
+    page << progressItems(entries, QRect(370, y, right - 370, 3100));
     y += 3100 + 200;
 
     auto header = [&] {

@@ -6,11 +6,9 @@
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
-#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
 #include <QLineSeries>
-#include <QPainter>
 #include <QValueAxis>
 
 namespace darvel::scoring {
@@ -159,25 +157,6 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
     QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
     place();
     return chart;
-}
-
-QImage progressChartImage(const QVector<record::HistoryEntry>& entries, const QSize& size)
-{
-    QGraphicsScene scene;
-    QChart* chart = progressChart(entries, false);
-    scene.addItem(chart); // the scene owns the chart from here
-    chart->setGeometry(QRectF(QPointF(0, 0), size));
-    chart->setBackgroundRoundness(0);
-    // Painted at three times the size, so that print stays sharp with text of a readable size.
-    constexpr int scale = 3;
-    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    scene.render(&p, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), size));
-    return image;
 }
 
 } // namespace darvel::scoring

@@ -175,6 +175,17 @@ private slots:
         auto* line = w.findChild<QLabel*>("LabelAttention");
         QCOMPARE(line->isVisible(), flagged);
         QVERIFY(line->text().contains("G (خود آزاررساني)"));
+        // It keeps the window's spacing: as far from every other control as the total stands
+        // from the sentence below it, and inside the window.
+        const QRect total = w.findChild<QWidget*>("Text2")->geometry();
+        const int spacing = w.findChild<QWidget*>("SkinLabel3")->geometry().top() - total.bottom() - 1;
+        QVERIFY(w.rect().contains(line->geometry()));
+        for (QWidget* other : w.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other == line || !other->isVisible())
+                continue;
+            const QRect around = line->geometry().adjusted(-spacing + 1, -spacing + 1, spacing - 1, spacing - 1);
+            QVERIFY2(!around.intersects(other->geometry()), qPrintable(other->objectName()));
+        }
         QCOMPARE(f.scalar("SELECT Flag FROM History WHERE Code = '4'").toInt(), int(flagged));
 
         scoring::Report sheet;
@@ -389,7 +400,7 @@ private slots:
         QCOMPARE(sheet.pages.size(), 2);
         bool chart = false;
         for (const auto& item : sheet.pages[1])
-            chart = chart || (item.kind == scoring::ReportItem::Picture && item.picture.width() > 1000);
+            chart = chart || item.kind == scoring::ReportItem::Shape;
         QVERIFY(chart);
         const QString path = f.file("sheet.pdf");
         QSaveFile file(path);
