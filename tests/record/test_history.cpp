@@ -14,6 +14,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -319,6 +320,22 @@ private slots:
             QCOMPARE(table->item(2, 1)->text(), QString("۳۶"));
             QCOMPARE(table->item(2, 3)->text().remove(QChar(0x200E)), QString("+۱۲"));
             QCOMPARE(table->item(2, 4)->text().remove(QChar(0x200E)), QString("+۲۴"));
+            // Three scorings of one day stand apart in their order, each with its total shown
+            // and no total over another.
+            QList<QRectF> shown;
+            for (QGraphicsItem* item : chart->chart()->childItems())
+                if (auto* label = dynamic_cast<QGraphicsSimpleTextItem*>(item); label && label->zValue() == 10) {
+                    QVERIFY(label->isVisible());
+                    shown << label->sceneBoundingRect();
+                }
+            QCOMPARE(shown.size(), 3);
+            for (int i = 0; i < 3; ++i)
+                for (int j = i + 1; j < 3; ++j)
+                    QVERIFY(!shown.at(i).intersects(shown.at(j)));
+            const qreal x0 = chart->chart()->mapToPosition(totals->at(0), totals).x(),
+                        x1 = chart->chart()->mapToPosition(totals->at(1), totals).x(),
+                        x2 = chart->chart()->mapToPosition(totals->at(2), totals).x();
+            QVERIFY2(x0 > x1 + 10 && x1 > x2 + 10, qPrintable(QString("%1 %2 %3").arg(x0).arg(x1).arg(x2)));
         }
 
         // The scoring window opens it for the selected subject, and only then.
