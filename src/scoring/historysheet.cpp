@@ -45,8 +45,11 @@ void addAttentionBox(Report& sheet)
     const QRect r(504, 4620, 5350, 720);
     sheet.pages[0] << fillItem(r, QColor(255, 228, 228));
     box(sheet.pages[0], r);
-    sheet.pages[0] << cell(r.adjusted(90, 30, -90, -30), record::attentionText(), 7, true, Qt::AlignCenter,
-                           QColor(190, 0, 0));
+    const QString text = record::attentionText();
+    sheet.pages[0] << cell(r.adjusted(90, 30, -90, -30), text, 7, true, Qt::AlignCenter, QColor(190, 0, 0));
+    // Too long for one line by a word: set as two balanced lines, not with "دارد." alone.
+    if (const qsizetype today = text.indexOf(QStringLiteral("همین امروز")); today > 0)
+        sheet.pages[0].last().lineStarts = {int(today)};
 }
 
 void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entries)
