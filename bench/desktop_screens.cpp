@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -278,6 +279,11 @@ int main(int argc, char* argv[])
         backup::Frmbackup window;
         window.show();
         shot("22-backup");
+        // both rows filled as the dialogs leave them, with a path longer than the box
+        window.findChild<QLineEdit*>("Text1")->setText(
+            QDir::toNativeSeparators(dir.filePath(QStringLiteral("Back/در تاريخ1405.9.27 ساعت)10.15).mdbB"))));
+        window.findChild<QLineEdit*>("Text2")->setText(QStringLiteral("/media/usb/Backups/clinic-2026-12-18.mdbB"));
+        shot("22b-backup-paths");
         window.findChild<QPushButton*>("Command3")->click();
         shot("23-backup-help");
         window.findChild<QPushButton*>("Command2")->click();
