@@ -2,6 +2,7 @@
 // real display and window manager: desktop_screens FOLDER THEME [latin]
 #include "about.h"
 #include "application.h"
+#include "bands.h"
 #include "darvelapp.h"
 #include "database.h"
 #include "exitpro.h"
@@ -15,6 +16,7 @@
 #include "frmskin.h"
 #include "frmtest.h"
 #include "frmupdate.h"
+#include "history.h"
 #include "itembank.h"
 #include "persian.h"
 #include "progress.h"
@@ -29,11 +31,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 using namespace darvel;
@@ -94,6 +98,28 @@ int main(int argc, char* argv[])
         QSqlQuery(store::database(store::Db::Main))
             .exec(QStringLiteral("UPDATE IDE SET FName = 'مریم', LName = 'احمدی'"));
     }
+    {
+        // Subject 2 was scored five times before, three of them on one day, and now answers the
+        // self-harm item with 2: the scoring window warns and the sheet has its progress page.
+        QSqlQuery(store::database(store::Db::Main))
+            .exec(QStringLiteral("UPDATE Answer SET \"7\" = '2' WHERE Code = '2'"));
+        const QDateTime now = QDateTime::currentDateTime();
+        const struct {
+            int daysAgo, minutes, total;
+        } earlier[] = {{92, 0, 24}, {61, 0, 19}, {30, 0, 15}, {30, 25, 17}, {30, 50, 15}};
+        store::Transaction t(store::Db::Main);
+        for (const auto& e : earlier) {
+            record::ItemScores items;
+            int sum = 0;
+            for (int i = 0; i < 13; ++i) {
+                items[i] = qMin(3, e.total / 13 + (i < e.total % 13 ? 1 : 0));
+                sum += *items[i];
+            }
+            record::appendScoring(QStringLiteral("2"), items, sum, scoring::bandSentence(sum),
+                                  now.addDays(-e.daysAgo).addSecs(e.minutes * 60));
+        }
+        t.commit();
+    }
     shell::testing::setScripted(true);
     app::installHooks();
 
@@ -153,6 +179,11 @@ int main(int argc, char* argv[])
             t->findChild<QPushButton*>("Command1")->click();
             t->findChild<QRadioButton*>("Option2")->click();
             shot(first ? "09-test-item" : "11-test-next-item");
+            if (first) {
+                // answered by keyboard: Enter goes on, and the focus is on the next item's statements
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                shot("09b-test-keyboard-next");
+            }
             t->findChild<QPushButton*>("Command5")->click();
         });
         main->command("Command2")->click();
@@ -198,6 +229,11 @@ int main(int argc, char* argv[])
         shootModal("18-preview-sheet", [](QWidget* preview) {
             // zoomed in on the details, then the print dialog as it opens from there
             shot("18-preview-sheet-whole");
+            if (auto* next = preview->findChild<QPushButton*>("SheetNext"); next && next->isVisible()) {
+                next->click();
+                shot("18e-preview-sheet-progress");
+                preview->findChild<QPushButton*>("SheetPrevious")->click();
+            }
             for (int i = 0; i < 4; ++i)
                 preview->findChild<QPushButton*>("SheetZoomIn")->click();
             shot("18a-preview-sheet-zoomed");
@@ -249,6 +285,11 @@ int main(int argc, char* argv[])
         backup::Frmbackup window;
         window.show();
         shot("22-backup");
+        // both rows filled as the dialogs leave them, with a path longer than the box
+        window.findChild<QLineEdit*>("Text1")->setText(
+            QDir::toNativeSeparators(dir.filePath(QStringLiteral("Back/در تاريخ1405.9.27 ساعت)10.15).mdbB"))));
+        window.findChild<QLineEdit*>("Text2")->setText(QStringLiteral("/media/usb/Backups/clinic-2026-12-18.mdbB"));
+        shot("22b-backup-paths");
         window.findChild<QPushButton*>("Command3")->click();
         shot("23-backup-help");
         window.findChild<QPushButton*>("Command2")->click();

@@ -5,6 +5,7 @@
 #include "datafolder.h"
 #include "encryptedbackup.h"
 #include "logging.h"
+#include "pathbox.h"
 #include "persian.h"
 #include "recovery.h"
 #include "servercopy.h"
@@ -87,14 +88,15 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     m_dateCopy->setObjectName(QStringLiteral("Label3"));
     m_dateCopy->hide();
 
+    // Each row reads from the right as a sentence does: the path under its caption, the
+    // button that chooses it, then the command that uses it.
     auto row = [this](const char* boxName, const char* chooseName, const char* commandName, const char* command,
                       int top, QLineEdit** box) {
-        *box = shell::lineEdit(this, QString::fromLatin1(boxName), QString(), {240, top, 5160, 450});
-        (*box)->setLayoutDirection(Qt::LeftToRight);
+        *box = shell::placed(new PathBox(this), QString::fromLatin1(boxName), {2400, top, 5160, 450});
         auto* choose =
-            shell::button(this, QString::fromLatin1(chooseName), QStringLiteral("---"), {5460, top, 600, 450});
+            shell::button(this, QString::fromLatin1(chooseName), QStringLiteral("---"), {1740, top, 600, 450});
         auto* go =
-            shell::button(this, QString::fromLatin1(commandName), QString::fromLatin1(command), {6180, top, 1380, 450});
+            shell::button(this, QString::fromLatin1(commandName), QString::fromLatin1(command), {240, top, 1380, 450});
         go->setLayoutDirection(Qt::LeftToRight);
         return std::pair{choose, go};
     };
@@ -117,7 +119,7 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
                                     "اطلاعات از این فایل بازیابی می‌شود:"};
     for (int i = 0; i < 2; ++i) {
         auto* caption = shell::label(this, QStringLiteral("Label4_%1").arg(i), QString::fromUtf8(captions[i]),
-                                     {240, 840 + i * 1860, 5160, 360});
+                                     {2400, 840 + i * 1860, 5160, 360});
         QLineEdit* box = i == 0 ? m_backupPath : m_restorePath;
         caption->setBuddy(box);
         box->setAccessibleName(QString::fromUtf8(captions[i]).chopped(1));
@@ -127,6 +129,12 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
 
     auto* help = shell::button(this, QStringLiteral("Command3"), QStringLiteral("راهنما"), {4080, 4500, 1500, 450});
     auto* exit = shell::button(this, QStringLiteral("Command1"), QStringLiteral("خروج"), {2220, 4500, 1500, 450});
+
+    // Tab follows the reading order: row by row from the top, each row from the right.
+    const QList<QWidget*> reading = {m_backupPath, b1,   backup, m_backupPassword, m_backupRepeat, m_restorePath, b2,
+                                     restore,      help, exit};
+    for (qsizetype i = 1; i < reading.size(); ++i)
+        setTabOrder(reading[i - 1], reading[i]);
 
     m_help = shell::frame(this, QStringLiteral("Frame1"), {360, 360, 7080, 4740});
     m_help->setProperty("panel", true);

@@ -2,8 +2,12 @@
 
 #include "database.h"
 #include "datafolder.h"
+#include "inifile.h"
 #include "logging.h"
 #include "logostorage.h"
+#include "logotheme.h"
+#include "persiantext.h"
+#include "theme.h"
 #include "ui.h"
 
 #include <QDir>
@@ -26,10 +30,9 @@ Frmpicture::Frmpicture(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(shell::twips(4785), shell::twips(3225));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xe0, 0xe0, 0xe0));
-    setPalette(pal);
+    // Dressed in the theme the user chose in Darvel, so the tool looks like part of the program.
+    setProperty("themed", true);
+    setAttribute(Qt::WA_StyledBackground);
 
     m_image = shell::label(this, QStringLiteral("Image1"), QString(), {1800, 360, 2805, 2205});
     m_image->setScaledContents(true);
@@ -45,6 +48,15 @@ Frmpicture::Frmpicture(QWidget* parent) : QWidget(parent)
     connect(choose, &QPushButton::clicked, this, &Frmpicture::choose);
     connect(save, &QPushButton::clicked, this, &Frmpicture::store);
     connect(exit, &QPushButton::clicked, this, [] { shell::endProgram(); });
+
+    settings::ApplyTheme(this, chosenTheme(store::dataFolder()));
+    if (styleSheet().isEmpty()) {
+        // A theme number that names no theme: the tool's own light grey.
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, QColor(0xe0, 0xe0, 0xe0));
+        setPalette(pal);
+    }
 }
 
 QString Frmpicture::filter()
@@ -125,6 +137,8 @@ bool startLogoTool(QString* error)
         qCWarning(log::logo) << "logo database not opened in" << dir;
         return false;
     }
+    // Its file dialog's dates and sizes count in the digits the user chose in Darvel.
+    shell::setLatinDigits(store::IniSettings::load(dir).latinDigits);
     auto* window = new Frmpicture;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - window->rect().center());

@@ -351,6 +351,9 @@ QString fileDialog(QWidget* owner, const QString& caption, const QString& start,
     const QPalette desktop = QApplication::palette();
     dialog.setStyleSheet(QStringLiteral("QTreeView, QListView { background: %1; color: %2; }")
                              .arg(desktop.color(QPalette::Base).name(), desktop.color(QPalette::Text).name()));
+    // Its Open and Cancel buttons carry a picture: without this their Persian words are drawn
+    // against the left edge and cut.
+    padButtons(&dialog);
     // wide enough for a folder's path and the columns beside the names
     if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
         const QRect free = screen->availableGeometry();

@@ -24,6 +24,16 @@ namespace darvel::updater {
 namespace {
 const QString downloadCaption = QStringLiteral("دانلود");
 const QString cancelCaption = QStringLiteral("انصراف");
+const QString idleText =
+    QStringLiteral("برای دریافت نسخه‌ی تازه «دانلود» را بزنید");
+const QString runningText = QStringLiteral("در حال دانلود نسخه‌ی تازه");
+const QString checkingText = QStringLiteral("در حال بررسی امضای نسخه‌ی تازه");
+
+// A lone Persian zero is a dot: the number is read as a percentage.
+QString percentText(int value)
+{
+    return shell::displayNumber(value) + (shell::latinDigits() ? QStringLiteral("%") : QStringLiteral("\u066a"));
+}
 } // namespace
 
 QString Progress::setupName()
@@ -78,23 +88,37 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     m_bar = shell::placed(new QProgressBar(this), QStringLiteral("ProgressBar"), {360, 720, 6600, 420});
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
-    m_bar->setTextVisible(false);
+    // The bar says what it is for, so that before a download it is not an empty box.
+    m_bar->setFormat(idleText);
+    m_bar->setAccessibleName(QStringLiteral("پیشرفت دانلود"));
     m_bar->setLayoutDirection(Qt::LeftToRight);
 
-    m_percent = shell::label(this, QStringLiteral("Label4"), shell::displayNumber(0), {7080, 660, 1080, 540});
+    m_percent = shell::label(this, QStringLiteral("Label4"), percentText(0), {7080, 660, 1080, 540});
     m_percent->setAlignment(Qt::AlignCenter);
     QFont pf = m_percent->font();
     pf.setPointSize(18);
     pf.setBold(true);
     m_percent->setFont(pf);
-    m_percent->setStyleSheet(QStringLiteral("QLabel { color: #c000c0; }"));
 
     m_button = shell::button(this, QStringLiteral("cmdUpdate"), downloadCaption, {4560, 1380, 1800, 480});
-    m_button->setStyleSheet(
-        QStringLiteral("QPushButton { background: #b8f0b8; border: 1px solid #5a9a5a; border-radius: 4px; }"));
     auto* exit = shell::button(this, QStringLiteral("Command1"), QStringLiteral("خروج"), {2040, 1380, 1800, 480});
-    exit->setStyleSheet(
-        QStringLiteral("QPushButton { background: #ffb8b8; border: 1px solid #a05a5a; border-radius: 4px; }"));
+    // The banner is always light, whatever the desktop's colours: every text is given its
+    // dark colour here, so a dark desktop cannot leave light letters on it, and the two
+    // buttons keep their green and red with a focus that shows.
+    setStyleSheet(QStringLiteral(
+        "QLabel { color: #14213d; background: transparent; }"
+        "QLabel#Label4 { color: #c000c0; }"
+        "QProgressBar { color: #14213d; background: #ffffff; border: 1px solid #7f9cc8; border-radius: 3px;"
+        " text-align: center; }"
+        "QProgressBar::chunk { background: #a8c8f0; }"
+        "QPushButton { color: #14213d; border-radius: 4px; padding: 2px 8px; }"
+        "QPushButton#cmdUpdate { background: #b8f0b8; border: 1px solid #5a9a5a; }"
+        "QPushButton#cmdUpdate:hover { background: #a4e6a4; }"
+        "QPushButton#cmdUpdate:pressed { background: #8fd48f; }"
+        "QPushButton#Command1 { background: #ffb8b8; border: 1px solid #a05a5a; }"
+        "QPushButton#Command1:hover { background: #f7a4a4; }"
+        "QPushButton#Command1:pressed { background: #ec8f8f; }"
+        "QPushButton#cmdUpdate:focus, QPushButton#Command1:focus { border: 2px solid #14213d; }"));
 
     const char* const contacts[] = {"گروه نرم‌افزاری دارول — www.darvelsoft.ir",
                                     "پشتیبانی: info@darvelsoft.ir"};
@@ -124,7 +148,7 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     auto* timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("Timer1"));
     timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, [this] { m_percent->setText(shell::displayNumber(m_bar->value())); });
+    connect(timer, &QTimer::timeout, this, [this] { m_percent->setText(percentText(m_bar->value())); });
     timer->start();
 
     connect(m_button, &QPushButton::clicked, this, &Progress::buttonClicked);
@@ -180,6 +204,7 @@ void Progress::buttonClicked()
     m_cancelled = false;
     m_button->setText(cancelCaption);
     m_bar->setValue(0);
+    m_bar->setFormat(runningText);
     const QString name = GetFileName(address());
     if (name.isEmpty()) {
         downloadFailed(QStringLiteral("The download address is not valid: ") + address());
@@ -196,6 +221,7 @@ void Progress::backToIdle()
 {
     m_button->setText(downloadCaption);
     m_bar->setValue(0);
+    m_bar->setFormat(idleText);
 }
 
 void Progress::downloadFailed(const QString& message)
@@ -248,6 +274,7 @@ bool Progress::checkRelease(const QString& file, QString* why)
 void Progress::downloadComplete()
 {
     const QString partial = partialPath();
+    m_bar->setFormat(checkingText);
     QString why;
     bool ok = !m_cancelled && checkRelease(partial, &why);
     if (m_cancelled) {

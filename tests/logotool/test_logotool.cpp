@@ -2,13 +2,24 @@
 #include "fixture.h"
 #include "frmpicture.h"
 #include "logostorage.h"
+#include "logotheme.h"
+#include "persian.h"
+#include "persiantext.h"
+#include "theme.h"
 #include "ui.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QSettings>
+#include <QTimer>
 
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTest>
 
 using namespace darvel;
@@ -57,6 +68,42 @@ void click(QWidget* w, const char* name)
     w->findChild<QPushButton*>(name)->click();
 }
 
+// Dialog buttons with pictures, as the X11 desktops give them; the offscreen platform gives none.
+class ButtonPictures : public QProxyStyle {
+public:
+    ButtonPictures() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+void writeIni(const DataFolderFixture& f, const QString& name, const QString& key, const QVariant& value)
+{
+    QSettings ini(f.file(name), QSettings::IniFormat);
+    ini.setValue(key, value);
+}
+
+// Where the picture and text of a button are drawn: the first and last columns inside its
+// frame whose colour stands out from the button's own ground in the middle rows.
+QPair<int, int> inkColumns(const QImage& image)
+{
+    const int frame = 4;
+    int first = image.width(), last = -1;
+    for (int y = image.height() / 3; y < image.height() * 2 / 3; ++y) {
+        const int ground = qGray(image.pixel(frame, y));
+        for (int x = frame; x < image.width() - frame; ++x)
+            if (qAbs(qGray(image.pixel(x, y)) - ground) > 70) {
+                first = qMin(first, x);
+                last = qMax(last, x);
+            }
+    }
+    return {first, last};
+}
+
 } // namespace
 
 class TestLogoTool : public QObject {
@@ -84,6 +131,133 @@ private slots:
 
         click(tool, "cmdexit");
         QCOMPARE(shell::testing::endProgramCalls(), 1);
+    }
+
+    // The tool wears the theme the user chose in Darvel, read from the main database without
+    // creating or changing it; what cannot be read gives a new data folder's theme.
+    void themeFollowsDarvel_data()
+    {
+        QTest::addColumn<QString>("stored"); // "-" no main database, "junk" not a database
+        QTest::addColumn<QString>("skin");
+        QTest::newRow("theme 1") << "1"
+                                 << "chizh.skn";
+        QTest::newRow("theme 7 dark") << "7"
+                                      << "O-Universe.skn";
+        QTest::newRow("theme 9") << "9"
+                                 << "Paper.skn";
+        QTest::newRow("no theme: plain") << "12"
+                                         << "";
+        QTest::newRow("no main database") << "-"
+                                          << "chizh.skn";
+        QTest::newRow("main database unreadable") << "junk"
+                                                  << "chizh.skn";
+    }
+    void themeFollowsDarvel()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, skin);
+        DataFolderFixture f(stored != "-" && stored != "junk");
+        const QString mainFile = store::filePath(store::Db::Main, f.path());
+        if (stored == "junk") {
+            QVERIFY(QDir(f.path()).mkpath("DBDarvel"));
+            QFile file(mainFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Standard Jet DB");
+        } else if (stored != "-") {
+            QVERIFY(f.exec("UPDATE Theme SET TH = ?", {stored}));
+        }
+        auto* tool = openTool();
+        QVERIFY(tool);
+        QCOMPARE(tool->property("skin").toString(), skin);
+        QCOMPARE(tool->styleSheet(), skin.isEmpty() ? QString() : settings::loadSkin(skin));
+        // and it shows: the window's ground is the skin's, or the tool's own light grey
+        tool->show();
+        const QImage ground = tool->grab().toImage();
+        const QColor corner = ground.pixelColor(ground.width() - 4, ground.height() - 4);
+        if (skin == "O-Universe.skn")
+            QVERIFY2(qGray(corner.rgb()) < 60, qPrintable(corner.name()));
+        else if (skin.isEmpty())
+            QCOMPARE(corner, QColor(0xe0, 0xe0, 0xe0));
+        else
+            QVERIFY2(qGray(corner.rgb()) > 150, qPrintable(corner.name()));
+        if (stored == "-")
+            QVERIFY(!QFileInfo::exists(mainFile));
+        if (stored == "junk")
+            QCOMPARE(bytesOf(mainFile), QByteArray("Standard Jet DB"));
+    }
+
+    // While the records are on a server each workstation keeps its own theme.
+    void themeOfThisWorkstationWhileOnServer()
+    {
+        DataFolderFixture f(false);
+        writeIni(f, "darvel.ini", "database/driver", "postgresql");
+        QCOMPARE(logotool::chosenTheme(f.path()), QString("1"));
+        writeIni(f, "workstation.ini", "display/theme", "7");
+        QCOMPARE(logotool::chosenTheme(f.path()), QString("7"));
+    }
+
+    void digitsFollowDarvel()
+    {
+        DataFolderFixture f(false);
+        writeIni(f, "darvel.ini", "display/latinDigits", true);
+        QVERIFY(openTool());
+        QVERIFY(shell::latinDigits());
+        closeAllWindows();
+        writeIni(f, "darvel.ini", "display/latinDigits", false);
+        QVERIFY(openTool());
+        QVERIFY(!shell::latinDigits());
+    }
+
+    // The choose dialog's Open and Cancel read whole: each button is as wide as it asks to be
+    // and its picture and text sit clear of both edges.
+    void chooseDialogButtonsReadWhole_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("plain") << "12";
+        QTest::newRow("theme 1") << "1";
+        QTest::newRow("theme 7") << "7";
+    }
+    void chooseDialogButtonsReadWhole()
+    {
+        QFETCH(QString, theme);
+        shell::installConventions(qApp);
+        QApplication::setStyle(new ButtonPictures);
+        DataFolderFixture f;
+        QVERIFY(f.exec("UPDATE Theme SET TH = ?", {theme}));
+        auto* tool = openTool();
+        tool->show();
+        shell::testing::setScripted(false);
+        QStringList texts, faults;
+        QTimer::singleShot(300, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                faults << "no file dialog";
+                return;
+            }
+            for (QAbstractButton* b : dialog->findChild<QDialogButtonBox*>("buttonBox")->buttons()) {
+                auto* button = qobject_cast<QPushButton*>(b);
+                texts << button->text();
+                if (button->width() < button->sizeHint().width())
+                    faults << QString("%1: %2 < %3")
+                                  .arg(button->text())
+                                  .arg(button->width())
+                                  .arg(button->sizeHint().width());
+                const auto [first, last] = inkColumns(button->grab().toImage());
+                const int margin = button->fontMetrics().height() / 2;
+                if (first < margin || last > button->width() - 1 - margin)
+                    faults << QString("%1: drawn from %2 to %3 of %4")
+                                  .arg(button->text())
+                                  .arg(first)
+                                  .arg(last)
+                                  .arg(button->width());
+            }
+            dialog->reject();
+        });
+        click(tool, "cmdselectlogo");
+        shell::testing::setScripted(true);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts.join(' ').contains(QStringLiteral("انصراف")), qPrintable(texts.join(' ')));
     }
 
     void previewDecodesTheFourFormats_data()

@@ -14,6 +14,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -175,6 +176,17 @@ private slots:
         auto* line = w.findChild<QLabel*>("LabelAttention");
         QCOMPARE(line->isVisible(), flagged);
         QVERIFY(line->text().contains("G (خود آزاررساني)"));
+        // It keeps the window's spacing: as far from every other control as the total stands
+        // from the sentence below it, and inside the window.
+        const QRect total = w.findChild<QWidget*>("Text2")->geometry();
+        const int spacing = w.findChild<QWidget*>("SkinLabel3")->geometry().top() - total.bottom() - 1;
+        QVERIFY(w.rect().contains(line->geometry()));
+        for (QWidget* other : w.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other == line || !other->isVisible())
+                continue;
+            const QRect around = line->geometry().adjusted(-spacing + 1, -spacing + 1, spacing - 1, spacing - 1);
+            QVERIFY2(!around.intersects(other->geometry()), qPrintable(other->objectName()));
+        }
         QCOMPARE(f.scalar("SELECT Flag FROM History WHERE Code = '4'").toInt(), int(flagged));
 
         scoring::Report sheet;
@@ -308,6 +320,22 @@ private slots:
             QCOMPARE(table->item(2, 1)->text(), QString("۳۶"));
             QCOMPARE(table->item(2, 3)->text().remove(QChar(0x200E)), QString("+۱۲"));
             QCOMPARE(table->item(2, 4)->text().remove(QChar(0x200E)), QString("+۲۴"));
+            // Three scorings of one day stand apart in their order, each with its total shown
+            // and no total over another.
+            QList<QRectF> shown;
+            for (QGraphicsItem* item : chart->chart()->childItems())
+                if (auto* label = dynamic_cast<QGraphicsSimpleTextItem*>(item); label && label->zValue() == 10) {
+                    QVERIFY(label->isVisible());
+                    shown << label->sceneBoundingRect();
+                }
+            QCOMPARE(shown.size(), 3);
+            for (int i = 0; i < 3; ++i)
+                for (int j = i + 1; j < 3; ++j)
+                    QVERIFY(!shown.at(i).intersects(shown.at(j)));
+            const qreal x0 = chart->chart()->mapToPosition(totals->at(0), totals).x(),
+                        x1 = chart->chart()->mapToPosition(totals->at(1), totals).x(),
+                        x2 = chart->chart()->mapToPosition(totals->at(2), totals).x();
+            QVERIFY2(x0 > x1 + 10 && x1 > x2 + 10, qPrintable(QString("%1 %2 %3").arg(x0).arg(x1).arg(x2)));
         }
 
         // The scoring window opens it for the selected subject, and only then.
@@ -389,7 +417,7 @@ private slots:
         QCOMPARE(sheet.pages.size(), 2);
         bool chart = false;
         for (const auto& item : sheet.pages[1])
-            chart = chart || (item.kind == scoring::ReportItem::Picture && item.picture.width() > 1000);
+            chart = chart || item.kind == scoring::ReportItem::Shape;
         QVERIFY(chart);
         const QString path = f.file("sheet.pdf");
         QSaveFile file(path);

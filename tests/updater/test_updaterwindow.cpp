@@ -85,9 +85,10 @@ private slots:
         QCOMPARE(w->findChild<QPushButton*>("cmdUpdate")->text(), QString("دانلود"));
         QCOMPARE(w->findChild<QLabel*>("Label3")->text(), QString("Darvel"));
         QVERIFY(!w->findChild<QWidget*>("Text")->isVisible());
-        QCOMPARE(w->findChild<QLabel*>("Label4")->text(), shell::displayDigits("0"));
+        QCOMPARE(w->findChild<QLabel*>("Label4")->text(), shell::displayDigits("0") + QChar(0x066a));
         w->findChild<QProgressBar*>("ProgressBar")->setValue(37);
-        QTRY_COMPARE_WITH_TIMEOUT(w->findChild<QLabel*>("Label4")->text(), shell::displayDigits("37"), 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(w->findChild<QLabel*>("Label4")->text(), shell::displayDigits("37") + QChar(0x066a),
+                                  1500);
         w->findChild<QPushButton*>("Command1")->click();
         QCOMPARE(shell::testing::endProgramCalls(), 1);
     }
