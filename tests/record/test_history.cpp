@@ -25,6 +25,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 
 using namespace darvel;
 
@@ -401,6 +402,58 @@ private slots:
         for (const QPoint& edge :
              {QPoint(0, midY), QPoint(picture.width() - 1, midY), QPoint(midX, 0), QPoint(midX, picture.height() - 1)})
             QCOMPARE(picture.pixelColor(edge).name(), border.name());
+    }
+
+    // The warning and the band changes read on the table's ground in every theme, and the chart
+    // stands on the window's own colour.
+    void progressColoursReadInEveryTheme_data() { progressTableFitsItsTextsInsideTheSkinsBorder_data(); }
+    void progressColoursReadInEveryTheme()
+    {
+        QFETCH(int, theme);
+        DataFolderFixture f;
+        f.exec("UPDATE Theme SET TH = ?", {QString::number(theme)});
+        f.addSubject("6", "a", "b", "A", answers("0"));
+        scoring::FrmkLID w;
+        score(w, "6");
+        setAnswers("6", answers("3", 1));
+        score(w, "6");
+        setAnswers("6", answers("0"));
+        score(w, "6");
+        scoring::FrmRavand window("6");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* table = window.findChild<QTableWidget*>("GridRavand");
+        const QColor ground = table->palette().color(QPalette::Base);
+        const auto ratio = [](const QColor& a, const QColor& b) {
+            const auto lum = [](const QColor& c) {
+                const auto ch = [](double v) {
+                    v /= 255.0;
+                    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                };
+                return 0.2126 * ch(c.red()) + 0.7152 * ch(c.green()) + 0.0722 * ch(c.blue());
+            };
+            const double x = lum(a), y = lum(b);
+            return (qMax(x, y) + 0.05) / (qMin(x, y) + 0.05);
+        };
+        int coloured = 0;
+        for (int r = 0; r < table->rowCount(); ++r)
+            for (int c : {5, 6}) {
+                QTableWidgetItem* item = table->item(r, c);
+                if (!item || item->text().isEmpty() || !item->data(Qt::ForegroundRole).isValid())
+                    continue;
+                ++coloured;
+                const QColor ink = item->foreground().color();
+                QVERIFY2(
+                    ratio(ink, ground) >= 4.5,
+                    qPrintable(QString("row %1 column %2: %3 on %4").arg(r).arg(c).arg(ink.name(), ground.name())));
+            }
+        QVERIFY(coloured >= 3); // the flag twice, a worse and a better band
+        auto* chart = window.findChild<QChartView*>("ChartRavand");
+        const QImage shot = window.grab().toImage();
+        const QColor around = shot.pixelColor(chart->mapTo(&window, QPoint(2, chart->height() / 2)));
+        const QColor panel = shot.pixelColor(chart->mapTo(&window, QPoint(-3, chart->height() / 2)));
+        QVERIFY2(qAbs(around.lightness() - panel.lightness()) < 40,
+                 qPrintable(QString("%1 around the chart, %2 beside it").arg(around.name(), panel.name())));
     }
 
     void sheetSectionPrintsChartAndTable()
