@@ -225,9 +225,13 @@ void Frm1::buildLinks()
     banner->setCursor(Qt::PointingHandCursor);
     banner->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
     banner->setAccessibleName(ini.webSite);
-    banner->setIcon(QIcon(artwork::banner(QSize(twips(3600), twips(600)), ini.webSite)));
-    banner->setIconSize(QSize(twips(3600), twips(600)));
-    banner->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    // Space and Enter open the site like a click, so the focus shows: the theme's focus border
+    // goes round the pill, drawn a little inside the button to leave it room.
+    const QSize pill(twips(3600) - 8, twips(600) - 8);
+    banner->setIcon(QIcon(artwork::banner(pill, ini.webSite)));
+    banner->setIconSize(pill);
+    banner->setStyleSheet(QStringLiteral("QPushButton { background: transparent; padding: 0; border-radius: 8px; }"
+                                         "QPushButton:!focus { border: 2px solid transparent; }"));
     connect(banner, &QPushButton::clicked, this, [ini] {
         openAddress(ini.webSite);
         openAddress(ini.shop);
