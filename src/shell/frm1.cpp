@@ -231,7 +231,8 @@ void Frm1::buildLinks()
     banner->setIcon(QIcon(artwork::banner(pill, ini.webSite)));
     banner->setIconSize(pill);
     banner->setStyleSheet(QStringLiteral("QPushButton { background: transparent; padding: 0; border-radius: 8px; }"
-                                         "QPushButton:!focus { border: 2px solid transparent; }"));
+                                         "QPushButton:!focus { border: 2px solid transparent; }"
+                                         "QPushButton:focus { outline: none; }"));
     connect(banner, &QPushButton::clicked, this, [ini] {
         openAddress(ini.webSite);
         openAddress(ini.shop);
