@@ -2,6 +2,7 @@
 // real display and window manager: desktop_screens FOLDER THEME [latin]
 #include "about.h"
 #include "application.h"
+#include "bands.h"
 #include "darvelapp.h"
 #include "database.h"
 #include "exitpro.h"
@@ -15,6 +16,7 @@
 #include "frmskin.h"
 #include "frmtest.h"
 #include "frmupdate.h"
+#include "history.h"
 #include "itembank.h"
 #include "persian.h"
 #include "progress.h"
@@ -35,6 +37,7 @@
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 using namespace darvel;
@@ -95,6 +98,28 @@ int main(int argc, char* argv[])
         QSqlQuery(store::database(store::Db::Main))
             .exec(QStringLiteral("UPDATE IDE SET FName = 'مریم', LName = 'احمدی'"));
     }
+    {
+        // Subject 2 was scored five times before, three of them on one day, and now answers the
+        // self-harm item with 2: the scoring window warns and the sheet has its progress page.
+        QSqlQuery(store::database(store::Db::Main))
+            .exec(QStringLiteral("UPDATE Answer SET \"7\" = '2' WHERE Code = '2'"));
+        const QDateTime now = QDateTime::currentDateTime();
+        const struct {
+            int daysAgo, minutes, total;
+        } earlier[] = {{92, 0, 24}, {61, 0, 19}, {30, 0, 15}, {30, 25, 17}, {30, 50, 15}};
+        store::Transaction t(store::Db::Main);
+        for (const auto& e : earlier) {
+            record::ItemScores items;
+            int sum = 0;
+            for (int i = 0; i < 13; ++i) {
+                items[i] = qMin(3, e.total / 13 + (i < e.total % 13 ? 1 : 0));
+                sum += *items[i];
+            }
+            record::appendScoring(QStringLiteral("2"), items, sum, scoring::bandSentence(sum),
+                                  now.addDays(-e.daysAgo).addSecs(e.minutes * 60));
+        }
+        t.commit();
+    }
     shell::testing::setScripted(true);
     app::installHooks();
 
@@ -154,6 +179,11 @@ int main(int argc, char* argv[])
             t->findChild<QPushButton*>("Command1")->click();
             t->findChild<QRadioButton*>("Option2")->click();
             shot(first ? "09-test-item" : "11-test-next-item");
+            if (first) {
+                // answered by keyboard: Enter goes on, and the focus is on the next item's statements
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                shot("09b-test-keyboard-next");
+            }
             t->findChild<QPushButton*>("Command5")->click();
         });
         main->command("Command2")->click();
@@ -199,6 +229,11 @@ int main(int argc, char* argv[])
         shootModal("18-preview-sheet", [](QWidget* preview) {
             // zoomed in on the details, then the print dialog as it opens from there
             shot("18-preview-sheet-whole");
+            if (auto* next = preview->findChild<QPushButton*>("SheetNext"); next && next->isVisible()) {
+                next->click();
+                shot("18e-preview-sheet-progress");
+                preview->findChild<QPushButton*>("SheetPrevious")->click();
+            }
             for (int i = 0; i < 4; ++i)
                 preview->findChild<QPushButton*>("SheetZoomIn")->click();
             shot("18a-preview-sheet-zoomed");

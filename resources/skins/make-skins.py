@@ -61,6 +61,30 @@ ARROW = """<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBo
 ARROW_PATHS = {"up": "M3 10.8 L8 5.4 L13 10.8", "down": "M3 5.2 L8 10.6 L13 5.2"}
 
 
+def focus_colour(p):
+    """Keyboard focus is a frame in a colour that stands out plainly (3:1) from the panel and both ends of the
+    window behind a control; of those, the skin's own colour that stands out best from a button's face and
+    border, or black or white where the skin has none that does."""
+    top, bottom, text, btop, bbottom, btext, hover, header, menu, panel, field, border, radius = p
+    grounds = (panel, top, bottom)
+    faces = (border, btop, bbottom)
+    def standsOut(c):
+        return min(contrast(c, g) for g in grounds) >= 3.0
+    own = [c for c in (header, text, btext, border, bbottom) if standsOut(c)]
+    best = next((c for c in own if min(contrast(c, f) for f in faces) >= 3.0), None)
+    if best is None:
+        best = max([c for c in own + ["#000000", "#ffffff"] if standsOut(c)],
+                   key=lambda c: min(contrast(c, f) for f in faces))
+    return best.lower()
+
+
+def selection_text(p):
+    """Selected text stays readable (4.5:1) on the skin's selection colour."""
+    top, bottom, text, btop, bbottom, btext, hover, header, menu, panel, field, border, radius = p
+    candidates = (btext, text, field, "#000000", "#ffffff")
+    return next((c for c in candidates if contrast(c, hover) >= 4.5), max(candidates, key=lambda c: contrast(c, hover)))
+
+
 def mix(a, b, share):
     """The colour share of the way from a to b."""
     ca, cb = ([int(c[i:i + 2], 16) for i in (1, 3, 5)] for c in (a, b))
@@ -102,27 +126,34 @@ QPushButton {{
 QPushButton:hover {{ background: {hover}; }}
 QPushButton:pressed {{ background: {bbottom}; }}
 QPushButton:disabled {{ color: #888888; background: {panel}; }}
-QPushButton:focus {{ border: 2px solid {header}; }}
+/* Keyboard focus: a plain frame in a colour that stands out from the panel, on every control that takes it. */
+QPushButton:focus {{ border: 2px solid {focus}; }}
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox {{
     background: {field}; color: {text}; border: 1px solid {border}; border-radius: {fradius}px; padding: 2px 4px;
-    selection-background-color: {hover}; selection-color: {btext};
+    selection-background-color: {hover}; selection-color: {seltext};
 }}
-QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus {{ border: 2px solid {header}; }}
+QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus {{ border: 2px solid {focus}; }}
 QComboBox {{ combobox-popup: 0; }}
-QComboBox QAbstractItemView {{ background: {field}; color: {text}; selection-background-color: {hover}; }}
-QCheckBox, QRadioButton {{ background: transparent; color: {text}; padding: 1px 3px; border: 1px solid transparent; border-radius: 3px; }}
+QComboBox QAbstractItemView {{ background: {field}; color: {text}; selection-background-color: {hover};
+    selection-color: {seltext}; }}
+QCheckBox, QRadioButton {{ background: transparent; color: {text}; padding: 1px 3px; border: 2px solid transparent; border-radius: 3px; }}
 QCheckBox::indicator, QRadioButton::indicator {{ width: 14px; height: 14px; border: 2px solid {text}; background: {field}; }}
 QCheckBox::indicator {{ border-radius: 3px; }}
 QRadioButton::indicator {{ border-radius: 9px; }}
 QCheckBox::indicator:checked {{ background: {fill}; border-color: {fill}; image: url(:/skins/{tickfile}); }}
 QRadioButton::indicator:checked {{ background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 {text}, stop:0.5 {text}, stop:0.6 {field}); }}
 QCheckBox::indicator:unchecked:hover, QRadioButton::indicator:hover {{ border-color: {fill}; }}
-QCheckBox:focus, QRadioButton:focus {{ border: 1px dashed {header}; }}
+QCheckBox:focus, QRadioButton:focus {{ border: 2px solid {focus}; }}
 QTableView {{ background: {field}; color: {text}; gridline-color: {border}; alternate-background-color: {panel};
-    selection-background-color: {hover}; selection-color: {btext}; }}
+    selection-background-color: {hover}; selection-color: {seltext}; }}
+QTableView, QTreeView, QListView {{ border: 1px solid {border}; }}
+QTableView:focus, QTreeView:focus, QListView:focus {{ border: 2px solid {focus}; }}
 QTableView#GridRavand {{ border: 1px solid {border}; }}
 QTableView#GridRavand::item {{ padding: 2px 10px; }}
 QHeaderView::section {{ background: {btop}; color: {btext}; border: 1px solid {border}; padding: 3px; }}
+/* Beyond the last row or column a header shows the field's colour, not the platform's light grey. */
+QHeaderView {{ background: {field}; }}
+QTableCornerButton::section {{ background: {btop}; border: 1px solid {border}; }}
 /* Qt's own dialogs (the print dialog's pages, the file dialog's tool buttons) in the skin's colours, so no
    light text stands on the platform's light tabs and buttons. */
 QTabWidget::pane {{ background: {panel}; border: 1px solid {border}; border-radius: {fradius}px; }}
@@ -133,7 +164,7 @@ QTabBar::tab:hover {{ background: {hover}; color: {btext}; }}
 QToolButton {{ background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom}); color: {btext};
     border: 1px solid {border}; border-radius: {bradius}px; padding: 2px 4px; }}
 QToolButton:hover, QToolButton:checked {{ background: {hover}; }}
-QToolButton:focus {{ border: 2px solid {header}; }}
+QToolButton:focus {{ border: 2px solid {focus}; }}
 QProgressBar {{ background: {field}; border: 1px solid {border}; border-radius: {fradius}px; text-align: center; color: {text}; }}
 QProgressBar::chunk {{ background: {bbottom}; }}
 /* A whole scroll bar of the skin: a track between two arrow buttons, and a handle that still reads as a
@@ -168,6 +199,12 @@ QComboBox::drop-down {{ subcontrol-origin: border; subcontrol-position: top righ
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom}); }}
 QComboBox::drop-down:hover {{ background: {hover}; }}
 QComboBox::down-arrow {{ image: url(:/skins/{downarrow}); width: 12px; height: 12px; }}
+/* The introduction's panel and its band table in the skin's colours, its headings in the heading colour. */
+QDialog#Frmravansanji QFrame#panel {{ background: {panel}; border: 1px solid {border}; border-radius: {radius}px; }}
+QDialog#Frmravansanji QFrame#panel QLabel {{ color: {text}; background: transparent; }}
+QDialog#Frmravansanji QFrame#panel QLabel#SkinLabel2, QDialog#Frmravansanji QFrame#panel QLabel#SkinLabel3_0 {{
+    color: {header}; }}
+QDialog#Frmravansanji QFrame#bandTable QLabel {{ border: 1px solid {border}; padding: 2px 8px; }}
 """
 
 ticks = set()
@@ -179,10 +216,13 @@ for name, p in PALETTES.items():
     ticks.add(tick)
     arrow, muted = arrow_colours(p)
     arrows.update((arrow, muted))
+    focus = focus_colour(p)
+    seltext = selection_text(p)
     with open(name, "w", encoding="utf-8") as f:
         f.write(TEMPLATE.format(name=name, top=top, bottom=bottom, text=text, btop=btop, bbottom=bbottom,
                                 btext=btext, hover=hover, header=header, menu=menu, panel=panel, field=field,
                                 border=border, radius=radius, fradius=min(radius, 6), bradius=min(radius, 3), fill=fill, tickfile=tickfile,
+                                focus=focus, seltext=seltext,
                                 uparrow="arrow-up-%s.svg" % arrow[1:], downarrow="arrow-down-%s.svg" % arrow[1:],
                                 upmuted="arrow-up-%s.svg" % muted[1:], downmuted="arrow-down-%s.svg" % muted[1:]))
 for colour in sorted(arrows):

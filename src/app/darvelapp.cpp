@@ -5,6 +5,7 @@
 #include "datafolder.h"
 #include "exitpro.h"
 #include "exportcommand.h"
+#include "fontstart.h"
 #include "frm1.h"
 #include "frmcode.h"
 #include "frmlock.h"
@@ -80,6 +81,8 @@ bool startDarvel(QString* error)
     if (firstStart)
         store::makePrivateFolder(QDir(dir).filePath(QStringLiteral("Back")));
     shell::setLatinDigits(store::IniSettings::load(dir).latinDigits);
+    // The first window may come from here on.
+    shell::finishInstallingFonts();
     // With a clinic password set, no window that shows a record opens before it is given.
     if (!privacy::askAtStart()) {
         store::closeAll();
@@ -131,6 +134,13 @@ int copyClinic(const cli::Parsed& parsed, int argc, char* argv[])
     return ok ? 0 : 1;
 }
 
+// A box shown before the main window reads in the program's font, like every other.
+void startFailed(const QString& error)
+{
+    shell::finishInstallingFonts();
+    shell::message(nullptr, error, QStringLiteral("Darvel"), shell::Icon::Error);
+}
+
 } // namespace
 
 int runDarvel(int argc, char* argv[])
@@ -148,8 +158,9 @@ int runDarvel(int argc, char* argv[])
     if (const auto code = runExportCommand(argc, argv, parsed))
         return *code;
 
+    shell::beginReadingFontConfiguration();
     QApplication application(argc, argv);
-    shell::setUpApplication(QStringLiteral("Darvel"));
+    shell::setUpApplication(QStringLiteral("Darvel"), shell::FontSetUp::Background);
     const shell::MainWindowPreparation preparation;
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -160,7 +171,7 @@ int runDarvel(int argc, char* argv[])
     // A folder that has to be created cannot be held by another Darvel; one that exists
     // is left exactly as it is until its lock is held.
     if (!store::prepareDataFolder(choice.path, &error)) {
-        shell::message(nullptr, error, QStringLiteral("Darvel"), shell::Icon::Error);
+        startFailed(error);
         return 1;
     }
     SingleInstance instance;
@@ -168,6 +179,7 @@ int runDarvel(int argc, char* argv[])
     case SingleInstance::Outcome::First:
         break;
     case SingleInstance::Outcome::AlreadyRunning:
+        shell::finishInstallingFonts();
         shell::showNotice(
             nullptr,
             QStringLiteral(
@@ -175,14 +187,14 @@ int runDarvel(int argc, char* argv[])
             2000);
         return 0;
     case SingleInstance::Outcome::Failed:
-        shell::message(nullptr, error, QStringLiteral("Darvel"), shell::Icon::Error);
+        startFailed(error);
         return 1;
     }
     QObject::connect(&instance, &SingleInstance::activationRequested, &application, &bringWindowToFront);
     if (!store::enterDataFolder(choice.path, &error) || !startDarvel(&error)) {
         if (error.isEmpty())
             return 0; // the user left at the password question
-        shell::message(nullptr, error, QStringLiteral("Darvel"), shell::Icon::Error);
+        startFailed(error);
         return 1;
     }
     qCInfo(log::app) << "main window shown; companion programs in" << QCoreApplication::applicationDirPath();

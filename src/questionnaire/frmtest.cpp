@@ -202,12 +202,14 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     connect(m_next, &QPushButton::clicked, this, [this] {
         savePoint();
         setItem(m_item + 1);
+        focusAnswer();
     });
     m_back = shell::button(this, QStringLiteral("CmdBack"), QStringLiteral("قبلي"), {2400, 7500, 1800, 600});
     m_back->setAutoDefault(false);
     connect(m_back, &QPushButton::clicked, this, [this] {
         savePoint();
         setItem(m_item - 1);
+        focusAnswer();
     });
     m_saveExit =
         shell::button(this, QStringLiteral("Command5"), QStringLiteral("ذخيره و خروج"), {240, 7500, 1950, 600});
@@ -406,6 +408,49 @@ void FrmTest::closeEvent(QCloseEvent* event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+QWidget* FrmTest::answerEntry() const
+{
+    for (QRadioButton* o : m_options)
+        if (o->isChecked())
+            return o;
+    return m_options[0];
+}
+
+void FrmTest::focusAnswer()
+{
+    // The subject answers the next item where the last one was answered: on its statements.
+    if (m_itemFrame->isVisible())
+        answerEntry()->setFocus(Qt::OtherFocusReason);
+}
+
+bool FrmTest::focusNextPrevChild(bool next)
+{
+    // Tab follows the answering: from the code box (where start leaves the focus) to the
+    // statements, the buttons and the item number, then the details the operator may correct.
+    // The four statements are one stop, entered at the chosen one or the first; the arrow keys
+    // move among them.
+    const char* const names[] = {"Text1", "Option1", "Command1", "CmdNext", "Text6", "CmdBack", "Command5", "Text3",
+                                 "Text4", "Text10",  "Text5",    "Text11",  "Text7", "Text8",   "Text9"};
+    QList<QWidget*> stops;
+    for (const char* name : names) {
+        auto* w = findChild<QWidget*>(QString::fromLatin1(name));
+        if (w == m_options[0])
+            w = answerEntry();
+        if (w && w->isVisible() && w->isEnabled())
+            stops << w;
+    }
+    QWidget* current = focusWidget();
+    for (QRadioButton* o : m_options)
+        if (current == o)
+            current = answerEntry();
+    const int at = stops.indexOf(current);
+    if (stops.isEmpty() || at < 0)
+        return QDialog::focusNextPrevChild(next);
+    QWidget* target = stops.at((at + (next ? 1 : stops.size() - 1)) % stops.size());
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void FrmTest::keyPressEvent(QKeyEvent* event)

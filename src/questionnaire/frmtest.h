@@ -51,6 +51,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void start();
@@ -62,6 +63,8 @@ private:
     void saveAndExit();
     void setItem(int n);
     bool mayLeave();
+    QWidget* answerEntry() const;
+    void focusAnswer();
 
     std::unique_ptr<store::TableView> m_themeView;
     std::unique_ptr<store::TableView> m_answerView;

@@ -33,6 +33,11 @@ public:
         m_number = shell::lineEdit(frame, QStringLiteral("Text21"), QString(), {6900, 120, 900, 400});
         m_number->setAlignment(Qt::AlignCenter);
         m_number->setFrame(false);
+        // One narrow digit ("۱") in a wide box: bold and a size up, it reads at a glance.
+        QFont numberFont = m_number->font();
+        numberFont.setBold(true);
+        numberFont.setPointSizeF(numberFont.pointSizeF() + 2);
+        m_number->setFont(numberFont);
         m_number->setAccessibleName(QStringLiteral("شماره سوال"));
         label->setBuddy(m_number);
         auto* previous =
@@ -80,6 +85,10 @@ public:
         m_number->setText(QString());
         m_number->setText(QStringLiteral("1"));
         shell::focusFirstControl(frame);
+        // Selected, the single digit would show as a thin block beside the cursor, like an empty
+        // box; the cursor stands after it instead.
+        m_number->deselect();
+        m_number->end(false);
     }
 
 private:

@@ -7,7 +7,6 @@
 #include "history.h"
 #include "historysheet.h"
 #include "persian.h"
-#include "progresschart.h"
 #include "reportpreview.h"
 #include "score.h"
 #include "tablepreview.h"
@@ -137,7 +136,9 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     m_attention->setStyleSheet(QStringLiteral("QLabel#LabelAttention { color: #be0000; background: #ffe4e4; "
                                               "border: 1px solid #be0000; border-radius: 4px; padding: 2px 6px; "
                                               "font-weight: bold; }"));
-    setTwipsGeometry(m_attention, 600, 4230, 9300, 520);
+    // Beside the total it concerns, in the room the total's row leaves, as far from the details
+    // above, the total beside and the sentence below as those stand from one another.
+    setTwipsGeometry(m_attention, 600, 2700, 5500, 750);
     m_attention->hide();
 
     auto button = [this](const char* name, const QString& caption, int left, int top, int width) {
@@ -304,7 +305,7 @@ void FrmkLID::printSelected()
         addAttentionBox(sheet);
     const QVector<record::HistoryEntry> history = record::entries(m_selected->text());
     if (history.size() >= 2)
-        addHistorySection(sheet, history, progressChartImage(history, QSize(760, 420)));
+        addHistorySection(sheet, history);
     previewReport(sheet, this);
     m_themeView->refresh();
 }

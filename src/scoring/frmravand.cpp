@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace darvel::scoring {
 
 FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent)
@@ -78,19 +80,55 @@ FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent)
     m_notice->setVisible(!m_notice->text().isEmpty());
     m_chart->setVisible(!m_entries.isEmpty());
     m_table->setVisible(!m_entries.isEmpty());
-    fillTable();
 
     shell::placeAt(this, 1500, 600);
     store::TableView theme(store::Db::Main, QStringLiteral("Theme"));
     settings::ApplyTheme(this, theme.text(QStringLiteral("TH")));
-    // The chart takes a dark or light look after the theme just applied.
+    // The chart and the table's warning colours take a dark or light look after the theme
+    // just applied.
     m_table->ensurePolished();
-    const bool dark = m_table->palette().color(QPalette::Base).lightness() < 128;
+    const QColor base = m_table->palette().color(QPalette::Base);
+    const bool dark = base.lightness() < 128;
+    fillTable(base);
     m_chart->setChart(progressChart(m_entries, dark));
+    // Around the chart's own rounded ground the window shows through, not a pale frame.
+    m_chart->setFrameShape(QFrame::NoFrame);
+    m_chart->setStyleSheet(QStringLiteral("QGraphicsView#ChartRavand { background: transparent; border: none; }"));
+    m_chart->viewport()->setAutoFillBackground(false);
 }
 
-void FrmRavand::fillTable()
+namespace {
+double luminance(const QColor& c)
 {
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The first of a colour's shades, from deep to pale, that reads on the table's ground.
+QColor readableOn(const QColor& ground, const QList<QColor>& shades)
+{
+    for (const QColor& shade : shades)
+        if (contrast(shade, ground) >= 4.5)
+            return shade;
+    return ground.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
+}
+} // namespace
+
+void FrmRavand::fillTable(const QColor& ground)
+{
+    const QColor worse =
+        readableOn(ground, {QColor(190, 0, 0), QColor(230, 60, 60), QColor(255, 130, 120), QColor(255, 185, 175)});
+    const QColor better =
+        readableOn(ground, {QColor(0, 120, 50), QColor(40, 160, 80), QColor(110, 220, 140), QColor(170, 240, 190)});
     const QStringList headers{QStringLiteral("تاریخ و ساعت"),         QStringLiteral("نمره کل"),
                               QStringLiteral("درجه افسردگی"),         QStringLiteral("تغییر از نوبت پیش"),
                               QStringLiteral("تغییر از نخستین نوبت"), QStringLiteral("تغییر درجه"),
@@ -113,9 +151,9 @@ void FrmRavand::fillTable()
             if (c != 2 && c != 5)
                 item->setTextAlignment(Qt::AlignCenter);
             if (c == 6 && row.flag)
-                item->setForeground(QColor(200, 0, 0));
+                item->setForeground(worse);
             if (c == 5 && row.bandDirection != 0)
-                item->setForeground(row.bandDirection > 0 ? QColor(200, 0, 0) : QColor(0, 130, 60));
+                item->setForeground(row.bandDirection > 0 ? worse : better);
             m_table->setItem(r, c, item);
         }
     }

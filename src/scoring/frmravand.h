@@ -2,6 +2,7 @@
 
 #include "history.h"
 
+#include <QColor>
 #include <QDialog>
 
 class QChartView;
@@ -23,7 +24,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void fillTable();
+    void fillTable(const QColor& ground);
 
     QVector<record::HistoryEntry> m_entries;
     QChartView* m_chart = nullptr;

@@ -2,6 +2,7 @@
 
 #include "artwork.h"
 #include "persiantext.h"
+#include "progressplot.h"
 
 #include <algorithm>
 
@@ -44,11 +45,14 @@ void addAttentionBox(Report& sheet)
     const QRect r(504, 4620, 5350, 720);
     sheet.pages[0] << fillItem(r, QColor(255, 228, 228));
     box(sheet.pages[0], r);
-    sheet.pages[0] << cell(r.adjusted(90, 30, -90, -30), record::attentionText(), 7, true, Qt::AlignCenter,
-                           QColor(190, 0, 0));
+    const QString text = record::attentionText();
+    sheet.pages[0] << cell(r.adjusted(90, 30, -90, -30), text, 7, true, Qt::AlignCenter, QColor(190, 0, 0));
+    // Too long for one line by a word: set as two balanced lines, not with "دارد." alone.
+    if (const qsizetype today = text.indexOf(QStringLiteral("همین امروز")); today > 0)
+        sheet.pages[0].last().lineStarts = {int(today)};
 }
 
-void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entries, const QImage& chart)
+void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entries)
 {
     if (entries.size() < 2)
         return;
@@ -79,7 +83,7 @@ void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entri
     };
     QVector<ReportItem> page = newPage(true);
     int y = 800;
-    page << pictureItem(QRect(370, y, right - 370, 3100), chart);
+    page << progressItems(entries, QRect(370, y, right - 370, 3100));
     y += 3100 + 200;
 
     auto header = [&] {

@@ -11,6 +11,6 @@ QString flaggedRowsNote();
 void addAttentionBox(Report& sheet);
 // The sheet's second section: the progress chart and the table of the entries, when the
 // subject has two entries or more; otherwise the sheet stays as it is.
-void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entries, const QImage& chart);
+void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entries);
 
 } // namespace darvel::scoring

@@ -2,15 +2,14 @@
 
 #include "bands.h"
 #include "persiantext.h"
+#include "progressplot.h"
 
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
-#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
 #include <QLineSeries>
-#include <QPainter>
 #include <QValueAxis>
 
 namespace darvel::scoring {
@@ -88,10 +87,17 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
         chart->addSeries(area);
     }
 
+    // Scorings close together (several on one day) stand apart in their order, about the width
+    // of a total apart at the window's size, so that each point and its total show.
+    QVector<double> ideal;
+    for (const record::HistoryEntry& e : entries)
+        ideal << dayOf(e, entries.first());
+    const double spacing = (right - left) * 0.05;
+    const QVector<double> along = spreadApart(ideal, spacing, left + spacing * 0.6, right - spacing * 0.6);
     auto* totals = new QLineSeries;
     totals->setName(QStringLiteral("نمره کل"));
-    for (const record::HistoryEntry& e : entries)
-        totals->append(dayOf(e, entries.first()), e.total);
+    for (int i = 0; i < entries.size(); ++i)
+        totals->append(along.at(i), entries.at(i).total);
     QPen pen(dark ? QColor(120, 190, 255) : QColor(20, 60, 160));
     pen.setWidthF(2.5);
     totals->setPen(pen);
@@ -108,17 +114,26 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
     x->setTitleText(QStringLiteral("تاریخ آزمون"));
     x->setTitleFont(font);
     x->setGridLineVisible(false);
-    if (entries.size() > 6)
-        x->setLabelsAngle(-60);
+    // One date under the scorings of each day.
     QStringList used;
-    for (const record::HistoryEntry& e : entries) {
-        QString label = shell::displayDigits(e.solarDate);
-        // Labels of one axis must differ; a second entry on one day gets an invisible mark.
+    QVector<QPair<QString, double>> days;
+    for (int i = 0; i < entries.size();) {
+        int j = i;
+        double sum = 0;
+        while (j < entries.size() && entries.at(j).solarDate == entries.at(i).solarDate)
+            sum += along.at(j++);
+        QString label = shell::displayDigits(entries.at(i).solarDate);
+        // Labels of one axis must differ.
         while (used.contains(label))
             label += QChar(0x200B);
         used << label;
-        x->append(label, dayOf(e, entries.first()));
+        days.append({label, sum / (j - i)});
+        i = j;
     }
+    if (days.size() > 6)
+        x->setLabelsAngle(-60);
+    for (const auto& [label, at] : std::as_const(days))
+        x->append(label, at);
     // The score axis names every third total in the reader's digits, with a little room below 0
     // and above 39 so that a point on the edge shows whole.
     auto* y = new QCategoryAxis;
@@ -149,35 +164,23 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
         label->setZValue(10);
         labels << label;
     }
+    // Above its point where there is room, else below or beside it, never over another total.
     auto place = [chart, totals, labels] {
+        QVector<QPointF> points;
+        QVector<QSizeF> sizes;
         for (int i = 0; i < labels.size() && i < totals->count(); ++i) {
-            const QPointF at = chart->mapToPosition(totals->at(i), totals);
-            const QRectF r = labels[i]->boundingRect();
-            labels[i]->setPos(at.x() - r.width() / 2, at.y() - r.height() - 6);
+            points << chart->mapToPosition(totals->at(i), totals);
+            sizes << labels[i]->boundingRect().size();
+        }
+        const QVector<QRectF> boxes = placeLabels(points, sizes, chart->plotArea(), totals->markerSize() / 2 + 1, 3);
+        for (int i = 0; i < boxes.size(); ++i) {
+            labels[i]->setVisible(!boxes.at(i).isNull());
+            labels[i]->setPos(boxes.at(i).topLeft());
         }
     };
     QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
     place();
     return chart;
-}
-
-QImage progressChartImage(const QVector<record::HistoryEntry>& entries, const QSize& size)
-{
-    QGraphicsScene scene;
-    QChart* chart = progressChart(entries, false);
-    scene.addItem(chart); // the scene owns the chart from here
-    chart->setGeometry(QRectF(QPointF(0, 0), size));
-    chart->setBackgroundRoundness(0);
-    // Painted at three times the size, so that print stays sharp with text of a readable size.
-    constexpr int scale = 3;
-    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    scene.render(&p, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), size));
-    return image;
 }
 
 } // namespace darvel::scoring

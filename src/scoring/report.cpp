@@ -393,6 +393,18 @@ void ReportPainter::paintPage(const QVector<ReportItem>& items)
         case ReportItem::Picture:
             p.drawImage(item.rect, item.picture);
             break;
+        case ReportItem::Shape:
+            p.save();
+            if (item.penWidth > 0) {
+                p.setPen(QPen(item.color, item.penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.setBrush(Qt::NoBrush);
+            } else {
+                p.setPen(Qt::NoPen);
+                p.setBrush(item.color);
+            }
+            p.drawPath(item.path);
+            p.restore();
+            break;
         case ReportItem::Text:
             paintText(item);
             break;

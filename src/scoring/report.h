@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -23,9 +24,9 @@ class QPainter;
 
 namespace darvel::scoring {
 
-// A report as pages of positioned texts, lines, fills and pictures, in twips.
+// A report as pages of positioned texts, lines, fills, pictures and drawn shapes, in twips.
 struct ReportItem {
-    enum Kind { Text, Line, Fill, Picture } kind = Text;
+    enum Kind { Text, Line, Fill, Picture, Shape } kind = Text;
     QRect rect;
     QString text;
     int pointSize = 10;
@@ -34,6 +35,10 @@ struct ReportItem {
     bool wrap = false;
     QColor color = Qt::black;
     QImage picture;
+    // A shape's outline, drawn with a pen of penWidth twips in color, or filled with it when
+    // penWidth is 0.
+    QPainterPath path;
+    double penWidth = 0;
     // Where a wrapped text may begin a new line (offsets into the text, ascending); empty:
     // at any break the language allows. A label is so kept on the line of its value.
     QVector<int> lineStarts;

@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "fontstart.h"
 #include "persian.h"
 #include "ui.h"
 
@@ -48,7 +49,7 @@ QString desktopId()
     return QStringLiteral("ir.darvelsoft.Darvel");
 }
 
-void setUpApplication(const QString& displayName)
+void setUpApplication(const QString& displayName, FontSetUp fonts)
 {
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(QStringLiteral("Darvel"));
@@ -61,7 +62,10 @@ void setUpApplication(const QString& displayName)
     // once the first window has been painted, so loading it never holds up that window, which
     // then takes it like every window after it.
     qApp->installEventFilter(new IconAfterFirstPaint(qApp));
-    installFonts();
+    if (fonts == FontSetUp::Background)
+        beginInstallingFonts();
+    else
+        installFonts();
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         installConventions(app);
 }

@@ -92,12 +92,45 @@ QImage drawDecoration(const QSize& size, qreal dpr)
     head.cubicTo(c + QPointF(-110 * s, 70 * s), c + QPointF(-80 * s, 80 * s), c + QPointF(-60 * s, 90 * s));
     head.lineTo(c + QPointF(-60 * s, 150 * s));
     head.closeSubpath();
-    p.setBrush(QColor(40, 90, 140, 70));
-    p.setPen(QPen(QColor(30, 60, 100, 150), 2 * s));
+    QLinearGradient skin(c + QPointF(0, -150 * s), c + QPointF(0, 150 * s));
+    skin.setColorAt(0, QColor(70, 130, 180, 95));
+    skin.setColorAt(1, QColor(40, 90, 140, 55));
+    p.setBrush(skin);
+    // A pale edge under the dark one, so the profile reads on dark themes as on light ones.
+    p.setPen(QPen(QColor(255, 255, 255, 70), 4 * s));
     p.drawPath(head);
-    p.setBrush(QColor(255, 255, 255, 110));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(c + QPointF(10 * s, -60 * s), 38 * s, 30 * s);
+    p.setPen(QPen(QColor(30, 60, 100, 160), 1.6 * s));
+    p.drawPath(head);
+    // Inside the head a young shoot: a stem and three leaves, for growth and recovery.
+    const double k = 1.25 * s;
+    const QPointF root = c + QPointF(5 * s, 35 * s);
+    QPainterPath stem;
+    stem.moveTo(root);
+    stem.cubicTo(root + QPointF(-6 * k, -30 * k), root + QPointF(8 * k, -55 * k), root + QPointF(2 * k, -88 * k));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 255, 255, 60), 6.5 * k, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(stem);
+    p.setPen(QPen(QColor(50, 125, 90, 220), 3.5 * k, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(stem);
+    const auto leaf = [&](const QPointF& base, const QPointF& tip, qreal bulge) {
+        const QPointF along = tip - base;
+        const QPointF across(-along.y() * bulge, along.x() * bulge);
+        QPainterPath shape;
+        shape.moveTo(base);
+        shape.quadTo(base + along * 0.5 + across, tip);
+        shape.quadTo(base + along * 0.5 - across, base);
+        QLinearGradient green(base, tip);
+        green.setColorAt(0, QColor(60, 150, 105, 230));
+        green.setColorAt(1, QColor(140, 205, 160, 230));
+        p.setPen(QPen(QColor(255, 255, 255, 80), 1.4 * k));
+        p.setBrush(green);
+        p.drawPath(shape);
+        p.setPen(QPen(QColor(40, 110, 80, 160), 1.0 * k));
+        p.drawLine(base, base + along * 0.8);
+    };
+    leaf(root + QPointF(1 * k, -38 * k), root + QPointF(-44 * k, -66 * k), 0.32);
+    leaf(root + QPointF(3 * k, -56 * k), root + QPointF(44 * k, -86 * k), 0.32);
+    leaf(root + QPointF(2 * k, -86 * k), root + QPointF(-8 * k, -122 * k), 0.36);
     p.end();
     return pm;
 }

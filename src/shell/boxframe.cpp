@@ -167,9 +167,12 @@ QString fileListText(const QFileInfo& info, int column, const QString& shown)
                : info.suffix().isEmpty() ? QStringLiteral("پرونده")
                                          : QStringLiteral("پرونده‌ی ") + isolate(info.suffix());
     case 3:
+        // Read as a Persian reader reads it: the date first, at the right, then the time.
         if (const QDateTime changed = info.lastModified(); changed.isValid())
-            return isolate(displayDigits(calendar::SolarDate(changed, 0) + QLatin1Char(' ')
-                                         + changed.time().toString(QStringLiteral("HH:mm"))));
+            return QChar(0x2067)
+                   + displayDigits(calendar::SolarDate(changed, 0) + QLatin1Char(' ')
+                                   + changed.time().toString(QStringLiteral("HH:mm")))
+                   + QChar(0x2069);
         return shown;
     default:
         return shown;

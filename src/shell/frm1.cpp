@@ -2,9 +2,11 @@
 
 #include "about.h"
 #include "artwork.h"
+#include "fontstart.h"
 #include "frmravansanji.h"
 #include "inifile.h"
 #include "persian.h"
+#include "picturecache.h"
 #include "theme.h"
 #include "ui.h"
 
@@ -47,6 +49,14 @@ const MenuCommand menuCommands[] = {
 
 const char* const panelNames[] = {"Frame10", "Frame1", "Frame6", "Frame8", "Frame9"};
 constexpr QSize decorationSize(twips(6000), twips(4800));
+
+// What a picture with text drawn in the application font depends on besides the program.
+QByteArray pictureKey(const QSize& size, const QString& text = QString())
+{
+    return QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) + '@'
+           + QByteArray::number(qApp->devicePixelRatio()) + '\n' + QApplication::font().toString().toUtf8() + '\n'
+           + text.toUtf8();
+}
 } // namespace
 
 void Frm1::setHooks(MainWindowHooks hooks)
@@ -213,7 +223,7 @@ void Frm1::buildLinks()
 
     auto* help = button(this, QStringLiteral("CmdHelp"), QStringLiteral("Help"), {120, 120, 1200, 450});
     help->setLayoutDirection(Qt::LeftToRight);
-    help->setIcon(QIcon(artwork::helpIcon()));
+    help->setIcon(QIcon(artwork::cachedPicture(QStringLiteral("help"), pictureKey(QSize(20, 20)), artwork::helpIcon)));
     help->setToolTip(QStringLiteral("براي مشاهده اين قسمت بايد به اينترنت کانکت شويد"));
     help->setAccessibleName(QStringLiteral("راهنما"));
     connect(help, &QPushButton::clicked, this, [ini] {
@@ -227,9 +237,10 @@ void Frm1::buildLinks()
     banner->setAccessibleName(ini.webSite);
     // Space and Enter open the site like a click, so the focus shows: the theme's focus border
     // goes round the pill, drawn a little inside the button to leave it room.
-    const QSize pill(twips(3600) - 8, twips(600) - 8);
-    banner->setIcon(QIcon(artwork::banner(pill, ini.webSite)));
-    banner->setIconSize(pill);
+    const QSize bannerSize(twips(3600) - 8, twips(600) - 8);
+    banner->setIcon(QIcon(artwork::cachedPicture(QStringLiteral("banner"), pictureKey(bannerSize, ini.webSite),
+                                                 [&] { return artwork::banner(bannerSize, ini.webSite); })));
+    banner->setIconSize(bannerSize);
     banner->setStyleSheet(QStringLiteral("QPushButton { background: transparent; padding: 0; border-radius: 8px; }"
                                          "QPushButton:!focus { border: 2px solid transparent; }"
                                          "QPushButton:focus { outline: none; }"));
@@ -387,13 +398,13 @@ void Frm1::keyPressEvent(QKeyEvent* event)
 MainWindowPreparation::MainWindowPreparation()
 {
     artwork::prepareDecoration(decorationSize);
-    prepareFonts();
+    beginInstallingFonts();
 }
 
 MainWindowPreparation::~MainWindowPreparation()
 {
     artwork::dropPreparedDecoration();
-    waitForPreparedFonts();
+    waitForFontThreads();
 }
 
 Frm1* showMainWindow()

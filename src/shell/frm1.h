@@ -92,10 +92,10 @@ private:
 // Creates and shows a new main window, running its whole load step.
 Frm1* showMainWindow();
 // What the main window's first paint waits for and needs nothing of the data folder: its
-// decoration, and the font look-ups its first text makes (the font list, the fallback for Latin
-// text in the Persian font). They are begun on other threads while the start opens the data
-// folder and the databases, and taken by the main window. The object waits for them when it
-// goes, so that none outlives the application object.
+// decoration, and the application font with the look-ups its first text makes (fontstart.h).
+// They are begun on other threads while the start opens the data folder and the databases,
+// and taken by the main window. The object waits for them when it goes, so that none outlives
+// the application object.
 class MainWindowPreparation final {
 public:
     MainWindowPreparation();

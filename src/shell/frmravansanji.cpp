@@ -49,9 +49,7 @@ Frmravansanji::Frmravansanji(QWidget* parent) : QDialog(parent)
     panel->setObjectName(QStringLiteral("panel"));
     // The skins dress the main window's labels of the same names (the bold header, the hint
     // strip's rule); here they are paragraphs like the others.
-    panel->setStyleSheet(QStringLiteral("QFrame#panel { background: rgb(192, 192, 255); border-radius: 6px; }"
-                                        "QFrame#panel QLabel { color: #101040; background: transparent; }"
-                                        "QFrame#panel QLabel#SkinLabel1 { font-weight: normal; }"
+    panel->setStyleSheet(QStringLiteral("QFrame#panel QLabel#SkinLabel1 { font-weight: normal; }"
                                         "QFrame#panel QLabel#SkinLabel2 { border: none; padding: 0; }"));
     outer->addWidget(panel);
     auto* col = new QVBoxLayout(panel);
@@ -88,7 +86,6 @@ Frmravansanji::Frmravansanji(QWidget* parent) : QDialog(parent)
 
     auto* table = new QFrame(panel);
     table->setObjectName(QStringLiteral("bandTable"));
-    table->setStyleSheet(QStringLiteral("QFrame#bandTable QLabel { border: 1px solid #5050a0; padding: 2px 8px; }"));
     auto* grid = new QGridLayout(table);
     grid->setSpacing(0);
     int entry = 1;
@@ -136,6 +133,12 @@ Frmravansanji::Frmravansanji(QWidget* parent) : QDialog(parent)
     placeAt(this, 2340, 200);
     store::TableView theme(store::Db::Main, QStringLiteral("Theme"));
     settings::ApplyTheme(this, theme.text(QStringLiteral("TH")));
+    // A skin colours the panel and its table with its own palette, readable in light and dark
+    // themes alike; without one the panel keeps its light blue.
+    if (property("skin").toString().isEmpty())
+        setStyleSheet(QStringLiteral("QFrame#panel { background: rgb(192, 192, 255); border-radius: 6px; }"
+                                     "QFrame#panel QLabel { color: #101040; background: transparent; }"
+                                     "QFrame#bandTable QLabel { border: 1px solid #5050a0; padding: 2px 8px; }"));
 }
 
 } // namespace darvel::shell

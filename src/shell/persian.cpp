@@ -1,4 +1,5 @@
 #include "persian.h"
+#include "dialogstyle.h"
 #include "qttranslation.h"
 
 #include <QAbstractButton>
@@ -88,6 +89,7 @@ void installConventions(QApplication* app)
     app->setProperty("darvelConventions", true);
     app->installEventFilter(new Conventions(app));
     installQtTranslation(app);
+    installDialogStyle();
 }
 
 } // namespace darvel::shell

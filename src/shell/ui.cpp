@@ -26,8 +26,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <future>
-
 namespace darvel::shell {
 
 namespace {
@@ -467,50 +465,6 @@ void openAddress(const QString& address)
         return;
     }
     QDesktopServices::openUrl(QUrl(address));
-}
-
-void installFonts()
-{
-    QString family;
-    for (const char* file : {":/fonts/NotoSansArabic-Regular.ttf", ":/fonts/NotoSansArabic-Bold.ttf"}) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-        if (id >= 0 && family.isEmpty())
-            family = QFontDatabase::applicationFontFamilies(id).value(0);
-    }
-    // The size stays the desktop's, so the program reads like the rest of the desktop.
-    if (!family.isEmpty()) {
-        QFont f = QApplication::font();
-        f.setFamily(family);
-        QApplication::setFont(f);
-    }
-}
-
-namespace {
-std::future<void>& fontPreparation()
-{
-    static std::future<void> f;
-    return f;
-}
-} // namespace
-
-void prepareFonts()
-{
-    if (fontPreparation().valid())
-        return;
-    // The font database is thread-safe; a QFont shared with the GUI thread is not, so the
-    // thread builds its own from the family and size.
-    const QString family = QApplication::font().family();
-    const int pointSize = QApplication::font().pointSize();
-    fontPreparation() = std::async(std::launch::async, [family, pointSize] {
-        QFont f(family, pointSize);
-        QFontMetrics(f).horizontalAdvance(QStringLiteral("Help"));
-    });
-}
-
-void waitForPreparedFonts()
-{
-    if (fontPreparation().valid())
-        fontPreparation().get();
 }
 
 namespace testing {

@@ -96,14 +96,9 @@ bool startProgram(const QString& program, const QString& workingDir, QString* er
 // Asks the desktop to open an address; the result is not looked at.
 void openAddress(const QString& address);
 
-// Loads the Persian font shipped with the program and makes it the application font.
+// Loads the Persian font shipped with the program and makes it the application font
+// (fontstart.h does the same on another thread, for a quick start).
 void installFonts();
-// Begins on another thread the font look-ups the first text drawn in the application font
-// makes: the list of the system's fonts and the fallback for the Latin letters the Persian font
-// lacks. Qt keeps both for every thread, so the first window finds them made.
-void prepareFonts();
-// Waits until the look-ups prepareFonts() began are done.
-void waitForPreparedFonts();
 
 namespace testing {
 struct Shown {

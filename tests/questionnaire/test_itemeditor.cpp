@@ -3,9 +3,11 @@
 #include "frm1.h"
 #include "itembank.h"
 #include "itemeditor.h"
+#include "persian.h"
 #include "persiantext.h"
 #include "ui.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +19,48 @@ using namespace darvel;
 class TestItemEditor : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { closeAllWindows(); }
+    void cleanup()
+    {
+        closeAllWindows();
+        shell::setLatinDigits(false);
+    }
+
+    // On opening, and after each step, the number box plainly shows the item shown, in the reader's
+    // digits and not hidden under a selection.
+    void numberBoxShowsTheItemShown_data()
+    {
+        QTest::addColumn<bool>("latin");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("Persian digits") << false << QString("۱") << QString("۲");
+        QTest::newRow("Latin digits") << true << QString("1") << QString("2");
+    }
+    void numberBoxShowsTheItemShown()
+    {
+        QFETCH(bool, latin);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        DataFolderFixture f(false);
+        QVERIFY(store::openDatabase(store::Db::Main, f.path(), nullptr, questionnaire::qusRows()));
+        QVERIFY(store::openDatabase(store::Db::Flags, f.path(), nullptr));
+        app::installHooks();
+        shell::setLatinDigits(latin);
+        auto* w = shell::showMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        questionnaire::openItemEditor(w);
+        auto* number = w->findChild<QLineEdit*>("Text21");
+        QCOMPARE(QApplication::focusWidget(), number);
+        QCOMPARE(number->text(), first);
+        QVERIFY(!number->hasSelectedText());
+        QCOMPARE(w->findChild<QTextEdit*>("Text18_0")->toPlainText(), questionnaire::heading(1));
+        w->findChild<QPushButton*>("Command14")->click();
+        QCOMPARE(number->text(), second);
+        // The editor opens again at item 1, shown the same way.
+        w->findChild<QPushButton*>("Command15")->click();
+        questionnaire::openItemEditor(w);
+        QCOMPARE(number->text(), first);
+        QVERIFY(!number->hasSelectedText());
+    }
 
     void boundsAndSave()
     {

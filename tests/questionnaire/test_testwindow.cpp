@@ -6,6 +6,7 @@
 #include "persian.h"
 #include "ui.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,6 +154,60 @@ private slots:
         });
         QCOMPARE(f.scalar("SELECT \"1\" FROM Answer").toString(), QString("2"));
         QCOMPARE(f.scalar("SELECT FName FROM IDE").toString(), QString("Zahra"));
+    }
+
+    // A subject answers by keyboard alone: one Tab from the code box (where start leaves the focus)
+    // reaches the statements, the arrows move among them, Enter goes on, and the focus comes back
+    // to the next item's statements: its stored answer, or the first.
+    void answeringByKeyboard()
+    {
+        DataFolderFixture f;
+        f.addSubject("5", "a", "b", "A", {"", "1"});
+        runTest("5", [](FrmTest* w) {
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            auto focused = [] {
+                return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            };
+            auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+                QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            };
+            click(w, "Command1");
+            QCOMPARE(focused(), QString("Text1"));
+            press(Qt::Key_Tab);
+            QCOMPARE(focused(), QString("Option1"));
+            press(Qt::Key_Down);
+            QCOMPARE(focused(), QString("Option2"));
+            QVERIFY(!option(w, 2)->isChecked());
+            press(Qt::Key_Space);
+            QVERIFY(option(w, 2)->isChecked());
+            press(Qt::Key_Down); // with a statement chosen, the arrow moves the choice
+            QVERIFY(option(w, 3)->isChecked());
+            QCOMPARE(w->answerField(), QString("1"));
+            press(Qt::Key_Return);
+            QCOMPARE(w->item(), 2);
+            QCOMPARE(focused(), QString("Option3")); // B's stored answer, 1
+            // The statements are one stop, entered at the chosen one from either side.
+            QStringList order;
+            for (int i = 0; i < 14; ++i) {
+                press(Qt::Key_Tab);
+                order << focused();
+            }
+            QCOMPARE(order, QStringList({"CmdNext", "Text6", "CmdBack", "Command5", "Text3", "Text4", "Text10", "Text5",
+                                         "Text11", "Text7", "Text8", "Text9", "Text1", "Option3"}));
+            press(Qt::Key_Tab);
+            QCOMPARE(focused(), QString("CmdNext"));
+            press(Qt::Key_Tab, Qt::ShiftModifier);
+            QCOMPARE(focused(), QString("Option3"));
+            press(Qt::Key_Tab, Qt::ShiftModifier);
+            QCOMPARE(focused(), QString("Text1"));
+            press(Qt::Key_Tab);
+            press(Qt::Key_Return);
+            QCOMPARE(w->item(), 3);
+            QCOMPARE(focused(), QString("Option1"));
+            press(Qt::Key_Escape);
+            QVERIFY(!w->isVisible());
+        });
+        QCOMPARE(f.scalar("SELECT \"1\" || '|' || \"2\" FROM Answer").toString(), QString("1|1"));
     }
 
     void closingByTheFramePassesNoSavePoint()

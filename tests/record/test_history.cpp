@@ -14,6 +14,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -24,6 +25,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 
 using namespace darvel;
 
@@ -175,6 +177,17 @@ private slots:
         auto* line = w.findChild<QLabel*>("LabelAttention");
         QCOMPARE(line->isVisible(), flagged);
         QVERIFY(line->text().contains("G (خود آزاررساني)"));
+        // It keeps the window's spacing: as far from every other control as the total stands
+        // from the sentence below it, and inside the window.
+        const QRect total = w.findChild<QWidget*>("Text2")->geometry();
+        const int spacing = w.findChild<QWidget*>("SkinLabel3")->geometry().top() - total.bottom() - 1;
+        QVERIFY(w.rect().contains(line->geometry()));
+        for (QWidget* other : w.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other == line || !other->isVisible())
+                continue;
+            const QRect around = line->geometry().adjusted(-spacing + 1, -spacing + 1, spacing - 1, spacing - 1);
+            QVERIFY2(!around.intersects(other->geometry()), qPrintable(other->objectName()));
+        }
         QCOMPARE(f.scalar("SELECT Flag FROM History WHERE Code = '4'").toInt(), int(flagged));
 
         scoring::Report sheet;
@@ -308,6 +321,22 @@ private slots:
             QCOMPARE(table->item(2, 1)->text(), QString("۳۶"));
             QCOMPARE(table->item(2, 3)->text().remove(QChar(0x200E)), QString("+۱۲"));
             QCOMPARE(table->item(2, 4)->text().remove(QChar(0x200E)), QString("+۲۴"));
+            // Three scorings of one day stand apart in their order, each with its total shown
+            // and no total over another.
+            QList<QRectF> shown;
+            for (QGraphicsItem* item : chart->chart()->childItems())
+                if (auto* label = dynamic_cast<QGraphicsSimpleTextItem*>(item); label && label->zValue() == 10) {
+                    QVERIFY(label->isVisible());
+                    shown << label->sceneBoundingRect();
+                }
+            QCOMPARE(shown.size(), 3);
+            for (int i = 0; i < 3; ++i)
+                for (int j = i + 1; j < 3; ++j)
+                    QVERIFY(!shown.at(i).intersects(shown.at(j)));
+            const qreal x0 = chart->chart()->mapToPosition(totals->at(0), totals).x(),
+                        x1 = chart->chart()->mapToPosition(totals->at(1), totals).x(),
+                        x2 = chart->chart()->mapToPosition(totals->at(2), totals).x();
+            QVERIFY2(x0 > x1 + 10 && x1 > x2 + 10, qPrintable(QString("%1 %2 %3").arg(x0).arg(x1).arg(x2)));
         }
 
         // The scoring window opens it for the selected subject, and only then.
@@ -375,6 +404,58 @@ private slots:
             QCOMPARE(picture.pixelColor(edge).name(), border.name());
     }
 
+    // The warning and the band changes read on the table's ground in every theme, and the chart
+    // stands on the window's own colour.
+    void progressColoursReadInEveryTheme_data() { progressTableFitsItsTextsInsideTheSkinsBorder_data(); }
+    void progressColoursReadInEveryTheme()
+    {
+        QFETCH(int, theme);
+        DataFolderFixture f;
+        f.exec("UPDATE Theme SET TH = ?", {QString::number(theme)});
+        f.addSubject("6", "a", "b", "A", answers("0"));
+        scoring::FrmkLID w;
+        score(w, "6");
+        setAnswers("6", answers("3", 1));
+        score(w, "6");
+        setAnswers("6", answers("0"));
+        score(w, "6");
+        scoring::FrmRavand window("6");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* table = window.findChild<QTableWidget*>("GridRavand");
+        const QColor ground = table->palette().color(QPalette::Base);
+        const auto ratio = [](const QColor& a, const QColor& b) {
+            const auto lum = [](const QColor& c) {
+                const auto ch = [](double v) {
+                    v /= 255.0;
+                    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                };
+                return 0.2126 * ch(c.red()) + 0.7152 * ch(c.green()) + 0.0722 * ch(c.blue());
+            };
+            const double x = lum(a), y = lum(b);
+            return (qMax(x, y) + 0.05) / (qMin(x, y) + 0.05);
+        };
+        int coloured = 0;
+        for (int r = 0; r < table->rowCount(); ++r)
+            for (int c : {5, 6}) {
+                QTableWidgetItem* item = table->item(r, c);
+                if (!item || item->text().isEmpty() || !item->data(Qt::ForegroundRole).isValid())
+                    continue;
+                ++coloured;
+                const QColor ink = item->foreground().color();
+                QVERIFY2(
+                    ratio(ink, ground) >= 4.5,
+                    qPrintable(QString("row %1 column %2: %3 on %4").arg(r).arg(c).arg(ink.name(), ground.name())));
+            }
+        QVERIFY(coloured >= 3); // the flag twice, a worse and a better band
+        auto* chart = window.findChild<QChartView*>("ChartRavand");
+        const QImage shot = window.grab().toImage();
+        const QColor around = shot.pixelColor(chart->mapTo(&window, QPoint(2, chart->height() / 2)));
+        const QColor panel = shot.pixelColor(chart->mapTo(&window, QPoint(-3, chart->height() / 2)));
+        QVERIFY2(qAbs(around.lightness() - panel.lightness()) < 40,
+                 qPrintable(QString("%1 around the chart, %2 beside it").arg(around.name(), panel.name())));
+    }
+
     void sheetSectionPrintsChartAndTable()
     {
         DataFolderFixture f;
@@ -389,7 +470,7 @@ private slots:
         QCOMPARE(sheet.pages.size(), 2);
         bool chart = false;
         for (const auto& item : sheet.pages[1])
-            chart = chart || (item.kind == scoring::ReportItem::Picture && item.picture.width() > 1000);
+            chart = chart || item.kind == scoring::ReportItem::Shape;
         QVERIFY(chart);
         const QString path = f.file("sheet.pdf");
         QSaveFile file(path);

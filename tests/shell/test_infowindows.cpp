@@ -3,11 +3,40 @@
 #include "frmravansanji.h"
 #include "persian.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
+#include <cmath>
+
 using namespace darvel::shell;
+
+namespace {
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+QRgb mostCommon(const QImage& image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    return std::max_element(counts.cbegin(), counts.cend()).key();
+}
+} // namespace
 
 class TestInfoWindows : public QObject {
     Q_OBJECT
@@ -70,6 +99,39 @@ private slots:
         QCOMPARE(texts.first(), QString("جدول تعيين درجه افسردگي بر اساس هنجار هاي ايراني"));
         QCOMPARE(texts.last(), displayDigits("15به بالا"));
         QCOMPARE(w.property("skin").toString(), QString("chizh.skn"));
+    }
+
+    // The panel takes the skin's colours, so a dark theme gets a dark panel, and its paragraphs and
+    // table read plainly on it; only the plain look keeps the light blue.
+    void introductionPanelFollowsTheTheme_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("plain") << "0";
+        for (int n = 1; n <= 11; ++n)
+            QTest::newRow(qPrintable(QString::number(n))) << QString::number(n);
+    }
+    void introductionPanelFollowsTheTheme()
+    {
+        QFETCH(QString, theme);
+        DataFolderFixture f;
+        f.exec("UPDATE Theme SET TH = ?", {theme});
+        Frmravansanji w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QImage panel = w.findChild<QFrame*>("panel")->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb ground = mostCommon(panel);
+        const bool lavender = ground == qRgb(192, 192, 255);
+        QCOMPARE(lavender, theme == "0");
+        for (const char* name : {"SkinLabel2", "SkinLabel4", "SkinLabel5", "SkinLabel3_9"}) {
+            auto* label = w.findChild<QLabel*>(name);
+            const QImage text = panel.copy(QRect(label->mapTo(w.findChild<QFrame*>("panel"), QPoint()), label->size()));
+            QCOMPARE(mostCommon(text), ground);
+            double ink = 0;
+            for (int y = 0; y < text.height(); ++y)
+                for (int x = 0; x < text.width(); ++x)
+                    ink = qMax(ink, contrast(text.pixel(x, y), ground));
+            QVERIFY2(ink >= 4.5, qPrintable(QStringLiteral("%1: %2").arg(name).arg(ink)));
+        }
     }
 
     void introductionParagraphsFollowTheDigitSetting_data()

@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
+#include <QTreeView>
 
 using namespace darvel;
 
@@ -280,6 +282,54 @@ private slots:
                  qPrintable(QStringLiteral("ink %1…%2 of %3").arg(ink.first).arg(ink.second).arg(width)));
     }
 
+    // Each kind of box shows the program's own picture in its own colour, and its buttons carry
+    // words alone.
+    void messagesShowTheProgramsPictures_data()
+    {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QColor>("ground");
+        QTest::newRow("information") << int(shell::Icon::Information) << QColor(0x1f, 0x6f, 0xbf);
+        QTest::newRow("warning") << int(shell::Icon::Warning) << QColor(0xe8, 0xa3, 0x17);
+        QTest::newRow("error") << int(shell::Icon::Error) << QColor(0xc6, 0x28, 0x28);
+        QTest::newRow("question") << int(shell::Icon::Question) << QColor(0x1f, 0x6f, 0xbf);
+    }
+    void messagesShowTheProgramsPictures()
+    {
+        QFETCH(int, icon);
+        QFETCH(QColor, ground);
+        QWidget owner;
+        QImage picture;
+        QStringList buttonsWithPictures;
+        QTimer::singleShot(200, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            picture = box->iconPixmap().toImage();
+            for (QAbstractButton* button : box->buttons())
+                if (!button->icon().isNull())
+                    buttonsWithPictures << button->text();
+            box->accept();
+        });
+        if (icon == int(shell::Icon::Question))
+            shell::askYesNo(&owner, QStringLiteral("ذخیره شود؟"), QStringLiteral("Darvel"), shell::Icon::Question);
+        else
+            shell::message(&owner, QStringLiteral("پیام"), QStringLiteral("Darvel"), shell::Icon(icon));
+        QVERIFY(!picture.isNull());
+        QVERIFY2(buttonsWithPictures.isEmpty(), qPrintable(buttonsWithPictures.join(u' ')));
+        // Most of the picture's coloured pixels are its ground colour.
+        int near = 0, coloured = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.alpha() < 250)
+                    continue;
+                ++coloured;
+                if (qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green()) + qAbs(c.blue() - ground.blue())
+                    < 30)
+                    ++near;
+            }
+        QVERIFY2(coloured > 0 && near * 2 > coloured, qPrintable(QStringLiteral("%1 of %2").arg(near).arg(coloured)));
+    }
+
     void fileListsReadInTheReadersWords_data()
     {
         QTest::addColumn<QString>("file");
@@ -292,8 +342,9 @@ private slots:
         QTest::newRow("backup type") << "x.mdbB" << 2 << QStringLiteral("پرونده‌ی ") + lri + "mdbB" + pdi;
         QTest::newRow("file without a suffix") << "notes" << 2 << QStringLiteral("پرونده");
         QTest::newRow("folder") << "Back" << 2 << QStringLiteral("پوشه");
+        // right to left: the date at the right, the time at its left
         QTest::newRow("date by the Solar Hijri calendar")
-            << "x.mdbB" << 3 << lri + QStringLiteral("۱۴۰۵/۰۱/۰۱ ۱۰:۰۵") + pdi;
+            << "x.mdbB" << 3 << QChar(0x2067) + QStringLiteral("۱۴۰۵/۰۱/۰۱ ۱۰:۰۵") + pdi;
     }
     void fileListsReadInTheReadersWords()
     {
@@ -309,6 +360,48 @@ private slots:
             f.setFileTime(QDateTime(QDate(2026, 3, 21), QTime(10, 5)), QFileDevice::FileModificationTime);
         }
         QCOMPARE(shell::fileListText(QFileInfo(dir.filePath(file)), column, file), shown);
+    }
+
+    // The detail list reads name, size, type and date from the right, under Persian headings, and a
+    // date shows its day before its time.
+    void fileListColumnsReadFromTheRight()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.filePath("x.mdbB"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a");
+        f.close();
+        QWidget owner;
+        owner.setLayoutDirection(Qt::RightToLeft);
+        QStringList headings;
+        QList<int> order;
+        QTimer::singleShot(300, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* list = dialog->findChild<QTreeView*>("treeView");
+            QVERIFY(list && list->isVisible());
+            QHeaderView* header = list->header();
+            // from the right edge of the list to the left
+            for (int x = header->width() - 1; x >= 0; --x) {
+                const int section = header->logicalIndexAt(x);
+                if (section >= 0 && !header->isSectionHidden(section) && !order.contains(section)) {
+                    order << section;
+                    headings << header->model()->headerData(section, Qt::Horizontal).toString();
+                }
+            }
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        });
+        shell::openFileName(&owner, QStringLiteral("Back up ...  Reastor"), dir.path(),
+                            QStringLiteral("Database Backup |*.mdbB"));
+        QCOMPARE(order, QList<int>({0, 1, 2, 3}));
+        QCOMPARE(headings.size(), 4);
+        for (const QString& heading : headings) {
+            const bool persian = std::any_of(heading.cbegin(), heading.cend(),
+                                             [](QChar c) { return c.script() == QChar::Script_Arabic; });
+            const bool latin = std::any_of(heading.cbegin(), heading.cend(),
+                                           [](QChar c) { return c.script() == QChar::Script_Latin; });
+            QVERIFY2(persian && !latin, qPrintable(heading));
+        }
     }
 
     // A proposed name reads in the direction of its first letter in the name box of a

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -98,6 +99,60 @@ QList<QImage> arrowButtons(const QString& sheet)
     const QImage spinPicture = spin->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage comboPicture = combo->grab().toImage().convertToFormat(QImage::Format_RGB32);
     return {spinPicture.copy(4, 3, 11, 8), spinPicture.copy(4, 19, 11, 8), comboPicture.copy(5, 8, 12, 14)};
+}
+
+// A button and a check box on a themed right-to-left panel, each drawn without and with the keyboard's
+// focus, and the panel's own colour beside them.
+struct FocusPictures {
+    QImage button[2], box[2];
+    QRgb panel = 0;
+};
+
+FocusPictures focusPictures(const QString& sheet)
+{
+    QWidget window;
+    window.setProperty("themed", true);
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.setStyleSheet(sheet);
+    auto* panel = new QFrame(&window);
+    panel->setProperty("panel", true);
+    panel->setGeometry(0, 0, 240, 100);
+    auto* other = new QPushButton(QStringLiteral("انصراف"), panel);
+    other->setGeometry(130, 10, 100, 30);
+    auto* button = new QPushButton(QStringLiteral("ذخيره"), panel);
+    button->setGeometry(10, 10, 100, 30);
+    auto* box = new QCheckBox(QStringLiteral("آرم را نمايش مي دهد"), panel);
+    box->setGeometry(10, 56, 200, 28);
+    window.resize(240, 100);
+    window.show();
+    window.activateWindow();
+    FocusPictures p;
+    if (!QTest::qWaitForWindowActive(&window))
+        return p;
+    // Taken from the panel, so what shows through a control's transparent or rounded parts is the panel.
+    auto picture = [panel](QWidget* w) {
+        return panel->grab(w->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    other->setFocus();
+    p.button[0] = picture(button);
+    p.box[0] = picture(box);
+    button->setFocus();
+    p.button[1] = picture(button);
+    box->setFocus();
+    p.box[1] = picture(box);
+    p.panel = panel->grab(QRect(115, 45, 4, 4)).toImage().pixel(1, 1);
+    return p;
+}
+
+// The pixels of a picture's top and bottom edges, two pixels deep, where a frame of any corner radius is straight.
+QList<QPoint> band(const QImage& image)
+{
+    const int corner = image.height() / 2;
+    QList<QPoint> points;
+    for (int y : {0, 1, image.height() - 2, image.height() - 1})
+        for (int x = corner; x < image.width() - corner; ++x)
+            points << QPoint(x, y);
+    return points;
 }
 
 double markedShare(const QImage& image)
@@ -201,6 +256,34 @@ private slots:
         }
         // Up and down are told apart: the down arrow is the up arrow turned over.
         QVERIFY(buttons[0] != buttons[1]);
+    }
+
+    // A keyboard user sees at once which button or box has the focus: a frame round it that stands
+    // out from the panel and plainly changes the control's edge, in every skin.
+    void focusIsPlainlyVisible_data() { tickedAndEmptyBoxesArePlainlyApart_data(); }
+    void focusIsPlainlyVisible()
+    {
+        QFETCH(QString, skin);
+        const FocusPictures p = focusPictures(settings::loadSkin(skin));
+        QVERIFY(!p.button[1].isNull());
+        const struct {
+            const char* what;
+            const QImage* pictures;
+        } controls[] = {{"button", p.button}, {"check box", p.box}};
+        for (const auto& c : controls) {
+            const QImage& plain = c.pictures[0];
+            const QImage& focused = c.pictures[1];
+            QVERIFY(plain.size() == focused.size());
+            int framed = 0, changed = 0;
+            const QList<QPoint> edge = band(focused);
+            for (const QPoint& at : edge) {
+                framed += contrast(focused.pixel(at), p.panel) >= 3 ? 1 : 0;
+                changed += contrast(focused.pixel(at), plain.pixel(at)) >= 2 ? 1 : 0;
+            }
+            QVERIFY2(framed > 0.9 * edge.size() && changed > 0.8 * edge.size(),
+                     qPrintable(
+                         QStringLiteral("%1: %2 and %3 of %4").arg(c.what).arg(framed).arg(changed).arg(edge.size())));
+        }
     }
 
     void aSkinFileInTheDataFolderWins()
