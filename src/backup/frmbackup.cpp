@@ -4,6 +4,7 @@
 #include "datacopy.h"
 #include "datafolder.h"
 #include "encryptedbackup.h"
+#include "helpframe.h"
 #include "logging.h"
 #include "pathbox.h"
 #include "persian.h"
@@ -141,6 +142,7 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     m_help->setFrameShape(QFrame::StyledPanel);
     auto* text = shell::placed(new QTextEdit(m_help), QStringLiteral("Text4"), {120, 120, 6840, 3900});
     text->setReadOnly(true);
+    text->setTabChangesFocus(true);
     text->setLayoutDirection(Qt::RightToLeft);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text->setPlainText(helpText());
@@ -149,6 +151,7 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     text->moveCursor(QTextCursor::Start);
     auto* hideHelp = shell::button(m_help, QStringLiteral("Command2"), QStringLiteral("خروج"), {2790, 4140, 1500, 450});
     m_help->hide();
+    shell::keepFocusInHelpFrame(m_help, help, text);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));

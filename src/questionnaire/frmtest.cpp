@@ -99,7 +99,8 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmTest"));
     setWindowTitle(QStringLiteral("صفحه اجراي تست"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::CustomizeWindowHint);
     setProperty("themed", true);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(shell::twips(10200), shell::twips(8700));

@@ -60,6 +60,7 @@ public:
             box->setFrameShape(QFrame::NoFrame);
             box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             box->setAcceptRichText(false);
+            box->setTabChangesFocus(true); // a tab character in an item text is never meant
             top += 660;
             m_boxes[i] = box;
         }

@@ -3,6 +3,7 @@
 #include "bands.h"
 #include "frm1.h"
 #include "frmravand.h"
+#include "helpframe.h"
 #include "history.h"
 #include "historysheet.h"
 #include "persian.h"
@@ -188,6 +189,7 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
         m_help->raise();
     });
     connect(closeHelp, &QPushButton::clicked, m_help, &QWidget::hide);
+    shell::keepFocusInHelpFrame(m_help, helpButton, helpText);
 
     shell::placeAt(this, 2340, 765);
     settings::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));

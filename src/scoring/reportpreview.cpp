@@ -57,6 +57,11 @@ SheetPreview::SheetPreview(const Report& report, QWidget* parent)
     m_view = new QPrintPreviewWidget(m_printer.get(), this);
     m_view->setObjectName(QStringLiteral("SheetView"));
     m_view->setAccessibleName(report.title);
+    // The page does nothing with a key of its own (+, −, PageUp and PageDown are the window's),
+    // so it is no stop that would hold the focus unseen.
+    m_view->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* inner : m_view->findChildren<QWidget*>())
+        inner->setFocusPolicy(Qt::NoFocus);
     connect(m_view, &QPrintPreviewWidget::paintRequested, this,
             [this](QPrinter* printer) { paintReport(m_report, printer); });
     connect(m_view, &QPrintPreviewWidget::previewChanged, this, [this] {
@@ -95,7 +100,7 @@ SheetPreview::SheetPreview(const Report& report, QWidget* parent)
 
     m_view->fitInView();
     m_view->updatePreview();
-    m_view->setFocus();
+    printButton->setFocus();
     showState();
 }
 

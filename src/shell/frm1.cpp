@@ -235,11 +235,15 @@ void Frm1::buildLinks()
     banner->setCursor(Qt::PointingHandCursor);
     banner->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
     banner->setAccessibleName(ini.webSite);
-    const QSize bannerSize(twips(3600), twips(600));
+    // Space and Enter open the site like a click, so the focus shows: the theme's focus border
+    // goes round the pill, drawn a little inside the button to leave it room.
+    const QSize bannerSize(twips(3600) - 8, twips(600) - 8);
     banner->setIcon(QIcon(artwork::cachedPicture(QStringLiteral("banner"), pictureKey(bannerSize, ini.webSite),
                                                  [&] { return artwork::banner(bannerSize, ini.webSite); })));
-    banner->setIconSize(QSize(twips(3600), twips(600)));
-    banner->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    banner->setIconSize(bannerSize);
+    banner->setStyleSheet(QStringLiteral("QPushButton { background: transparent; padding: 0; border-radius: 8px; }"
+                                         "QPushButton:!focus { border: 2px solid transparent; }"
+                                         "QPushButton:focus { outline: none; }"));
     connect(banner, &QPushButton::clicked, this, [ini] {
         openAddress(ini.webSite);
         openAddress(ini.shop);

@@ -156,6 +156,8 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     m_model = new SubjectGridModel(m_listView.get(), this);
     m_grid->setModel(m_model);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Arrows move in the grid; Tab goes on to the boxes and buttons beside it.
+    m_grid->setTabKeyNavigation(false);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     // The four columns share the grid's width, so there is never anything to scroll sideways.
@@ -428,6 +430,12 @@ void FrmCode::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         reject();
+        return;
+    }
+    // Ctrl+Tab leaves a box that keeps Tab for itself elsewhere; here it does what Tab does.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && (event->modifiers() & Qt::ControlModifier)) {
+        focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
         return;
     }
     QDialog::keyPressEvent(event);
