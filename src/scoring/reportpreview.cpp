@@ -12,6 +12,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
@@ -100,7 +101,7 @@ SheetPreview::SheetPreview(const Report& report, QWidget* parent)
 
     m_view->fitInView();
     m_view->updatePreview();
-    printButton->setFocus();
+    m_bar->printButton()->setFocus();
     showState();
 }
 

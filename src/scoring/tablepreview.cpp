@@ -61,6 +61,7 @@ ReportPreview::ReportPreview(const TableJob& job, QWidget* parent) : QDialog(par
     auto* root = new QVBoxLayout(this);
     m_pages = new QStackedWidget(this);
     auto* scroll = new QScrollArea(m_pages);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_firstPage = new QLabel(scroll);
     m_firstPage->setObjectName(QStringLiteral("FirstPage"));
@@ -103,6 +104,9 @@ ReportPreview::ReportPreview(const TableJob& job, QWidget* parent) : QDialog(par
     m_bar->takeKeysOf(this);
     m_bar->takeKeysOf(m_view);
     m_bar->takeKeysOf(m_view->viewport());
+    // As in the sheet's preview, the page is no stop that would hold the focus unseen: its keys
+    // are the window's.
+    m_view->setFocusPolicy(Qt::NoFocus);
     m_bar->setViewEnabled(false);
     // The view does not mirror its pages in a right-to-left window: its sideways bar runs as the
     // pages do, so its handle stands at the right while the right edge is shown.
@@ -239,9 +243,12 @@ void ReportPreview::finished(JobResult result, const QString& error, bool printi
         showRightEdge(m_view);
         emit written();
     }
+    const bool hadFocus = m_cancelButton->hasFocus() || !focusWidget();
     m_cancelButton->hide();
     m_bar->printButton()->setEnabled(true);
     m_bar->saveButton()->setEnabled(true);
+    if (hadFocus)
+        m_bar->printButton()->setFocus();
 }
 
 void ReportPreview::showFirstPage(const QImage& image)
