@@ -115,6 +115,8 @@ ReportPreview::ReportPreview(const TableJob& job, QWidget* parent) : QDialog(par
     connect(m_view, &QPdfView::zoomFactorChanged, this, &ReportPreview::showState);
     connect(m_view, &QPdfView::zoomModeChanged, this, &ReportPreview::showState);
     showState();
+    // while the table is written its cancel button has the focus, then the print button
+    m_cancelButton->setFocus();
 
     // The thread reports by counters; the window reads them a few times a second.
     m_tick = new QTimer(this);
