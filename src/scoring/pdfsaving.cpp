@@ -2,7 +2,7 @@
 
 #include "database.h"
 #include "persiantext.h"
-#include "solar.h"
+#include "savingplace.h"
 #include "ui.h"
 
 #include <QDir>
@@ -13,51 +13,21 @@ namespace darvel::scoring {
 
 namespace {
 const QString folderKey = QStringLiteral("reports/pdfFolder");
-
-QString& sessionFolder()
-{
-    static QString folder;
-    return folder;
-}
 } // namespace
 
 QString pdfFileName(const QString& stem, const QDate& day)
 {
-    QString name;
-    for (const QChar c : stem) {
-        if (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c))
-            name += QLatin1Char(' ');
-        else
-            name += c;
-    }
-    name = name.simplified();
-    // a file name holds 255 bytes, and a Persian letter takes two
-    if (name.size() > 100)
-        name = name.left(100).trimmed();
-    const QString date = shell::displayDigits(calendar::SolarDate(day, 0).replace(QLatin1Char('/'), QLatin1Char('-')));
-    return (name.isEmpty() ? date : name + QLatin1Char(' ') + date) + QStringLiteral(".pdf");
+    return shell::datedFileName(stem, QStringLiteral(".pdf"), day);
 }
 
 QString pdfFolder()
 {
-    QString last = sessionFolder();
-    if (last.isEmpty())
-        last = store::workstationValue(folderKey).toString();
-    if (!last.isEmpty() && QFileInfo(last).isDir())
-        return last;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir())
-        return documents;
-    return QDir::homePath();
+    return shell::savingFolder(folderKey);
 }
 
 void rememberPdfFolder(const QString& savedPath)
 {
-    const QString folder = QFileInfo(savedPath).absolutePath();
-    sessionFolder() = folder;
-    // Kept on this workstation too; a folder that cannot be kept is still used for the session.
-    if (store::workstationValue(folderKey).toString() != folder)
-        store::setWorkstationValue(folderKey, folder, nullptr);
+    shell::rememberSavingFolder(folderKey, savedPath);
 }
 
 QString askPdfPath(QWidget* owner, const QString& stem)

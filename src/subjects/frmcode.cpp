@@ -5,6 +5,7 @@
 #include "history.h"
 #include "persian.h"
 #include "rownumberheader.h"
+#include "savingplace.h"
 #include "serverconnection.h"
 #include "theme.h"
 #include "ui.h"
@@ -32,6 +33,8 @@
 namespace darvel::subjects {
 
 namespace {
+const QString exportFolderKey = QStringLiteral("subjects/exportFolder");
+
 constexpr int PageSize = 256;
 
 // A name list filled the first time it is used (opened, or entered to type into), so the
@@ -323,11 +326,14 @@ void FrmCode::narrowToFlagged(bool on)
 
 void FrmCode::exportList()
 {
-    QString path = shell::saveFileName(this, QStringLiteral("ذخیره‌ی فهرست آزمودنی‌ها"),
-                                       QDir::home().filePath(QStringLiteral("darvel.xlsx")),
-                                       // the pattern isolated, or a Persian name turns it round: "(xlsx.*)"
-                                       QStringLiteral("اکسل (\u2066*.xlsx\u2069)|*.xlsx|CSV (*.csv)|*.csv|SPSS "
-                                                      "(*.sav)|*.sav"));
+    QString path =
+        shell::saveFileName(this, QStringLiteral("ذخیره‌ی فهرست آزمودنی‌ها"),
+                            QDir(shell::savingFolder(exportFolderKey))
+                                .filePath(shell::datedFileName(QStringLiteral("فهرست آزمودنی‌ها"),
+                                                               QStringLiteral(".xlsx"))),
+                            // the pattern isolated, or a Persian name turns it round: "(xlsx.*)"
+                            QStringLiteral("اکسل (\u2066*.xlsx\u2069)|*.xlsx|CSV (*.csv)|*.csv|SPSS "
+                                           "(*.sav)|*.sav"));
     if (path.isEmpty())
         return;
     if (!record::formatForPath(path))
@@ -350,6 +356,7 @@ void FrmCode::exportList()
         shell::message(this, error, QStringLiteral("خطا"), shell::Icon::Warning);
         return;
     }
+    shell::rememberSavingFolder(exportFolderKey, path);
     shell::showNotice(this, QStringLiteral("فهرست با موفقیت ذخیره شد"), 1000);
 }
 

@@ -4,6 +4,7 @@
 #include "fixture.h"
 #include "frmcode.h"
 #include "frmklid.h"
+#include "savingplace.h"
 #include "ui.h"
 
 #include <QBuffer>
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -353,6 +355,19 @@ private slots:
         const QList<QStringList> named = csvRows(f.file("names.csv"));
         QCOMPARE(named.size(), 3);
         QCOMPARE(named[1].at(0) + named[2].at(0), QString("45"));
+
+        // The list is offered under a Persian name with the day, first in Documents or home,
+        // then in the folder the last export went to.
+        const QStringList offered = shell::testing::shownTexts("save");
+        QCOMPARE(offered.size(), 2);
+        const QString name =
+            shell::datedFileName(QStringLiteral("فهرست آزمودنی‌ها"), QStringLiteral(".xlsx"));
+        QVERIFY2(name.startsWith(QStringLiteral("فهرست آزمودنی‌ها ")) && name.endsWith(".xlsx"),
+                 qPrintable(name));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString first = offered.at(0).section('|', 0, 0);
+        QVERIFY2(first == QDir(documents).filePath(name) || first == QDir::home().filePath(name), qPrintable(first));
+        QCOMPARE(offered.at(1).section('|', 0, 0), QDir(f.path()).filePath(name));
     }
 
     void commandLineExportShowsNoWindow()
