@@ -4,6 +4,8 @@
 #include "qttranslation.h"
 #include "ui.h"
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -34,6 +36,23 @@
 using namespace darvel;
 
 namespace {
+// Runs `act` once a modal window other than `besides` shows: polled, because a fixed delay
+// runs too early on a loaded machine and leaves the box open.
+void whenModalShows(const std::function<void()>& act, const QWidget* besides = nullptr)
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(25);
+    QObject::connect(poll, &QTimer::timeout, [poll, act, besides] {
+        QWidget* shown = QApplication::activeModalWidget();
+        if (!shown || shown == besides || !shown->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QTimer::singleShot(100, act);
+    });
+    poll->start();
+}
+
 // The width the window manager needs for a title: the text in a bold title font, its icon
 // and a button or two.
 int neededWidth(const QString& title)
@@ -132,7 +151,7 @@ private slots:
         QWidget owner;
         int width = 0;
         QString seenTitle;
-        QTimer::singleShot(200, [&] {
+        whenModalShows([&] {
             QWidget* box = QApplication::activeModalWidget();
             QVERIFY(box);
             seenTitle = box->windowTitle();
@@ -215,20 +234,22 @@ private slots:
             QSKIP("this printer has no properties to show");
         QStringList tabs, numbers;
         QString locale;
-        QTimer::singleShot(300, [&] {
-            QTimer::singleShot(300, [&] {
-                QWidget* window = QApplication::activeModalWidget();
-                if (!window || !window->inherits("QPrintPropertiesDialog"))
-                    return;
-                for (auto* t : window->findChildren<QTabWidget*>())
-                    for (int i = 0; i < t->count(); ++i)
-                        tabs << t->tabText(i);
-                locale = window->locale().name();
-                for (auto* box : window->findChildren<QAbstractSpinBox*>())
-                    numbers << box->text();
-                window->close();
-                dialog.reject();
-            });
+        whenModalShows([&] {
+            whenModalShows(
+                [&] {
+                    QWidget* window = QApplication::activeModalWidget();
+                    if (!window || !window->inherits("QPrintPropertiesDialog"))
+                        return;
+                    for (auto* t : window->findChildren<QTabWidget*>())
+                        for (int i = 0; i < t->count(); ++i)
+                            tabs << t->tabText(i);
+                    locale = window->locale().name();
+                    for (auto* box : window->findChildren<QAbstractSpinBox*>())
+                        numbers << box->text();
+                    window->close();
+                    dialog.reject();
+                },
+                &dialog);
             properties->click();
         });
         dialog.exec();
@@ -255,7 +276,7 @@ private slots:
         QTemporaryDir dir;
         QWidget owner;
         QString saveText, nameText;
-        QTimer::singleShot(300, [&] {
+        whenModalShows([&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             if (auto* box = dialog->findChild<QDialogButtonBox*>("buttonBox"))
@@ -283,7 +304,7 @@ private slots:
         LabelRecorder recorder;
         QString drawn, shown, directory;
         QFont font;
-        QTimer::singleShot(300, [&] {
+        whenModalShows([&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             auto* box = dialog->findChild<QComboBox*>("lookInCombo");
@@ -321,7 +342,7 @@ private slots:
         QPair<int, int> ink{-1, -1};
         int width = 0;
         QString text;
-        QTimer::singleShot(200, [&] {
+        whenModalShows([&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
             QAbstractButton* ok = box->button(QMessageBox::Ok);
@@ -360,7 +381,7 @@ private slots:
         QWidget owner;
         QImage picture;
         QStringList buttonsWithPictures;
-        QTimer::singleShot(200, [&] {
+        whenModalShows([&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
             picture = box->iconPixmap().toImage();
@@ -435,7 +456,7 @@ private slots:
         owner.setLayoutDirection(Qt::RightToLeft);
         QStringList headings;
         QList<int> order;
-        QTimer::singleShot(300, [&] {
+        whenModalShows([&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             auto* list = dialog->findChild<QTreeView*>("treeView");
@@ -484,7 +505,7 @@ private slots:
         QPair<int, int> ink{-1, -1};
         int boxWidth = 0;
         bool rightToLeft = false;
-        QTimer::singleShot(300, [&] {
+        whenModalShows([&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             rightToLeft = dialog->layoutDirection() == Qt::RightToLeft;
