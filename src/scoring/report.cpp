@@ -1,9 +1,11 @@
 #include "report.h"
+#include "pdftext.h"
 
 #include "artwork.h"
 #include "historysheet.h"
 #include "persiantext.h"
 
+#include <QBuffer>
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QIODevice>
@@ -736,12 +738,18 @@ bool writePdf(const Report& report, QIODevice* device, QString* error)
 {
     const qint64 start = device && device->isWritable() ? device->pos() : -1;
     if (start >= 0) {
-        QPdfWriter writer(device);
-        setUpPage(writer);
-        writer.setResolution(300);
-        writer.setTitle(report.title);
-        writer.setCreator(QStringLiteral("Darvel"));
-        paintReport(report, &writer);
+        QBuffer written;
+        written.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&written);
+            setUpPage(writer);
+            writer.setResolution(300);
+            writer.setTitle(report.title);
+            writer.setCreator(QStringLiteral("Darvel"));
+            paintReport(report, &writer);
+        }
+        if (!written.data().isEmpty())
+            device->write(withPlainLetters(written.data()));
     }
     if (start < 0 || device->pos() <= start) {
         if (error)

@@ -1,9 +1,11 @@
 #include "tablereport.h"
+#include "pdftext.h"
 
 #include "privatefile.h"
 #include "report.h"
 
 #include <QAtomicInteger>
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -137,13 +139,27 @@ JobResult paintSubjectTable(const TableJob& job, QPagedPaintDevice* device, QStr
 
 JobResult writeSubjectTablePdf(const TableJob& job, QIODevice* device, QString* error)
 {
-    QPdfWriter writer(device);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
-    writer.setResolution(300);
-    writer.setTitle(subjectTableTitle());
-    writer.setCreator(QStringLiteral("Darvel"));
-    return paintSubjectTable(job, &writer, error);
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    JobResult result;
+    {
+        QPdfWriter writer(&written);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
+        writer.setResolution(300);
+        writer.setTitle(subjectTableTitle());
+        writer.setCreator(QStringLiteral("Darvel"));
+        result = paintSubjectTable(job, &writer, error);
+    }
+    if (result != JobResult::Done)
+        return result;
+    const QByteArray pdf = withPlainLetters(written.data());
+    if (device->write(pdf) != pdf.size()) {
+        if (error)
+            *error = device->errorString();
+        return JobResult::Failed;
+    }
+    return result;
 }
 
 JobResult saveSubjectTablePdf(const TableJob& job, const QString& path, QString* error)

@@ -1,8 +1,11 @@
 #include "fixture.h"
+#include "pdftext.h"
 #include "persian.h"
 #include "report.h"
 #include "reportpreview.h"
 #include "ui.h"
+
+#include <algorithm>
 
 #include <QFontMetricsF>
 #include <QGraphicsItem>
@@ -198,6 +201,45 @@ private slots:
         QVERIFY2(difference < 0.05, qPrintable(QString::number(difference)));
     }
 
+    // A saved PDF's text is ordinary Persian letters, as typed: copied or searched, a name in it
+    // matches what the user types (Qt alone gives the joined letters' presentation forms).
+    void savedTextIsInOrdinaryLetters_data() { previewCarriesThePdfTextOrder_data(); }
+    void savedTextIsInOrdinaryLetters()
+    {
+        QFETCH(int, kind);
+        DataFolderFixture f;
+        const QString address = QStringLiteral("تهران، خیابان آزادی، کلاس پنجم");
+        scoring::Report report;
+        if (kind == 0) {
+            scoring::SubjectDetails d{"1", "مینا", "کاظمی", "زن", "34", "متأهل", "کارشناسی", "1405/09/27", "10:15:00"};
+            report = scoring::resultSheet(d, "9", QStringLiteral(" افسردگي متوسط(بيشتر از خفيف) وجود دارد "), address,
+                                          QImage());
+        } else {
+            QVector<QStringList> rows;
+            rows << QStringList{"A7",    "A",        "34", "زن",
+                                "متأهل", "کارشناسی", "9",  " افسردگي متوسط(بيشتر از خفيف) وجود دارد "};
+            report = scoring::subjectTable(rows, QStringLiteral("کلینیک مهر"), address, QImage());
+        }
+        QVERIFY(scoring::savePdf(report, f.file("saved.pdf")));
+        QProcess p;
+        p.start("pdftotext", {f.file("saved.pdf"), "-"});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        QString forms;
+        for (const QChar c : text)
+            if ((c.unicode() >= 0xFB50 && c.unicode() <= 0xFDFF) || (c.unicode() >= 0xFE70 && c.unicode() <= 0xFEFF))
+                forms += c;
+        QVERIFY2(forms.isEmpty(), qPrintable(forms));
+        for (const QString& word : {QStringLiteral("آزادی"), QStringLiteral("کلاس"), QStringLiteral("متأهل")})
+            QVERIFY2(text.contains(word), qPrintable(word + " in " + text));
+        // The file stays whole: its pages still draw.
+        QVERIFY(!pdfPage(f.file("saved.pdf"), f.file("saved")).isNull());
+        // What is not a PDF of this kind is left as it is.
+        for (const QByteArray& other : {QByteArray("not a pdf"), QByteArray("%PDF-1.4\nstartxref\n99999\n%%EOF\n")})
+            QCOMPARE(scoring::withPlainLetters(other), other);
+    }
+
     // The details line wraps only where a label begins: no label ends a line whose value
     // is on the next, on paper or in the preview (which share one layout).
     void eachDetailLabelStaysWithItsValue_data()
@@ -230,10 +272,13 @@ private slots:
         QVERIFY(found);
         QVERIFY(scoring::savePdf(sheet, f.file("sheet.pdf")));
         // pdftotext gives the glyphs one by one, left to right: a line read backwards is its
-        // Persian text
+        // Persian text (a ligature's letters, too, stand as they are read backwards)
         QMap<int, QString> lines;
-        for (const auto& [glyph, y] : pdfWords(f.file("sheet.pdf")))
-            lines[qRound(y)].prepend(glyph);
+        for (const auto& [glyph, y] : pdfWords(f.file("sheet.pdf"))) {
+            QString read = glyph;
+            std::reverse(read.begin(), read.end());
+            lines[qRound(y)].prepend(read);
+        }
         auto lineOf = [&](const QString& text) {
             QString wanted = text.normalized(QString::NormalizationForm_KC);
             wanted.remove(' ').remove(QChar(0x200C));
