@@ -187,6 +187,7 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
         m_group->addButton(o, p);
         m_options[p - 1] = o;
         connect(o, &QRadioButton::clicked, this, [this, p] { pick(p); });
+        o->installEventFilter(this);
     }
     m_itemFrame->hide();
 
@@ -451,6 +452,23 @@ bool FrmTest::focusNextPrevChild(bool next)
     QWidget* target = stops.at((at + (next ? 1 : stops.size() - 1)) % stops.size());
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+bool FrmTest::eventFilter(QObject* watched, QEvent* event)
+{
+    // An arrow key chooses the statement it moves to, as it does once one is chosen: Qt alone
+    // only moves the focus while none is, and Enter then left the item unanswered.
+    if (event->type() == QEvent::KeyPress && !m_group->checkedButton()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right) {
+            watched->event(event);
+            for (QRadioButton* o : m_options)
+                if (o->hasFocus() && !o->isChecked())
+                    o->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FrmTest::keyPressEvent(QKeyEvent* event)

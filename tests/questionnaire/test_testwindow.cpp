@@ -157,7 +157,7 @@ private slots:
     }
 
     // A subject answers by keyboard alone: one Tab from the code box (where start leaves the focus)
-    // reaches the statements, the arrows move among them, Enter goes on, and the focus comes back
+    // reaches the statements, the arrows move the choice among them, Enter goes on, and the focus comes back
     // to the next item's statements: its stored answer, or the first.
     void answeringByKeyboard()
     {
@@ -175,9 +175,9 @@ private slots:
             QCOMPARE(focused(), QString("Text1"));
             press(Qt::Key_Tab);
             QCOMPARE(focused(), QString("Option1"));
-            press(Qt::Key_Down);
+            press(Qt::Key_Down); // an arrow chooses the statement it moves to, even the first time
             QCOMPARE(focused(), QString("Option2"));
-            QVERIFY(!option(w, 2)->isChecked());
+            QVERIFY(option(w, 2)->isChecked());
             press(Qt::Key_Space);
             QVERIFY(option(w, 2)->isChecked());
             press(Qt::Key_Down); // with a statement chosen, the arrow moves the choice
