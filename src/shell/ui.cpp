@@ -101,7 +101,7 @@ QScreen* screenOf(QWidget* window, const QPoint& at)
 // checked once more, and the filter goes: a window the user moves later is the user's.
 class FrameFit final : public QObject {
 public:
-    explicit FrameFit(QWidget* window) : QObject(window), m_window(window)
+    FrameFit(QWidget* window, const QPoint& wanted) : QObject(window), m_window(window), m_wanted(wanted)
     {
         setObjectName(QStringLiteral("frameFit"));
         window->installEventFilter(this);
@@ -133,9 +133,11 @@ protected:
 private:
     void fit()
     {
+        // Some window managers place a window where they like (openbox a tool window at the
+        // screen's corner): it goes where it was placed, with its frame inside the screen.
         const QRect frame = m_window->frameGeometry();
-        if (QScreen* screen = screenOf(m_window, frame.topLeft())) {
-            const QPoint at = keptInside(frame, screen->availableGeometry());
+        if (QScreen* screen = screenOf(m_window, m_wanted)) {
+            const QPoint at = keptInside(QRect(m_wanted, frame.size()), screen->availableGeometry());
             if (at != frame.topLeft())
                 m_window->move(at);
         }
@@ -143,6 +145,7 @@ private:
     }
 
     QWidget* m_window;
+    QPoint m_wanted;
     bool m_scheduled = false;
 };
 } // namespace
@@ -162,7 +165,7 @@ void placeAt(QWidget* window, int left, int top)
         }
         if (!window->isVisible() && !window->windowFlags().testFlag(Qt::FramelessWindowHint)
             && !window->findChild<QObject*>(QStringLiteral("frameFit"), Qt::FindDirectChildrenOnly))
-            new FrameFit(window);
+            new FrameFit(window, at);
     }
     window->move(at);
 }
