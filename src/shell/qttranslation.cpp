@@ -14,7 +14,22 @@ bool hasArabicLetter(const QString& text)
 }
 } // namespace
 
+namespace {
+// Words Qt's Persian translation writes run together, as a Persian reader writes them.
+QString respelt(const QString& text)
+{
+    if (text == QStringLiteral("بازکردن"))
+        return QStringLiteral("باز کردن");
+    return text;
+}
+} // namespace
+
 QString readableTranslation(const QString& text)
+{
+    return respelt(withoutMnemonics(text));
+}
+
+QString withoutMnemonics(const QString& text)
 {
     if (!text.contains(QLatin1Char('&')) && !text.contains(QLatin1String(">>")) && !text.contains(QLatin1String("<<")))
         return text;

@@ -19,8 +19,10 @@ public:
 
 // The text a Persian translation should show: single '&' mnemonic markers gone, a literal
 // "&&" kept as one '&', ">>" and "<<" swapped. Texts without Arabic-script letters are returned
-// unchanged, and so are HTML entities such as "&nbsp;".
+// unchanged, and so are HTML entities such as "&nbsp;". A word the translation runs together
+// («بازکردن») is spelt apart.
 QString readableTranslation(const QString& text);
+QString withoutMnemonics(const QString& text);
 // A unit the page set-up shows after a number, set off from it by a space; other texts unchanged.
 QString unitSuffix(const char* context, const char* sourceText, const QString& translated);
 // Our Persian for the few texts of Qt's dialogs its Persian translation lacks; empty for others.

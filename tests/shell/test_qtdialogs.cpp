@@ -185,6 +185,7 @@ private slots:
         QTest::newRow("more options") << QStringLiteral("&تنظیمات >>") << QStringLiteral("تنظیمات <<");
         QTest::newRow("fewer options") << QStringLiteral("&تنظیمات <<") << QStringLiteral("تنظیمات >>");
         QTest::newRow("Latin text untouched") << QStringLiteral("&Options >>") << QStringLiteral("&Options >>");
+        QTest::newRow("open spelt apart") << QStringLiteral("&بازکردن") << QStringLiteral("باز کردن");
     }
     void qtTranslationReadsJoined()
     {
