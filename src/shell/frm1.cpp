@@ -245,8 +245,8 @@ void Frm1::buildLinks()
                                          "QPushButton:!focus { border: 2px solid transparent; }"
                                          "QPushButton:focus { outline: none; }"));
     connect(banner, &QPushButton::clicked, this, [ini] {
-        openAddress(ini.webSite);
-        openAddress(ini.shop);
+        if (openAddress(ini.webSite)) // one message is enough when there is no browser
+            openAddress(ini.shop);
     });
 
     auto* channelText = label(this, QStringLiteral("SkinLabel21_10"),

@@ -35,7 +35,7 @@ double g_noticeFactor = 1.0;
 QList<testing::Shown> g_shown;
 std::function<void()> g_endHandler;
 std::function<bool(const QString&, const QString&)> g_starter;
-std::function<void(const QString&)> g_opener;
+std::function<bool(const QString&)> g_opener;
 int g_endCalls = 0;
 
 void log(const QString& kind, const QString& title, const QString& text, Icon icon = Icon::None, int delay = 0)
@@ -461,13 +461,17 @@ bool startOwnProgram(const QString& baseName, QString* error)
     return false;
 }
 
-void openAddress(const QString& address)
+bool openAddress(const QString& address)
 {
-    if (g_opener) {
-        g_opener(address);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl(address));
+    const bool opened = g_opener ? g_opener(address) : QDesktopServices::openUrl(QUrl(address));
+    // Without a browser the desktop only logs it; the user is told, with the address to open
+    // by hand.
+    if (!opened)
+        message(QApplication::activeWindow(),
+                QStringLiteral("مرورگری برای باز کردن این نشانی پیدا نشد. نشانی را در مرورگر خود باز کنید:\n%1")
+                    .arg(isolate(address)),
+                programTitle(), Icon::Information);
+    return opened;
 }
 
 namespace testing {
@@ -509,7 +513,7 @@ void setProgramStarter(std::function<bool(const QString&, const QString&)> start
 {
     g_starter = std::move(starter);
 }
-void setAddressOpener(std::function<void(const QString&)> opener)
+void setAddressOpener(std::function<bool(const QString&)> opener)
 {
     g_opener = std::move(opener);
 }

@@ -94,7 +94,7 @@ bool startOwnProgram(const QString& baseName, QString* error);
 // Starts a program by path or name without waiting.
 bool startProgram(const QString& program, const QString& workingDir, QString* error);
 // Asks the desktop to open an address; the result is not looked at.
-void openAddress(const QString& address);
+bool openAddress(const QString& address);
 
 // Loads the Persian font shipped with the program and makes it the application font
 // (fontstart.h does the same on another thread, for a quick start).
@@ -121,7 +121,7 @@ void clear();
 // Replaces the real effects of ending the program, starting programs and opening addresses.
 void setEndProgramHandler(std::function<void()> handler);
 void setProgramStarter(std::function<bool(const QString& program, const QString& workingDir)> starter);
-void setAddressOpener(std::function<void(const QString&)> opener);
+void setAddressOpener(std::function<bool(const QString&)> opener);
 int endProgramCalls();
 } // namespace testing
 

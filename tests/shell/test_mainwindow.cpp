@@ -1,5 +1,6 @@
 #include "fixture.h"
 #include "frm1.h"
+#include "persiantext.h"
 #include "ui.h"
 
 #include <QApplication>
@@ -222,7 +223,11 @@ private slots:
     {
         DataFolderFixture f;
         QStringList opened;
-        shell::testing::setAddressOpener([&](const QString& a) { opened << a; });
+        bool browser = true;
+        shell::testing::setAddressOpener([&](const QString& a) {
+            opened << a;
+            return browser;
+        });
         Frm1* w = shell::showMainWindow();
         w->findChild<QPushButton*>("CmdHelp")->click();
         w->findChild<QPushButton*>("Command19")->click();
@@ -230,6 +235,16 @@ private slots:
         QCOMPARE(opened.size(), 4);
         QVERIFY(opened[0].endsWith("software/psychological-2/darvel-inventory-short-form.html"));
         QVERIFY(opened[1].endsWith("/Soft/soft-list2.pdf"));
+        QVERIFY(shell::testing::shownTexts("message").isEmpty());
+
+        // Without a browser the user is told once, with the address isolated to open by hand.
+        browser = false;
+        opened.clear();
+        w->findChild<QPushButton*>("Picture1")->click();
+        QCOMPARE(opened.size(), 1);
+        const QStringList told = shell::testing::shownTexts("message");
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains(shell::isolate(opened[0])), qPrintable(told[0]));
     }
 
     void calculatorFromTheSettingOrAClearMessage()

@@ -16,7 +16,7 @@ DataFolderFixture::DataFolderFixture(bool openDatabases)
     shell::testing::clear();
     shell::testing::setEndProgramHandler([] {});
     shell::testing::setProgramStarter([](const QString&, const QString&) { return true; });
-    shell::testing::setAddressOpener([](const QString&) {});
+    shell::testing::setAddressOpener([](const QString&) { return true; });
     if (openDatabases) {
         QString error;
         if (!open(&error))
