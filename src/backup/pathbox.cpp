@@ -44,10 +44,37 @@ QString PathBox::shownText() const
     return fontMetrics().elidedText(text(), Qt::ElideLeft, textArea().width());
 }
 
+namespace {
+bool hasRightToLeftLetter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
+            return true;
+    return false;
+}
+
+// Each folder and file name of a left-to-right path reads in the direction of its own first
+// letter: the backup's Persian name «در تاريخ1405.9.27 ساعت(19.13).mdbB» would otherwise have
+// its time and brackets turned round by the path around it.
+QString namesAsWritten(const QString& path)
+{
+    QStringList parts = path.split(QLatin1Char('/'));
+    for (QString& part : parts)
+        if (hasRightToLeftLetter(part))
+            part = shell::isolateAsWritten(part);
+    return parts.join(QLatin1Char('/'));
+}
+} // namespace
+
+QString PathBox::paintedText() const
+{
+    return namesAsWritten(shownText());
+}
+
 void PathBox::paintEvent(QPaintEvent* event)
 {
     const QString shown = shownText();
-    if (hasFocus() || shown == text() || echoMode() != QLineEdit::Normal) {
+    if (hasFocus() || (shown == text() && !hasRightToLeftLetter(shown)) || echoMode() != QLineEdit::Normal) {
         QLineEdit::paintEvent(event);
         return;
     }
@@ -57,7 +84,7 @@ void PathBox::paintEvent(QPaintEvent* event)
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
     painter.setLayoutDirection(Qt::LeftToRight);
-    painter.drawText(textArea(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextForceLeftToRight, shown);
+    painter.drawText(textArea(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextForceLeftToRight, paintedText());
 }
 
 } // namespace darvel::backup

@@ -15,6 +15,9 @@ public:
 
     // What the box shows while it is not being edited.
     QString shownText() const;
+    // What the box shows while it is not edited: shownText() with every folder or file name that
+    // holds a Persian letter isolated in its own direction.
+    QString paintedText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,11 +1,13 @@
 #include "backupwindowhelpers.h"
 #include "frmbackup.h"
 #include "pathbox.h"
+#include "persiantext.h"
 
 #include <QApplication>
 #include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace darvel;
@@ -123,6 +125,13 @@ private slots:
         // A path reads from the left edge of its box, as it is written.
         const int first = textStart(pathBox->grab().toImage());
         QVERIFY2(first >= 0 && first < 12, qPrintable(QString::number(first)));
+        // A Persian file or folder name reads in its own direction, its brackets and time unturned.
+        const QString name = path.section('/', -1);
+        if (name.contains(QRegularExpression("[\\x{0600}-\\x{06FF}]")))
+            QVERIFY2(pathBox->paintedText().endsWith(shell::isolateAsWritten(name)),
+                     qPrintable(pathBox->paintedText()));
+        else
+            QVERIFY(pathBox->paintedText().endsWith(name));
         // What is used is still the whole path.
         QCOMPARE(pathBox->text(), path);
     }
