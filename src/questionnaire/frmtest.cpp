@@ -191,21 +191,21 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
     }
     m_itemFrame->hide();
 
-    m_itemNumber = shell::lineEdit(this, QStringLiteral("Text6"), QStringLiteral("1"), {4500, 7560, 1200, 480});
+    m_itemNumber = shell::lineEdit(this, QStringLiteral("Text6"), QStringLiteral("1"), {6420, 7560, 1200, 480});
     m_itemNumber->setAlignment(Qt::AlignCenter);
     m_itemNumber->setAccessibleName(QStringLiteral("شماره‌ی سؤال"));
     new shell::DigitFilter(m_itemNumber, this, true);
     connect(m_itemNumber, &QLineEdit::textChanged, this, &FrmTest::itemTyped);
     m_itemNumber->hide();
 
-    m_next = shell::button(this, QStringLiteral("CmdNext"), QStringLiteral("بعدي"), {6000, 7500, 1800, 600});
+    m_next = shell::button(this, QStringLiteral("CmdNext"), QStringLiteral("بعدي"), {4320, 7500, 1800, 600});
     m_next->setDefault(true);
     connect(m_next, &QPushButton::clicked, this, [this] {
         savePoint();
         setItem(m_item + 1);
         focusAnswer();
     });
-    m_back = shell::button(this, QStringLiteral("CmdBack"), QStringLiteral("قبلي"), {2400, 7500, 1800, 600});
+    m_back = shell::button(this, QStringLiteral("CmdBack"), QStringLiteral("قبلي"), {7920, 7500, 1800, 600});
     m_back->setAutoDefault(false);
     connect(m_back, &QPushButton::clicked, this, [this] {
         savePoint();
@@ -213,7 +213,7 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
         focusAnswer();
     });
     m_saveExit =
-        shell::button(this, QStringLiteral("Command5"), QStringLiteral("ذخيره و خروج"), {240, 7500, 1950, 600});
+        shell::button(this, QStringLiteral("Command5"), QStringLiteral("ذخيره و خروج"), {480, 7500, 1950, 600});
     m_saveExit->setAutoDefault(false);
     connect(m_saveExit, &QPushButton::clicked, this, &FrmTest::saveAndExit);
     m_saveExit->hide();
@@ -429,10 +429,11 @@ void FrmTest::focusAnswer()
 bool FrmTest::focusNextPrevChild(bool next)
 {
     // Tab follows the answering: from the code box (where start leaves the focus) to the
-    // statements, the buttons and the item number, then the details the operator may correct.
+    // statements, the buttons and the item number from the right as they stand (previous, the
+    // number, next, save and exit), then the details the operator may correct.
     // The four statements are one stop, entered at the chosen one or the first; the arrow keys
     // move among them.
-    const char* const names[] = {"Text1", "Option1", "Command1", "CmdNext", "Text6", "CmdBack", "Command5", "Text3",
+    const char* const names[] = {"Text1", "Option1", "Command1", "CmdBack", "Text6", "CmdNext", "Command5", "Text3",
                                  "Text4", "Text10",  "Text5",    "Text11",  "Text7", "Text8",   "Text9"};
     QList<QWidget*> stops;
     for (const char* name : names) {

@@ -6,6 +6,8 @@
 #include "persian.h"
 #include "ui.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -192,10 +194,10 @@ private slots:
                 press(Qt::Key_Tab);
                 order << focused();
             }
-            QCOMPARE(order, QStringList({"CmdNext", "Text6", "CmdBack", "Command5", "Text3", "Text4", "Text10", "Text5",
+            QCOMPARE(order, QStringList({"CmdBack", "Text6", "CmdNext", "Command5", "Text3", "Text4", "Text10", "Text5",
                                          "Text11", "Text7", "Text8", "Text9", "Text1", "Option3"}));
             press(Qt::Key_Tab);
-            QCOMPARE(focused(), QString("CmdNext"));
+            QCOMPARE(focused(), QString("CmdBack"));
             press(Qt::Key_Tab, Qt::ShiftModifier);
             QCOMPARE(focused(), QString("Option3"));
             press(Qt::Key_Tab, Qt::ShiftModifier);
@@ -204,6 +206,20 @@ private slots:
             press(Qt::Key_Return);
             QCOMPARE(w->item(), 3);
             QCOMPARE(focused(), QString("Option1"));
+            // The row reads from the right like the item: previous, the number, next, then save and exit,
+            // its ends under the statements' frame.
+            auto* frame = w->findChild<QWidget*>("Frame2");
+            QStringList fromTheRight;
+            QList<QWidget*> row;
+            for (const char* name : {"CmdBack", "Text6", "CmdNext", "Command5"})
+                row << w->findChild<QWidget*>(name);
+            std::sort(row.begin(), row.end(),
+                      [](QWidget* a, QWidget* b) { return a->geometry().right() > b->geometry().right(); });
+            for (QWidget* b : row)
+                fromTheRight << b->objectName();
+            QCOMPARE(fromTheRight, QStringList({"CmdBack", "Text6", "CmdNext", "Command5"}));
+            QVERIFY(qAbs(row.first()->geometry().right() - frame->geometry().right()) <= 2);
+            QVERIFY(qAbs(row.last()->geometry().left() - frame->geometry().left()) <= 2);
             press(Qt::Key_Escape);
             QVERIFY(!w->isVisible());
         });
