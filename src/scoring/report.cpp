@@ -202,9 +202,17 @@ int tx(int left)
 }
 } // namespace
 
+namespace {
+// The table's heading as it stands in its header, its trailing spaces and all.
+QString subjectTableHeading()
+{
+    return shell::displayDigits(QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي   "));
+}
+} // namespace
+
 QString subjectTableTitle()
 {
-    return shell::displayDigits(QStringLiteral("گزارش نتيجه تست افسردگي دارول فرم 13 سوالي"));
+    return subjectTableHeading().trimmed();
 }
 
 QString subjectTableFileStem()
@@ -223,8 +231,7 @@ SubjectTableLayout::SubjectTableLayout(const QString& clinicName, const QString&
     if (!logo.isNull())
         m_page << pictureItem(QRect(tx(128), m_y + 387 - 189, 1253, 999), logo);
     m_page << textItem(QRect(tx(1386), m_y + 189, 6105, 500), clinicName, 14, true, Qt::AlignCenter);
-    m_page << textItem(QRect(tx(1386), m_y + 800, 6105, 450), subjectTableTitle() + QStringLiteral("   "), 12, true,
-                       Qt::AlignCenter);
+    m_page << textItem(QRect(tx(1386), m_y + 800, 6105, 450), subjectTableHeading(), 12, true, Qt::AlignCenter);
     m_y += 1500 + 120;
     pageHeader();
 }
