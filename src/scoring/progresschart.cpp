@@ -15,24 +15,6 @@
 namespace darvel::scoring {
 
 namespace {
-constexpr int MaxTotal = 39;
-
-struct Stripe {
-    int low, high;
-};
-
-// The bands as runs of totals with the same sentence, lowest first.
-QVector<Stripe> stripes()
-{
-    QVector<Stripe> out;
-    for (int t = 0; t <= MaxTotal; ++t) {
-        if (!out.isEmpty() && bandSentence(t) == bandSentence(out.last().low))
-            out.last().high = t;
-        else
-            out << Stripe{t, t};
-    }
-    return out;
-}
 
 QColor stripeColor(int index, int count)
 {
@@ -71,7 +53,7 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
     const double pad = qMax(1.0, (last - first) * 0.06);
     const double left = first - pad, right = last + pad;
 
-    const QVector<Stripe> bands = stripes();
+    const QVector<BandStripe> bands = bandStripes();
     for (int i = 0; i < bands.size(); ++i) {
         auto* upper = new QLineSeries;
         auto* lower = new QLineSeries;

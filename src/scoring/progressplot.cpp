@@ -10,6 +10,18 @@
 
 namespace darvel::scoring {
 
+QVector<BandStripe> bandStripes()
+{
+    QVector<BandStripe> out;
+    for (int t = 0; t <= MaxTotal; ++t) {
+        if (!out.isEmpty() && bandSentence(t) == bandSentence(out.last().low))
+            out.last().high = t;
+        else
+            out << BandStripe{t, t};
+    }
+    return out;
+}
+
 QVector<double> spreadApart(const QVector<double>& ideal, double gap, double low, double high)
 {
     const int n = int(ideal.size());
@@ -97,7 +109,6 @@ QVector<QRectF> placeLabels(const QVector<QPointF>& points, const QVector<QSizeF
 }
 
 namespace {
-constexpr int MaxTotal = 39;
 constexpr double Low = -1.5, High = MaxTotal + 1.5;
 constexpr int ValueSize = 6, AxisSize = 5;
 
@@ -202,16 +213,7 @@ QVector<ReportItem> progressItems(const QVector<record::HistoryEntry>& entries, 
     auto yOf = [&](double value) { return plot.bottom() - (value - Low) / (High - Low) * plot.height(); };
 
     // The seven bands as stripes, lowest first.
-    struct Stripe {
-        int low, high;
-    };
-    QVector<Stripe> stripes;
-    for (int t = 0; t <= MaxTotal; ++t) {
-        if (!stripes.isEmpty() && bandSentence(t) == bandSentence(stripes.last().low))
-            stripes.last().high = t;
-        else
-            stripes << Stripe{t, t};
-    }
+    const QVector<BandStripe> stripes = bandStripes();
     for (int i = 0; i < stripes.size(); ++i) {
         const double high = i == stripes.size() - 1 ? High : stripes[i].high + 0.5;
         const double low = i == 0 ? Low : stripes[i].low - 0.5;

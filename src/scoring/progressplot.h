@@ -9,6 +9,16 @@
 
 namespace darvel::scoring {
 
+// The highest total: thirteen items of at most 3.
+constexpr int MaxTotal = 39;
+
+// A band of the scale as the run of totals that share its sentence.
+struct BandStripe {
+    int low, high;
+};
+// The bands as such runs, lowest first.
+QVector<BandStripe> bandStripes();
+
 // Where points stand along an axis, from their ideal places (ascending): in the same order,
 // none nearer than gap to the next, all within [low, high]. Points closer than gap (scorings
 // of one day) are spread apart evenly around where they would stand; when even that does not
