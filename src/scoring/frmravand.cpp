@@ -1,5 +1,6 @@
 #include "frmravand.h"
 
+#include "contrast.h"
 #include "persiantext.h"
 #include "progresschart.h"
 #include "tableview.h"
@@ -13,8 +14,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace darvel::scoring {
 
@@ -98,26 +97,11 @@ FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent)
 }
 
 namespace {
-double luminance(const QColor& c)
-{
-    const auto channel = [](double v) {
-        v /= 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
-
 // The first of a colour's shades, from deep to pale, that reads on the table's ground.
 QColor readableOn(const QColor& ground, const QList<QColor>& shades)
 {
     for (const QColor& shade : shades)
-        if (contrast(shade, ground) >= 4.5)
+        if (shell::contrastRatio(shade, ground) >= 4.5)
             return shade;
     return ground.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
 }

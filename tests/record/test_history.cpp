@@ -1,3 +1,4 @@
+#include "contrast.h"
 #include "database.h"
 #include "fixture.h"
 #include "frmcode.h"
@@ -25,8 +26,6 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <cmath>
-
 using namespace darvel;
 
 namespace {
@@ -424,17 +423,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* table = window.findChild<QTableWidget*>("GridRavand");
         const QColor ground = table->palette().color(QPalette::Base);
-        const auto ratio = [](const QColor& a, const QColor& b) {
-            const auto lum = [](const QColor& c) {
-                const auto ch = [](double v) {
-                    v /= 255.0;
-                    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-                };
-                return 0.2126 * ch(c.red()) + 0.7152 * ch(c.green()) + 0.0722 * ch(c.blue());
-            };
-            const double x = lum(a), y = lum(b);
-            return (qMax(x, y) + 0.05) / (qMin(x, y) + 0.05);
-        };
         int coloured = 0;
         for (int r = 0; r < table->rowCount(); ++r)
             for (int c : {5, 6}) {
@@ -444,7 +432,7 @@ private slots:
                 ++coloured;
                 const QColor ink = item->foreground().color();
                 QVERIFY2(
-                    ratio(ink, ground) >= 4.5,
+                    shell::contrastRatio(ink, ground) >= 4.5,
                     qPrintable(QString("row %1 column %2: %3 on %4").arg(r).arg(c).arg(ink.name(), ground.name())));
             }
         QVERIFY(coloured >= 3); // the flag twice, a worse and a better band

@@ -1,4 +1,5 @@
 #include "about.h"
+#include "contrast.h"
 #include "fixture.h"
 #include "frmravansanji.h"
 #include "persian.h"
@@ -8,24 +9,12 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <cmath>
-
 using namespace darvel::shell;
 
 namespace {
-double luminance(QRgb c)
-{
-    auto channel = [](int v) {
-        const double x = v / 255.0;
-        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
 double contrast(QRgb a, QRgb b)
 {
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+    return darvel::shell::contrastRatio(QColor(a), QColor(b));
 }
 
 QRgb mostCommon(const QImage& image)
