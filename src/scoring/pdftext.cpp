@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 
 namespace darvel::scoring {
 
@@ -137,7 +138,7 @@ QByteArray withPlainLetters(const QByteArray& pdf)
         return pdf;
     bool ok = false;
     const qsizetype xref = pdf.mid(startxref + 9, 24).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
-    if (!ok || xref <= 0 || xref >= startxref || !pdf.mid(xref).startsWith("xref"))
+    if (!ok || xref <= 0 || xref >= startxref || pdf.mid(xref, 4) != "xref")
         return pdf;
     QMap<int, qsizetype> offsets; // object → where its entry's offset stands in the table
     qsizetype at = pdf.indexOf('\n', xref) + 1;
@@ -154,12 +155,15 @@ QByteArray withPlainLetters(const QByteArray& pdf)
     if (offsets.isEmpty())
         return pdf;
 
-    static const QRegularExpression toUnicode(QStringLiteral(R"(/ToUnicode (\d+) 0 R)"));
+    // The maps the fonts name, found in the bytes themselves: the file may be megabytes of pages.
+    const QByteArray key = "/ToUnicode ";
     QList<int> maps;
-    auto refs = toUnicode.globalMatch(QString::fromLatin1(pdf.left(xref)));
-    while (refs.hasNext()) {
-        const int object = refs.next().captured(1).toInt();
-        if (!maps.contains(object))
+    for (qsizetype at = pdf.indexOf(key); at >= 0 && at < xref; at = pdf.indexOf(key, at + key.size())) {
+        qsizetype end = at + key.size();
+        while (end < xref && std::isdigit(static_cast<unsigned char>(pdf[end])))
+            ++end;
+        const int object = pdf.mid(at + key.size(), end - at - key.size()).toInt(&ok);
+        if (ok && pdf.mid(end, 4) == " 0 R" && !maps.contains(object))
             maps << object;
     }
     QList<Edit> edits;
@@ -167,7 +171,8 @@ QByteArray withPlainLetters(const QByteArray& pdf)
         if (!offsets.contains(object))
             return pdf;
         const qsizetype start = pdf.mid(offsets[object], 10).toLongLong(&ok);
-        if (!ok || !pdf.mid(start).startsWith(QByteArray::number(object) + " 0 obj"))
+        const QByteArray header = QByteArray::number(object) + " 0 obj";
+        if (!ok || pdf.mid(start, header.size()) != header)
             return pdf;
         const qsizetype length = pdf.indexOf("/Length ", start);
         const qsizetype stream = pdf.indexOf("stream\n", start);
