@@ -155,6 +155,18 @@ QList<PlacedGlyph> pdfGlyphs(const QString& path, int width, int height)
     }
     return glyphs;
 }
+
+// A one-subject sheet (kind 0) or a one-row table of all subjects (kind 1) under the address.
+scoring::Report sampleReport(int kind, const QString& address)
+{
+    const QString sentence = QStringLiteral(" افسردگي متوسط(بيشتر از خفيف) وجود دارد ");
+    if (kind == 0) {
+        scoring::SubjectDetails d{"1", "مینا", "کاظمی", "زن", "34", "متأهل", "کارشناسی", "1405/09/27", "10:15:00"};
+        return scoring::resultSheet(d, "9", sentence, address, QImage());
+    }
+    const QVector<QStringList> rows{{"A7", "A", "34", "زن", "متأهل", "کارشناسی", "9", sentence}};
+    return scoring::subjectTable(rows, QStringLiteral("کلینیک مهر"), address, QImage());
+}
 } // namespace
 
 // The preview shows exactly what the PDF and the printer get.
@@ -178,17 +190,7 @@ private slots:
         QFETCH(int, kind);
         DataFolderFixture f;
         const QString address = QStringLiteral("تهران، خیابان آزادی، پلاک 12 (طبقه 3)");
-        scoring::Report report;
-        if (kind == 0) {
-            scoring::SubjectDetails d{"1", "مینا", "کاظمی", "زن", "34", "متأهل", "کارشناسی", "1405/09/27", "10:15:00"};
-            report = scoring::resultSheet(d, "9", QStringLiteral(" افسردگي متوسط(بيشتر از خفيف) وجود دارد "), address,
-                                          QImage());
-        } else {
-            QVector<QStringList> rows;
-            rows << QStringList{"A7",    "A",        "34", "زن",
-                                "متأهل", "کارشناسی", "9",  " افسردگي متوسط(بيشتر از خفيف) وجود دارد "};
-            report = scoring::subjectTable(rows, QStringLiteral("کلینیک مهر"), address, QImage());
-        }
+        const scoring::Report report = sampleReport(kind, address);
         QVERIFY(scoring::savePdf(report, f.file("printed.pdf")));
         QVERIFY(pdfLines(f.file("printed.pdf")).join('\n').contains(QStringLiteral("آزادی")));
         // The preview draws the same page, text for text. (It draws the laid-out glyphs, so
@@ -209,17 +211,7 @@ private slots:
         QFETCH(int, kind);
         DataFolderFixture f;
         const QString address = QStringLiteral("تهران، خیابان آزادی، کلاس پنجم");
-        scoring::Report report;
-        if (kind == 0) {
-            scoring::SubjectDetails d{"1", "مینا", "کاظمی", "زن", "34", "متأهل", "کارشناسی", "1405/09/27", "10:15:00"};
-            report = scoring::resultSheet(d, "9", QStringLiteral(" افسردگي متوسط(بيشتر از خفيف) وجود دارد "), address,
-                                          QImage());
-        } else {
-            QVector<QStringList> rows;
-            rows << QStringList{"A7",    "A",        "34", "زن",
-                                "متأهل", "کارشناسی", "9",  " افسردگي متوسط(بيشتر از خفيف) وجود دارد "};
-            report = scoring::subjectTable(rows, QStringLiteral("کلینیک مهر"), address, QImage());
-        }
+        const scoring::Report report = sampleReport(kind, address);
         QVERIFY(scoring::savePdf(report, f.file("saved.pdf")));
         QProcess p;
         p.start("pdftotext", {f.file("saved.pdf"), "-"});
