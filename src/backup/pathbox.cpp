@@ -45,14 +45,6 @@ QString PathBox::shownText() const
 }
 
 namespace {
-bool hasRightToLeftLetter(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
-            return true;
-    return false;
-}
-
 // Each folder and file name of a left-to-right path reads in the direction of its own first
 // letter: the backup's Persian name «در تاريخ1405.9.27 ساعت(19.13).mdbB» would otherwise have
 // its time and brackets turned round by the path around it.
@@ -60,7 +52,7 @@ QString namesAsWritten(const QString& path)
 {
     QStringList parts = path.split(QLatin1Char('/'));
     for (QString& part : parts)
-        if (hasRightToLeftLetter(part))
+        if (shell::hasRightToLeftLetter(part))
             part = shell::isolateAsWritten(part);
     return parts.join(QLatin1Char('/'));
 }
@@ -74,7 +66,7 @@ QString PathBox::paintedText() const
 void PathBox::paintEvent(QPaintEvent* event)
 {
     const QString shown = shownText();
-    if (hasFocus() || (shown == text() && !hasRightToLeftLetter(shown)) || echoMode() != QLineEdit::Normal) {
+    if (hasFocus() || (shown == text() && !shell::hasRightToLeftLetter(shown)) || echoMode() != QLineEdit::Normal) {
         QLineEdit::paintEvent(event);
         return;
     }

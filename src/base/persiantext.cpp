@@ -83,8 +83,7 @@ QString isolateAsWritten(const QString& text)
     return QChar(0x2068) + text + QChar(0x2069);
 }
 
-namespace {
-bool hasArabicLetter(QStringView text)
+bool hasRightToLeftLetter(QStringView text)
 {
     for (const QChar c : text)
         if (c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
@@ -92,9 +91,10 @@ bool hasArabicLetter(QStringView text)
     return false;
 }
 
+namespace {
 bool looksLikePath(QStringView word)
 {
-    return !hasArabicLetter(word)
+    return !hasRightToLeftLetter(word)
            && (word.contains(u'/') || word.contains(u'\\') || word.startsWith(u'@') || word.startsWith(u"www."));
 }
 } // namespace
@@ -124,7 +124,7 @@ QString isolatePaths(const QString& text)
             if (end > i) {
                 const QStringView inner = QStringView(text).mid(i + 1, end - i - 1);
                 out += c;
-                out += !inner.isEmpty() && !hasArabicLetter(inner) ? isolate(inner.toString()) : inner.toString();
+                out += !inner.isEmpty() && !hasRightToLeftLetter(inner) ? isolate(inner.toString()) : inner.toString();
                 out += u'»';
                 i = end + 1;
                 continue;
@@ -155,7 +155,7 @@ QString isolatePaths(const QString& text)
 QString persianOrder(const QString& text)
 {
     // A Latin text ("Darvel", "BACKUP") keeps its own order.
-    if (!hasArabicLetter(text))
+    if (!hasRightToLeftLetter(text))
         return text;
     const QString trimmed = text.trimmed();
     // " :کد" was written as it looks: the colon at the left of the word.

@@ -18,6 +18,9 @@ QString displayNumber(qint64 number);
 // Persian and Arabic-Indic digits become ASCII digits; nothing else changes.
 QString asciiDigits(const QString& text);
 
+// Whether a text holds a right-to-left letter (Persian, Arabic, Hebrew).
+bool hasRightToLeftLetter(QStringView text);
+
 // A path, address, handle or number inside a Persian sentence, isolated (U+2066 … U+2069)
 // so that it reads as written.
 QString isolate(const QString& text);
