@@ -40,10 +40,8 @@ void installHooks()
         shell::message(QApplication::activeWindow(), text, QStringLiteral("خطا"), shell::Icon::Warning);
     });
     shell::MainWindowHooks hooks;
-    hooks.build = [](shell::Frm1* w) {
-        subjects::buildRegistration(w);
-        settings::buildSettings(w, questionnaire::openItemEditor);
-    };
+    hooks.build = subjects::buildRegistration;
+    hooks.settings = [](shell::Frm1* w) { settings::buildSettings(w, questionnaire::openItemEditor); };
     hooks.runTest = questionnaire::FrmTest::runTest;
     hooks.scoring = [](shell::Frm1* w) { return openScoringWindow(w); };
     hooks.subjectList = [](shell::Frm1* w) {
@@ -81,8 +79,6 @@ bool startDarvel(QString* error)
     if (firstStart)
         store::makePrivateFolder(QDir(dir).filePath(QStringLiteral("Back")));
     shell::setLatinDigits(store::IniSettings::load(dir).latinDigits);
-    // The first window may come from here on.
-    shell::finishInstallingFonts();
     // With a clinic password set, no window that shows a record opens before it is given.
     if (!privacy::askAtStart()) {
         store::closeAll();

@@ -1,6 +1,7 @@
 #include "frmpassword.h"
 
 #include "clinicpassword.h"
+#include "fontstart.h"
 #include "passwordpanel.h"
 #include "tableview.h"
 #include "theme.h"
@@ -50,6 +51,8 @@ bool askAtStart()
 {
     if (!isPasswordSet())
         return true;
+    // The first window of this start: the application's font has to be there.
+    shell::finishInstallingFonts();
     FrmPassword dialog(
         nullptr, QStringLiteral("ورود به دارول"),
         QStringLiteral(

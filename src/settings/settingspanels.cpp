@@ -239,7 +239,8 @@ private:
 
 void buildSettings(shell::Frm1* main, std::function<void(shell::Frm1*)> editItems)
 {
-    new SettingsPanels(main, std::move(editItems));
+    if (!main->findChild<QObject*>(QStringLiteral("settingsPanels"), Qt::FindDirectChildrenOnly))
+        new SettingsPanels(main, std::move(editItems));
 }
 
 void chooseTheme(shell::Frm1* main, int number)

@@ -9,8 +9,9 @@ class Frm1;
 namespace darvel::settings {
 
 // Fills the main window's settings panel (Frame8), its clinic panel (Frame9) and its
-// theme list (Frame6), puts the stored clinic name into the header and the stored logo
-// flag into its check box. The item-editor button calls editItems.
+// theme list (Frame6) the first time the settings panel is opened, so the main window opens
+// without them: puts the stored clinic name into its box (and so the header) and the stored
+// logo flag into its check box. The item-editor button calls editItems.
 void buildSettings(shell::Frm1* main, std::function<void(shell::Frm1*)> editItems);
 
 // Stores theme n, closes the main window quietly and shows the theme confirmation.

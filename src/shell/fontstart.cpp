@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QFontMetrics>
 
 #include <future>
 #include <memory>
@@ -17,11 +16,15 @@
 namespace darvel::shell {
 
 namespace {
+// The family of the shipped faces, and the Latin face designed beside them.
+const QString persianFamily = QStringLiteral("Noto Sans Arabic");
+const QString latinCompanion = QStringLiteral("Noto Sans");
+
 struct FontStart {
     std::shared_future<void> configuration;
     std::future<QString> family; // the registered family; empty when none was registered
-    std::future<void> thread;    // the registration and then the look-ups
     bool fontApplied = false;
+    QFont desktopFont; // given back when no Persian face is there after all
 };
 
 FontStart& fontStart()
@@ -30,24 +33,29 @@ FontStart& fontStart()
     return s;
 }
 
-// The texts of the first window that reach beyond the Persian font: Latin letters, and the
-// direction marks around a name or an address.
-void makeFirstLookUps(const QString& family, int pointSize)
+// What the Persian face lacks (Latin letters, "@", the isolate marks) is drawn in its Latin
+// companion where the system has it, before any other face: left to fontconfig, a character
+// inside Persian text goes to the first face it lists for Arabic script, so the "@" of a Latin
+// handle came from another face than the letters after it. Made before any text is laid out
+// and before the registration thread starts, as Qt reads the substitutions unguarded.
+void useLatinCompanion(const QString& family)
 {
-    // The font database is thread-safe; a QFont shared with the GUI thread is not, so the
-    // thread builds its own from the family and size.
-    QFont f(family, pointSize);
-    const QFontMetrics metrics(f);
-    metrics.horizontalAdvance(QStringLiteral("Help"));
-    metrics.horizontalAdvance(QStringLiteral("عضويت \u2066@a\u2069 \u2068a\u2069"));
+    if (!QFont::substitutes(family).contains(latinCompanion))
+        QFont::insertSubstitution(family, latinCompanion);
 }
 } // namespace
+
+QStringList latinFamilies()
+{
+    return {latinCompanion, QApplication::font().family()};
+}
 
 void installFonts()
 {
     const QString family = registerShippedFonts();
     // The size stays the desktop's, so the program reads like the rest of the desktop.
     if (!family.isEmpty()) {
+        useLatinCompanion(family);
         QFont f = QApplication::font();
         f.setFamily(family);
         QApplication::setFont(f);
@@ -59,10 +67,9 @@ QString registerShippedFonts()
 {
     // Where the system has both faces already, Qt draws with the system's files whether ours
     // are added or not; adding ours would only make Qt read the whole font list again.
-    const QString shippedFamily = QStringLiteral("Noto Sans Arabic");
-    const QStringList systemStyles = QFontDatabase::styles(shippedFamily);
+    const QStringList systemStyles = QFontDatabase::styles(persianFamily);
     if (systemStyles.contains(QStringLiteral("Regular")) && systemStyles.contains(QStringLiteral("Bold")))
-        return shippedFamily;
+        return persianFamily;
     QString family;
     for (const char* file : {":/fonts/NotoSansArabic-Regular.ttf", ":/fonts/NotoSansArabic-Bold.ttf"}) {
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
@@ -87,22 +94,22 @@ void beginReadingFontConfiguration()
 void beginInstallingFonts()
 {
     FontStart& s = fontStart();
-    if (s.thread.valid())
+    if (s.family.valid() || s.fontApplied)
         return;
-    const bool alreadyApplied = s.fontApplied;
-    const QFont font = QApplication::font();
-    const QString family = font.family();
-    const int pointSize = font.pointSize();
+    // The family is the shipped faces' whether the system has them or they are registered now,
+    // so it is the application's at once: the first window's controls are built with it while
+    // the registration goes on, and only laying out their text waits for it.
+    s.desktopFont = QApplication::font();
+    QFont f = s.desktopFont;
+    f.setFamily(persianFamily);
+    QApplication::setFont(f);
+    useLatinCompanion(persianFamily);
     const std::shared_future<void> configuration = s.configuration;
-    auto registered = std::make_shared<std::promise<QString>>();
-    s.family = registered->get_future();
-    // The main window waits for the family alone; the look-ups go on while it is built.
-    s.thread = std::async(std::launch::async, [=] {
+    s.family = std::async(std::launch::async, [configuration] {
         if (configuration.valid())
             configuration.wait();
-        const QString shipped = alreadyApplied ? QString() : registerShippedFonts();
-        registered->set_value(shipped);
-        makeFirstLookUps(shipped.isEmpty() ? family : shipped, pointSize);
+        const QString family = registerShippedFonts();
+        return family;
     });
 }
 
@@ -112,19 +119,24 @@ void finishInstallingFonts()
     if (!s.family.valid())
         return;
     const QString family = s.family.get();
-    if (s.fontApplied || family.isEmpty())
+    if (s.fontApplied)
         return;
     s.fontApplied = true;
-    QFont f = QApplication::font();
-    f.setFamily(family);
+    if (family == persianFamily)
+        return;
+    // The shipped files gave another family name, or no Persian face is there at all: then the
+    // desktop's font, as before the start.
+    QFont f = family.isEmpty() ? s.desktopFont : QApplication::font();
+    if (!family.isEmpty())
+        f.setFamily(family);
     QApplication::setFont(f);
 }
 
 void waitForFontThreads()
 {
     FontStart& s = fontStart();
-    if (s.thread.valid())
-        s.thread.wait();
+    if (s.family.valid())
+        s.family.wait();
     if (s.configuration.valid())
         s.configuration.wait();
 }

@@ -1,25 +1,27 @@
 #pragma once
 
-#include <QString>
+#include <QStringList>
 
 namespace darvel::shell {
 
-// The application font set up on another thread while the start does its other work, so the
+// The application font set up on other threads while the start does its other work, so the
 // first window waits only for what is still left of it. Reading the system's font
 // configuration is the longest of these steps and needs nothing of Qt: it begins before the
-// application object exists; the shipped Persian faces are registered once it exists; and the
-// look-ups the first window's text makes (the fallbacks for Latin letters and for the
-// direction marks the Persian font lacks) follow, since Qt keeps those for every thread.
+// application object exists; the shipped Persian faces are registered once it exists.
 
 // Before the application object: begins reading the system's font configuration.
 void beginReadingFontConfiguration();
-// With the application object: registers the shipped faces and makes the look-ups, on another
-// thread; the font becomes the application's at finishInstallingFonts(). When the font is
-// already the application's (installFonts() ran), only the look-ups are made.
+// With the application object: names the shipped family in the application's font and
+// registers the faces on another thread. Does nothing when installFonts() ran.
 void beginInstallingFonts();
-// Waits for the thread and makes the shipped font the application's font, once; before any
-// window is built. Does nothing when no installation was begun.
+// Waits for the registration, once: before any text is laid out or any window shown. The
+// application's font names the shipped family from beginInstallingFonts() on; should no Persian
+// face be there after all, the desktop's font is given back here. Does nothing when no
+// installation was begun.
 void finishInstallingFonts();
+// The families for a text in Latin letters only: the Persian face's Latin companion, then the
+// application's font.
+QStringList latinFamilies();
 // Waits for every font thread without touching the application's font: before the
 // application object goes, so that no thread outlives it.
 void waitForFontThreads();

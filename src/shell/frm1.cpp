@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -56,6 +57,12 @@ QByteArray pictureKey(const QSize& size, const QString& text = QString())
     return QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) + '@'
            + QByteArray::number(qApp->devicePixelRatio()) + '\n' + QApplication::font().toString().toUtf8() + '\n'
            + text.toUtf8();
+}
+// The decoration has no text: its size and the screen's density are all it depends on.
+QByteArray decorationKey()
+{
+    return QByteArray::number(decorationSize.width()) + 'x' + QByteArray::number(decorationSize.height()) + '@'
+           + QByteArray::number(qApp->devicePixelRatio());
 }
 } // namespace
 
@@ -113,10 +120,14 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
     QFont tf = m_title->font();
     tf.setPointSize(12);
     tf.setBold(true);
+    // "Darvel 2.3" is Latin: one face for the whole line rather than the Persian face's digits
+    // between the letters of another.
+    tf.setFamilies(latinFamilies());
     m_title->setFont(tf);
 
     auto* picture = label(this, QStringLiteral("Picture2"), QString(), {1500, 1250, 6000, 4800});
-    picture->setPixmap(artwork::decoration(decorationSize));
+    picture->setPixmap(artwork::cachedPicture(QStringLiteral("decoration"), decorationKey(),
+                                              [] { return artwork::decoration(decorationSize); }));
 
     m_hint = label(this, QStringLiteral("SkinLabel2"), QString(), {0, 7740, 10665, 750});
     m_hint->setWordWrap(true);
@@ -124,6 +135,9 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
     m_hint->hide();
 
     buildMenu();
+    // Everything above is built without laying out a text; from here on text is measured and
+    // drawn, so the application's font has to be there.
+    finishInstallingFonts();
     buildLinks();
 
     for (const char* name : panelNames) {
@@ -195,12 +209,12 @@ void Frm1::buildMenu()
     });
     connect(command("Command9"), &QPushButton::clicked, this, [this] {
         ClosePanels();
+        if (g_hooks.settings)
+            g_hooks.settings(this);
         QFrame* settingsPanel = panel(QStringLiteral("Frame8"));
         setTwipsGeometry(settingsPanel, 2655, 3510, 5550, 3450);
         settingsPanel->show();
         settingsPanel->raise();
-        if (g_hooks.settings)
-            g_hooks.settings(this);
         focusFirstControl(settingsPanel);
     });
     connect(command("Command12"), &QPushButton::clicked, this, [this] {
@@ -270,6 +284,9 @@ void Frm1::buildLinks()
 void Frm1::load()
 {
     m_themeBox->setText(m_themeView->text(QStringLiteral("TH")));
+    // The clinic panel's name box copies every change here once it is built; until then the
+    // header shows what is stored.
+    m_header->setText(m_themeView->text(QStringLiteral("Name")));
     m_title->setText(titleAndVersion());
     placeAt(this, 2340, 765);
     settings::ApplyTheme(this, m_themeBox->text());
@@ -397,7 +414,9 @@ void Frm1::keyPressEvent(QKeyEvent* event)
 
 MainWindowPreparation::MainWindowPreparation()
 {
-    artwork::prepareDecoration(decorationSize);
+    // Drawn on another thread only when no kept copy is there to read.
+    if (!QFileInfo::exists(artwork::cachedPicturePath(QStringLiteral("decoration"))))
+        artwork::prepareDecoration(decorationSize);
     beginInstallingFonts();
 }
 

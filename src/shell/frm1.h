@@ -23,7 +23,7 @@ struct MainWindowHooks {
     std::function<void(Frm1*)> runTest;     // Command2, after its guard
     std::function<QWidget*(Frm1*)> scoring; // Command3: the window shown before the main window closes
     std::function<void(Frm1*)> subjectList; // Command4, after the guard and ClosePanels
-    std::function<void(Frm1*)> settings;    // Command9, after ClosePanels and showing Frame8
+    std::function<void(Frm1*)> settings;    // Command9, after ClosePanels, before Frame8 is shown
     std::function<void(Frm1*)> update;      // Command17
     // The exit confirmation, shown once the main window has handed over; returns it so
     // the main window can place it. Without one, leaving the main window ends the program.

@@ -10,10 +10,31 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cstring>
+
 namespace darvel::artwork {
 
 namespace {
-constexpr char magic[] = "Darvel picture 1";
+constexpr char magic[] = "Darvel picture 2";
+
+// Catches a kept picture damaged on disk. It reads the pixels eight bytes at a time: a CRC-16,
+// one byte at a time, took longer than all the rest of reading the main window's pictures.
+quint64 pixelSum(const QByteArray& pixels)
+{
+    quint64 h = 14695981039346656037ULL;
+    const char* p = pixels.constData();
+    const qsizetype n = pixels.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        memcpy(&word, p + i, 8);
+        h = (h ^ word) * 1099511628211ULL;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i)
+        h = (h ^ quint8(p[i])) * 1099511628211ULL;
+    return h;
+}
 
 // Everything the picture depends on: the caller's key, the program's file (a new build may
 // draw differently) and Qt's version (its text drawing may change with it).
@@ -33,11 +54,11 @@ QImage readKept(const QString& path, const QByteArray& key)
     QByteArray mark, keptKey, pixels;
     qint32 width = 0, height = 0;
     double dpr = 0;
-    quint16 sum = 0;
+    quint64 sum = 0;
     in >> mark >> keptKey >> width >> height >> dpr >> sum >> pixels;
     if (in.status() != QDataStream::Ok || mark != QByteArray(magic) || keptKey != key || width <= 0 || height <= 0
         || width > 8192 || height > 8192 || dpr <= 0 || pixels.size() != qsizetype(width) * height * 4
-        || qChecksum(pixels) != sum)
+        || pixelSum(pixels) != sum)
         return QImage();
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y)
@@ -56,7 +77,7 @@ void keep(const QString& path, const QByteArray& key, const QPixmap& picture)
     QByteArray data;
     QDataStream out(&data, QIODevice::WriteOnly);
     out << QByteArray(magic) << key << qint32(image.width()) << qint32(image.height()) << image.devicePixelRatio()
-        << qChecksum(pixels) << pixels;
+        << pixelSum(pixels) << pixels;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return;
     QSaveFile f(path);
@@ -79,9 +100,9 @@ QPixmap cachedPicture(const QString& name, const QByteArray& key, const std::fun
     if (path.isEmpty())
         return draw();
     const QByteArray k = fullKey(key);
-    const QImage kept = readKept(path, k);
+    QImage kept = readKept(path, k);
     if (!kept.isNull())
-        return QPixmap::fromImage(kept);
+        return QPixmap::fromImage(std::move(kept));
     const QPixmap drawn = draw();
     keep(path, k, drawn);
     return drawn;

@@ -8,9 +8,9 @@
 
 namespace darvel::artwork {
 
-// A picture drawn once and then kept in the per-user cache folder, for the pictures with text
-// that a window shows as it opens: drawing text first loads fonts, among the costliest steps of a
-// start, where reading the kept picture costs next to nothing. The key names everything the
+// A picture drawn once and then kept in the per-user cache folder, for the pictures a window
+// shows as it opens that cost more to draw than to read: those with text (drawing text first
+// loads fonts, among the costliest steps of a start) and the main window's decoration. The key names everything the
 // picture depends on besides the program (the size, the screen's density, the font, an
 // address); the program's own file is added to it, so a new or rebuilt program draws afresh.
 // A kept picture that is missing, unreadable, cut short or made for another key is drawn again

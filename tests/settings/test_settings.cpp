@@ -81,11 +81,11 @@ private slots:
     {
         DataFolderFixture f;
         auto* w = openMain();
+        openSettings(w);
         QCheckBox* flag = flagBox(w);
         QVERIFY(!flag->isChecked());
         QCOMPARE(flag->text(), QString("آرم را نمايش نمي دهد"));
 
-        openSettings(w);
         QTest::mouseClick(flag, Qt::LeftButton);
         QCOMPARE(flag->text(), QString("آرم را نمايش مي دهد"));
         QCOMPARE(f.scalar("SELECT check1 FROM Theme", {}, store::Db::Flags).toInt(), 1);
@@ -93,10 +93,10 @@ private slots:
         // A new main window shows the stored state with its caption.
         w->close();
         auto* again = shell::showMainWindow();
+        openSettings(again);
         QVERIFY(flagBox(again)->isChecked());
         QCOMPARE(flagBox(again)->text(), QString("آرم را نمايش مي دهد"));
 
-        openSettings(again);
         QTest::mouseClick(flagBox(again), Qt::LeftButton);
         QCOMPARE(flagBox(again)->text(), QString("آرم را نمايش نمي دهد"));
         QCOMPARE(f.scalar("SELECT check1 FROM Theme", {}, store::Db::Flags).toInt(), 0);

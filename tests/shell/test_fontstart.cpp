@@ -2,9 +2,14 @@
 #include "ui.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QLabel>
+#include <QRawFont>
+#include <QSet>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace darvel;
 
@@ -27,6 +32,41 @@ private slots:
         shell::finishInstallingFonts();
         shell::waitForFontThreads();
         QCOMPARE(QApplication::font().family(), QString("Noto Sans Arabic"));
+    }
+
+    // What the Persian face lacks comes from its Latin companion alone, whatever script is around
+    // it; a Latin-only line is one face.
+    void lettersThePersianFaceLacksComeFromItsLatinCompanion_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("latinOnly");
+        QTest::newRow("handle in Persian") << QStringLiteral("عضويت \u2066@darvelsoft\u2069") << false;
+        QTest::newRow("handle after a mark") << QStringLiteral("عضويت \u200e@darvelsoft") << false;
+        QTest::newRow("title") << QStringLiteral("Darvel 2.3") << true;
+    }
+    void lettersThePersianFaceLacksComeFromItsLatinCompanion()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, latinOnly);
+        if (!QFontDatabase::hasFamily(QStringLiteral("Noto Sans")))
+            QSKIP("the system has no Noto Sans");
+        shell::finishInstallingFonts();
+        QFont font = QApplication::font();
+        if (latinOnly)
+            font.setFamilies(shell::latinFamilies());
+        for (bool bold : {false, true}) {
+            font.setBold(bold);
+            QTextLayout layout(text, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            QSet<QString> faces;
+            for (const QGlyphRun& run : layout.glyphRuns())
+                faces << run.rawFont().familyName();
+            const QSet<QString> expected =
+                latinOnly ? QSet<QString>{"Noto Sans"} : QSet<QString>{"Noto Sans Arabic", "Noto Sans"};
+            QCOMPARE(faces, expected);
+        }
     }
 };
 

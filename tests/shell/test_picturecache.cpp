@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,10 @@ QImage iconOf(shell::Frm1* w, const char* name)
 {
     const QIcon icon = w->findChild<QPushButton*>(name)->icon();
     return pixelsOf(icon.pixmap(icon.availableSizes().value(0)));
+}
+QImage pictureOf(shell::Frm1* w, const char* name)
+{
+    return pixelsOf(w->findChild<QLabel*>(name)->pixmap());
 }
 } // namespace
 
@@ -122,22 +127,27 @@ private slots:
         QCOMPARE(second, first);
     }
 
-    // The main window's help icon and banner are the same picture whether drawn or read back.
+    // The main window's help icon, banner and decoration are the same picture whether drawn or
+    // read back.
     void mainWindowPicturesAreTheSameFromTheCache()
     {
         DataFolderFixture f;
-        for (const char* name : {"help", "banner"})
+        for (const char* name : {"help", "banner", "decoration"})
             QFile::remove(artwork::cachedPicturePath(QString::fromLatin1(name)));
         auto* drawn = shell::showMainWindow();
         const QImage help = iconOf(drawn, "CmdHelp");
         const QImage banner = iconOf(drawn, "Picture1");
+        const QImage decoration = pictureOf(drawn, "Picture2");
         delete drawn;
-        QVERIFY(QFile::exists(artwork::cachedPicturePath(QStringLiteral("banner"))));
+        for (const char* name : {"help", "banner", "decoration"})
+            QVERIFY(QFile::exists(artwork::cachedPicturePath(QString::fromLatin1(name))));
         QCOMPARE(help, pixelsOf(artwork::helpIcon()));
 
         auto* kept = shell::showMainWindow();
         QCOMPARE(iconOf(kept, "CmdHelp"), help);
         QCOMPARE(iconOf(kept, "Picture1"), banner);
+        QCOMPARE(pictureOf(kept, "Picture2"), decoration);
+        QVERIFY(!decoration.isNull());
         delete kept;
     }
 };
