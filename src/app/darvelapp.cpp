@@ -11,7 +11,6 @@
 #include "frmlock.h"
 #include "frmpassword.h"
 #include "frmtest.h"
-#include "frmupdate.h"
 #include "inifile.h"
 #include "itembank.h"
 #include "itemeditor.h"
@@ -48,10 +47,7 @@ void installHooks()
         subjects::FrmCode list(w);
         list.exec();
     };
-    hooks.update = [](shell::Frm1* w) {
-        update::FrmUpdate window(w);
-        window.exec();
-    };
+    hooks.update = [](shell::Frm1* w) { showUpdateWindow(w); };
     hooks.exitWindow = []() -> QWidget* { return backup::exitpro::instance(); };
     shell::Frm1::setHooks(hooks);
 }

@@ -2,6 +2,7 @@
 #include "reportsmodule.h"
 
 #include "frmklid.h"
+#include "frmupdate.h"
 
 namespace darvel::app {
 
@@ -10,6 +11,12 @@ QWidget* openScoringWindow(QWidget*)
     auto* w = new scoring::FrmkLID;
     w->show();
     return w;
+}
+
+void showUpdateWindow(QWidget* parent)
+{
+    update::FrmUpdate window(parent);
+    window.exec();
 }
 
 } // namespace darvel::app

@@ -71,6 +71,17 @@ QWidget* openScoringWindow(QWidget* parent)
     return module->openScoring();
 }
 
+void showUpdateWindow(QWidget* parent)
+{
+    QString error;
+    const ReportsModule* module = loadModule(&error);
+    if (!module) {
+        shell::message(parent, error, QStringLiteral("خطا"), shell::Icon::Error);
+        return;
+    }
+    module->showUpdate(parent);
+}
+
 } // namespace darvel::app
 
 namespace darvel::record {

@@ -2,6 +2,7 @@
 #include "reportsmodule.h"
 
 #include "frmklid.h"
+#include "frmupdate.h"
 
 namespace {
 
@@ -17,10 +18,17 @@ bool exportToFile(const QString& path, const darvel::record::ExportSelection& se
     return darvel::record::exportToFile(path, selection, error);
 }
 
+void showUpdate(QWidget* parent)
+{
+    darvel::update::FrmUpdate window(parent);
+    window.exec();
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const darvel::app::ReportsModule* darvelReportsModule()
 {
-    static const darvel::app::ReportsModule module{darvel::app::reportsModuleVersion, openScoring, exportToFile};
+    static const darvel::app::ReportsModule module{darvel::app::reportsModuleVersion, openScoring, exportToFile,
+                                                   showUpdate};
     return &module;
 }

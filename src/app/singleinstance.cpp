@@ -6,39 +6,56 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QWidget>
 
-#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
-#endif
 
 namespace darvel::app {
 
 namespace {
 constexpr char activateRequest[] = "activate\n";
-}
 
-SingleInstance::SingleInstance(QObject* parent) : QObject(parent)
+// The socket's address; false when the path is too long for one.
+bool socketAddress(const QString& path, sockaddr_un* address)
 {
-    connect(&m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->readAll().contains("activate"))
-                    return;
-                qCInfo(log::app) << "a second start asked for the window";
-                emit activationRequested();
-                socket->disconnectFromServer();
-            });
-        }
-    });
+    const QByteArray file = QFile::encodeName(path);
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (file.isEmpty() || file.size() >= qsizetype(sizeof(address->sun_path)))
+        return false;
+    memcpy(address->sun_path, file.constData(), size_t(file.size()));
+    return true;
 }
+} // namespace
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
+
+SingleInstance::~SingleInstance()
+{
+    // A connection still open is one whose notifier is still enabled; the others were closed.
+    for (QSocketNotifier* n : findChildren<QSocketNotifier*>()) {
+        if (n->socket() != m_listener && n->isEnabled())
+            ::close(int(n->socket()));
+        delete n;
+    }
+    if (m_listener >= 0) {
+        ::close(m_listener);
+        ::unlink(QFile::encodeName(m_socketPath).constData());
+    }
+}
 
 QString SingleInstance::lockFileName()
 {
@@ -59,6 +76,68 @@ QString SingleInstance::serverName(const QString& dataDir)
     return QStringLiteral("darvel-") + QString::fromLatin1(digest);
 }
 
+QString SingleInstance::socketPath(const QString& dataDir)
+{
+    return QDir::tempPath() + u'/' + serverName(dataDir);
+}
+
+bool SingleInstance::listen(const QString& path)
+{
+    sockaddr_un address;
+    if (!socketAddress(path, &address))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    // A socket left by a start that ended without removing it: the lock is this process's now,
+    // so nobody listens there any more.
+    ::unlink(address.sun_path);
+    // Only the owner may connect, from the moment the socket exists.
+    const mode_t mask = ::umask(0077);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(mask);
+    if (!bound || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_listener = fd;
+    m_socketPath = path;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptRequests);
+    return true;
+}
+
+void SingleInstance::acceptRequests()
+{
+    for (;;) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        auto received = std::make_shared<QByteArray>();
+        connect(notifier, &QSocketNotifier::activated, this, [this, notifier, fd, received] {
+            char buffer[64];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                return;
+            if (n > 0)
+                received->append(buffer, n);
+            const bool asked = received->contains("activate");
+            if (n > 0 && !asked && received->size() < 64)
+                return;
+            // The request is read, or the other end left or sent something else: closing is
+            // the answer.
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            ::close(fd);
+            if (asked) {
+                qCInfo(log::app) << "a second start asked for the window";
+                emit activationRequested();
+            }
+        });
+    }
+}
+
 SingleInstance::Outcome SingleInstance::acquire(const QString& dataDir, QString* error)
 {
     m_lock = std::make_unique<QLockFile>(QDir(dataDir).filePath(lockFileName()));
@@ -66,11 +145,8 @@ SingleInstance::Outcome SingleInstance::acquire(const QString& dataDir, QString*
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0)) {
         QFile::setPermissions(m_lock->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QString name = serverName(dataDir);
-        QLocalServer::removeServer(name);
-        m_server.setSocketOptions(QLocalServer::UserAccessOption);
-        if (!m_server.listen(name))
-            qCWarning(log::app) << "no activation server:" << m_server.errorString();
+        if (!listen(socketPath(dataDir)))
+            qCWarning(log::app) << "no activation socket:" << strerror(errno);
         qCInfo(log::app) << "holding the data folder" << dataDir;
         return Outcome::First;
     }
@@ -79,7 +155,7 @@ SingleInstance::Outcome SingleInstance::acquire(const QString& dataDir, QString*
         QString host, application;
         m_lock->getLockInfo(&pid, &host, &application);
         qCInfo(log::app) << "data folder held by process" << pid << "on" << host;
-        if (!askFirstToShow(serverName(dataDir)))
+        if (!askFirstToShow(socketPath(dataDir)))
             qCWarning(log::app) << "the running Darvel did not answer";
         return Outcome::AlreadyRunning;
     }
@@ -95,18 +171,27 @@ SingleInstance::Outcome SingleInstance::acquire(const QString& dataDir, QString*
     return Outcome::Failed;
 }
 
-bool SingleInstance::askFirstToShow(const QString& name)
+bool SingleInstance::askFirstToShow(const QString& path)
 {
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(2000))
+    sockaddr_un address;
+    if (!socketAddress(path, &address))
         return false;
-    socket.write(activateRequest);
-    if (!socket.waitForBytesWritten(2000))
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
         return false;
-    // The first answers by closing once it has read the request.
-    socket.waitForDisconnected(2000);
-    return true;
+    const size_t length = sizeof activateRequest - 1;
+    const bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+                      && ::send(fd, activateRequest, length, MSG_NOSIGNAL) == ssize_t(length);
+    if (sent) {
+        // The first answers by closing once it has read the request.
+        const QDeadlineTimer deadline(2000);
+        pollfd p{fd, POLLIN, 0};
+        char c;
+        while (::poll(&p, 1, int(deadline.remainingTime())) > 0 && ::read(fd, &c, 1) > 0) {
+        }
+    }
+    ::close(fd);
+    return sent;
 }
 
 void bringWindowToFront()

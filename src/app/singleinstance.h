@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -9,8 +8,9 @@
 
 namespace darvel::app {
 
-// One running Darvel per data folder: a lock file in the folder, and a local server named
-// after the folder through which a second start asks the first to come to the front.
+// One running Darvel per data folder: a lock file in the folder, and a local socket named
+// after the folder through which a second start asks the first to come to the front. Only the
+// user who started the first can reach it.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -29,16 +29,22 @@ public:
 
     static QString lockFileName(); // "darvel.lock", inside the data folder
     static QString serverName(const QString& dataDir);
+    // The local socket the first start listens on: the server name in the temporary folder.
+    static QString socketPath(const QString& dataDir);
 
 signals:
     // A later start on the same data folder asked for the window.
     void activationRequested();
 
 private:
-    bool askFirstToShow(const QString& name);
+    bool listen(const QString& path);
+    void acceptRequests();
+    static bool askFirstToShow(const QString& path);
 
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer m_server;
+    // The listening socket, without Qt Network: linking it would cost every start its loading.
+    int m_listener = -1;
+    QString m_socketPath;
 };
 
 // Brings the program's window to the front: the modal window in charge when there is

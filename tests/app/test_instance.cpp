@@ -3,11 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace darvel::app;
 
@@ -29,6 +30,30 @@ private slots:
         QCOMPARE(second.acquire(dir.path(), &error), SingleInstance::Outcome::AlreadyRunning);
         QVERIFY(asked.wait(2000));
         QCOMPARE(asked.count(), 1);
+    }
+
+    // The socket is its owner's alone, replaces one a crashed start left, and goes with the instance.
+    void socketIsTheOwnersAloneAndGoesWithTheInstance()
+    {
+        QTemporaryDir dir;
+        const QString path = SingleInstance::socketPath(dir.path());
+        QFile left(path);
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+        {
+            SingleInstance first;
+            QSignalSpy asked(&first, &SingleInstance::activationRequested);
+            QString error;
+            QCOMPARE(first.acquire(dir.path(), &error), SingleInstance::Outcome::First);
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+            QVERIFY(S_ISSOCK(st.st_mode));
+            QCOMPARE(int(st.st_mode & 077), 0);
+            SingleInstance second;
+            QCOMPARE(second.acquire(dir.path(), &error), SingleInstance::Outcome::AlreadyRunning);
+            QVERIFY(asked.wait(2000));
+        }
+        QVERIFY(!QFileInfo::exists(path));
     }
 
     void otherFoldersDoNotMeet()
