@@ -45,9 +45,14 @@ void useLatinCompanion(const QString& family)
 }
 } // namespace
 
-QStringList latinFamilies()
+QFont latinFont(QFont font)
 {
-    return {latinCompanion, QApplication::font().family()};
+    // Every Latin letter is in the companion, so Qt need not prepare other faces for the text.
+    if (QFontDatabase::hasFamily(latinCompanion)) {
+        font.setFamily(latinCompanion);
+        font.setStyleStrategy(QFont::NoFontMerging);
+    }
+    return font;
 }
 
 void installFonts()

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QStringList>
+#include <QFont>
+#include <QString>
 
 namespace darvel::shell {
 
@@ -19,9 +20,10 @@ void beginInstallingFonts();
 // face be there after all, the desktop's font is given back here. Does nothing when no
 // installation was begun.
 void finishInstallingFonts();
-// The families for a text in Latin letters only: the Persian face's Latin companion, then the
-// application's font.
-QStringList latinFamilies();
+// The font for a fixed text in Latin letters only (the title line, «Help»): the Persian face's
+// Latin companion alone where the system has it, else the font as given. After
+// finishInstallingFonts().
+QFont latinFont(QFont font);
 // Waits for every font thread without touching the application's font: before the
 // application object goes, so that no thread outlives it.
 void waitForFontThreads();

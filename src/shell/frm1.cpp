@@ -117,13 +117,6 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
     m_title = label(this, QStringLiteral("SkinLabel9"), QString(), {3300, 450, 4065, 330});
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setLayoutDirection(Qt::LeftToRight);
-    QFont tf = m_title->font();
-    tf.setPointSize(12);
-    tf.setBold(true);
-    // "Darvel 2.3" is Latin: one face for the whole line rather than the Persian face's digits
-    // between the letters of another.
-    tf.setFamilies(latinFamilies());
-    m_title->setFont(tf);
 
     auto* picture = label(this, QStringLiteral("Picture2"), QString(), {1500, 1250, 6000, 4800});
     picture->setPixmap(artwork::cachedPicture(QStringLiteral("decoration"), decorationKey(),
@@ -138,6 +131,12 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
     // Everything above is built without laying out a text; from here on text is measured and
     // drawn, so the application's font has to be there.
     finishInstallingFonts();
+    // "Darvel 2.3" is Latin: one face for the whole line rather than the Persian face's digits
+    // between the letters of another.
+    QFont tf = latinFont(m_title->font());
+    tf.setPointSize(12);
+    tf.setBold(true);
+    m_title->setFont(tf);
     buildLinks();
 
     for (const char* name : panelNames) {
@@ -237,6 +236,7 @@ void Frm1::buildLinks()
 
     auto* help = button(this, QStringLiteral("CmdHelp"), QStringLiteral("Help"), {120, 120, 1200, 450});
     help->setLayoutDirection(Qt::LeftToRight);
+    help->setFont(latinFont(help->font()));
     help->setIcon(QIcon(artwork::cachedPicture(QStringLiteral("help"), pictureKey(QSize(20, 20)), artwork::helpIcon)));
     help->setToolTip(QStringLiteral("براي مشاهده اين قسمت بايد به اينترنت کانکت شويد"));
     help->setAccessibleName(QStringLiteral("راهنما"));

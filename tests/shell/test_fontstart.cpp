@@ -43,6 +43,7 @@ private slots:
         QTest::newRow("handle in Persian") << QStringLiteral("عضويت \u2066@darvelsoft\u2069") << false;
         QTest::newRow("handle after a mark") << QStringLiteral("عضويت \u200e@darvelsoft") << false;
         QTest::newRow("title") << QStringLiteral("Darvel 2.3") << true;
+        QTest::newRow("help") << QStringLiteral("Help") << true;
     }
     void lettersThePersianFaceLacksComeFromItsLatinCompanion()
     {
@@ -53,7 +54,7 @@ private slots:
         shell::finishInstallingFonts();
         QFont font = QApplication::font();
         if (latinOnly)
-            font.setFamilies(shell::latinFamilies());
+            font = shell::latinFont(font);
         for (bool bold : {false, true}) {
             font.setBold(bold);
             QTextLayout layout(text, font);
