@@ -1,5 +1,6 @@
 #include "pdftext.h"
 
+#include <QBuffer>
 #include <QList>
 #include <QMap>
 #include <QRegularExpression>
@@ -130,16 +131,17 @@ struct Edit {
 };
 } // namespace
 
-QByteArray withPlainLetters(const QByteArray& pdf)
+bool writeWithPlainLetters(const QByteArray& pdf, QIODevice* device)
 {
+    const auto unchanged = [&] { return device->write(pdf) == pdf.size(); };
     // The cross-reference table Qt writes: "xref", subsections of fixed 20-byte entries.
     const qsizetype startxref = pdf.lastIndexOf("startxref");
     if (startxref < 0)
-        return pdf;
+        return unchanged();
     bool ok = false;
     const qsizetype xref = pdf.mid(startxref + 9, 24).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
     if (!ok || xref <= 0 || xref >= startxref || pdf.mid(xref, 4) != "xref")
-        return pdf;
+        return unchanged();
     QMap<int, qsizetype> offsets; // object → where its entry's offset stands in the table
     qsizetype at = pdf.indexOf('\n', xref) + 1;
     while (at > 0 && at < startxref) {
@@ -153,7 +155,7 @@ QByteArray withPlainLetters(const QByteArray& pdf)
             offsets.insert(first + i, at);
     }
     if (offsets.isEmpty())
-        return pdf;
+        return unchanged();
 
     // The maps the fonts name, found in the bytes themselves: the file may be megabytes of pages.
     const QByteArray key = "/ToUnicode ";
@@ -169,15 +171,15 @@ QByteArray withPlainLetters(const QByteArray& pdf)
     QList<Edit> edits;
     for (const int object : std::as_const(maps)) {
         if (!offsets.contains(object))
-            return pdf;
+            return unchanged();
         const qsizetype start = pdf.mid(offsets[object], 10).toLongLong(&ok);
         const QByteArray header = QByteArray::number(object) + " 0 obj";
         if (!ok || pdf.mid(start, header.size()) != header)
-            return pdf;
+            return unchanged();
         const qsizetype length = pdf.indexOf("/Length ", start);
         const qsizetype stream = pdf.indexOf("stream\n", start);
         if (length < 0 || stream < 0 || length > stream)
-            return pdf;
+            return unchanged();
         const qsizetype digits = length + 8;
         qsizetype digitsEnd = digits;
         while (digitsEnd < stream && std::isdigit(static_cast<unsigned char>(pdf[digitsEnd])))
@@ -185,7 +187,7 @@ QByteArray withPlainLetters(const QByteArray& pdf)
         const qsizetype bodyLength = pdf.mid(digits, digitsEnd - digits).toLongLong(&ok);
         const qsizetype body = stream + 7;
         if (!ok || body + bodyLength > xref)
-            return pdf;
+            return unchanged();
         bool changed = false;
         const QByteArray rewritten = rewriteCMap(pdf.mid(body, bodyLength), &changed);
         if (!changed)
@@ -194,7 +196,7 @@ QByteArray withPlainLetters(const QByteArray& pdf)
         edits.append({body, bodyLength, rewritten});
     }
     if (edits.isEmpty())
-        return pdf;
+        return unchanged();
     std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
 
     const auto moved = [&](qsizetype offset) {
@@ -204,26 +206,36 @@ QByteArray withPlainLetters(const QByteArray& pdf)
                 shift += e.text.size() - e.length;
         return offset + shift;
     };
-    QByteArray out;
-    out.reserve(pdf.size() + 4096);
+    // Written piece by piece from the original, so a report of any size is held once, not twice.
+    const auto put = [&](qsizetype from, qsizetype length) {
+        return device->write(pdf.constData() + from, length) == length;
+    };
     qsizetype from = 0;
     for (const Edit& e : std::as_const(edits)) {
-        out += pdf.mid(from, e.at - from);
-        out += e.text;
+        if (!put(from, e.at - from) || device->write(e.text) != e.text.size())
+            return false;
         from = e.at + e.length;
     }
-    out += pdf.mid(from, startxref - from);
-    // every object's offset in the moved table, same width as before
-    const qsizetype newXref = moved(xref);
+    if (!put(from, xref - from))
+        return false;
+    // the table, every object's offset moved, same width as before
+    QByteArray table = pdf.mid(xref, startxref - xref);
     for (auto it = offsets.cbegin(); it != offsets.cend(); ++it) {
-        const qsizetype entry = newXref + (it.value() - xref);
         const qsizetype old = pdf.mid(it.value(), 10).toLongLong(&ok);
         if (!ok || pdf.mid(it.value() + 17, 1) != "n")
             continue; // a free entry keeps its text
-        const QByteArray text = QByteArray::number(moved(old)).rightJustified(10, '0');
-        out.replace(entry, 10, text);
+        table.replace(it.value() - xref, 10, QByteArray::number(moved(old)).rightJustified(10, '0'));
     }
-    out += "startxref\n" + QByteArray::number(newXref) + "\n%%EOF\n";
+    const QByteArray end = "startxref\n" + QByteArray::number(moved(xref)) + "\n%%EOF\n";
+    return device->write(table) == table.size() && device->write(end) == end.size();
+}
+
+QByteArray withPlainLetters(const QByteArray& pdf)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    writeWithPlainLetters(pdf, &buffer);
     return out;
 }
 

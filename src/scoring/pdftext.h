@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+class QIODevice;
+
 namespace darvel::scoring {
 
 // The PDF with the text layer of its Persian words in ordinary letters. Qt's PDF writer maps
@@ -11,5 +13,7 @@ namespace darvel::scoring {
 // (a ligature to its letters), and the cross-reference table is moved with them. A file whose
 // structure is not the one Qt writes is returned as it is.
 QByteArray withPlainLetters(const QByteArray& pdf);
+// The same, written to device as it is made; false when the device did not take it all.
+bool writeWithPlainLetters(const QByteArray& pdf, QIODevice* device);
 
 } // namespace darvel::scoring

@@ -743,7 +743,7 @@ void setUpPage(QPagedPaintDevice& device)
 
 bool writePdf(const Report& report, QIODevice* device, QString* error)
 {
-    const qint64 start = device && device->isWritable() ? device->pos() : -1;
+    qint64 start = device && device->isWritable() ? device->pos() : -1;
     if (start >= 0) {
         QBuffer written;
         written.open(QIODevice::WriteOnly);
@@ -755,8 +755,8 @@ bool writePdf(const Report& report, QIODevice* device, QString* error)
             writer.setCreator(QStringLiteral("Darvel"));
             paintReport(report, &writer);
         }
-        if (!written.data().isEmpty())
-            device->write(withPlainLetters(written.data()));
+        if (!written.data().isEmpty() && !writeWithPlainLetters(written.data(), device))
+            start = -1;
     }
     if (start < 0 || device->pos() <= start) {
         if (error)

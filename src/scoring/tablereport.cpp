@@ -153,8 +153,7 @@ JobResult writeSubjectTablePdf(const TableJob& job, QIODevice* device, QString* 
     }
     if (result != JobResult::Done)
         return result;
-    const QByteArray pdf = withPlainLetters(written.data());
-    if (device->write(pdf) != pdf.size()) {
+    if (!writeWithPlainLetters(written.data(), device)) {
         if (error)
             *error = device->errorString();
         return JobResult::Failed;

@@ -230,6 +230,14 @@ private slots:
         // What is not a PDF of this kind is left as it is.
         for (const QByteArray& other : {QByteArray("not a pdf"), QByteArray("%PDF-1.4\nstartxref\n99999\n%%EOF\n")})
             QCOMPARE(scoring::withPlainLetters(other), other);
+        // A disk that fills while the rewritten file goes out is a failure, with its reason.
+        if (QFile::exists("/dev/full")) {
+            QFile full("/dev/full");
+            QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            QString error;
+            QVERIFY(!scoring::writePdf(report, &full, &error));
+            QVERIFY(!error.isEmpty());
+        }
     }
 
     // The details line wraps only where a label begins: no label ends a line whose value
