@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -179,6 +180,10 @@ bool SingleInstance::askFirstToShow(const QString& path)
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
+    // A first whose window has stopped answering leaves its queue of connections full; the
+    // connection then waits, so it is given the same two seconds as the answer.
+    const timeval limit{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     const size_t length = sizeof activateRequest - 1;
     const bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
                       && ::send(fd, activateRequest, length, MSG_NOSIGNAL) == ssize_t(length);

@@ -1,6 +1,7 @@
 #include "singleinstance.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -8,7 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace darvel::app;
 
@@ -54,6 +60,36 @@ private slots:
             QVERIFY(asked.wait(2000));
         }
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // A first that has stopped answering (its queue of connections full) does not hold a second
+    // start for ever: it gives up after its two seconds.
+    void secondGivesUpOnAFirstThatStoppedAnswering()
+    {
+        QTemporaryDir dir;
+        SingleInstance first;
+        QString error;
+        QCOMPARE(first.acquire(dir.path(), &error), SingleInstance::Outcome::First);
+        // The first never reaches its event loop here, so nothing is accepted: fill the queue.
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(SingleInstance::socketPath(dir.path()));
+        memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QList<int> waiting;
+        for (int i = 0; i < 64; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            waiting << fd;
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+                break;
+        }
+        QVERIFY(waiting.size() < 64);
+        QElapsedTimer clock;
+        clock.start();
+        SingleInstance second;
+        QCOMPARE(second.acquire(dir.path(), &error), SingleInstance::Outcome::AlreadyRunning);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        for (const int fd : std::as_const(waiting))
+            ::close(fd);
     }
 
     void otherFoldersDoNotMeet()
