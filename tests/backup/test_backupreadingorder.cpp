@@ -2,6 +2,7 @@
 #include "frmbackup.h"
 #include "pathbox.h"
 #include "persiantext.h"
+#include "pictures.h"
 
 #include <QApplication>
 #include <QHash>
@@ -20,13 +21,7 @@ namespace {
 int textStart(const QImage& image)
 {
     const QRect inside = image.rect().adjusted(3, 3, -3, -3);
-    QHash<QRgb, int> counts;
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++counts[image.pixel(x, y)];
-    const QRgb ground = std::max_element(counts.keyValueBegin(), counts.keyValueEnd(), [](auto a, auto b) {
-                            return a.second < b.second;
-                        })->first;
+    const QRgb ground = mostCommonColour(image, inside);
     for (int x = inside.left(); x <= inside.right(); ++x)
         for (int y = inside.top(); y <= inside.bottom(); ++y)
             if (qAbs(qGray(image.pixel(x, y)) - qGray(ground)) > 96)

@@ -1,8 +1,8 @@
 #include "about.h"
-#include "contrast.h"
 #include "fixture.h"
 #include "frmravansanji.h"
 #include "persian.h"
+#include "pictures.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -10,22 +10,6 @@
 #include <QTest>
 
 using namespace darvel::shell;
-
-namespace {
-double contrast(QRgb a, QRgb b)
-{
-    return darvel::shell::contrastRatio(QColor(a), QColor(b));
-}
-
-QRgb mostCommon(const QImage& image)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    return std::max_element(counts.cbegin(), counts.cend()).key();
-}
-} // namespace
 
 class TestInfoWindows : public QObject {
     Q_OBJECT
@@ -108,13 +92,13 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QImage panel = w.findChild<QFrame*>("panel")->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRgb ground = mostCommon(panel);
+        const QRgb ground = mostCommonColour(panel);
         const bool lavender = ground == qRgb(192, 192, 255);
         QCOMPARE(lavender, theme == "0");
         for (const char* name : {"SkinLabel2", "SkinLabel4", "SkinLabel5", "SkinLabel3_9"}) {
             auto* label = w.findChild<QLabel*>(name);
             const QImage text = panel.copy(QRect(label->mapTo(w.findChild<QFrame*>("panel"), QPoint()), label->size()));
-            QCOMPARE(mostCommon(text), ground);
+            QCOMPARE(mostCommonColour(text), ground);
             double ink = 0;
             for (int y = 0; y < text.height(); ++y)
                 for (int x = 0; x < text.width(); ++x)

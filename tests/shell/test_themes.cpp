@@ -1,6 +1,6 @@
-#include "contrast.h"
 #include "fixture.h"
 #include "frm1.h"
+#include "pictures.h"
 #include "theme.h"
 
 #include <QApplication>
@@ -16,11 +16,6 @@
 using namespace darvel;
 
 namespace {
-double contrast(QRgb a, QRgb b)
-{
-    return darvel::shell::contrastRatio(QColor(a), QColor(b));
-}
-
 // The check box's indicator as a themed panel draws it, ticked or not.
 QImage indicator(const QString& sheet, bool checked)
 {
@@ -41,15 +36,6 @@ QImage indicator(const QString& sheet, bool checked)
     option.initFrom(box);
     const QRect r = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
     return box->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QRgb mostCommon(const QImage& image)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    return std::max_element(counts.cbegin(), counts.cend()).key();
 }
 
 // The share of the picture's pixels that pass the test, given a pixel's place.
@@ -146,7 +132,7 @@ QList<QPoint> band(const QImage& image)
 
 double markedShare(const QImage& image)
 {
-    const QRgb ground = mostCommon(image);
+    const QRgb ground = mostCommonColour(image);
     return shareOf(image, [&](int x, int y) { return contrast(image.pixel(x, y), ground) >= 3; });
 }
 } // namespace
@@ -219,7 +205,7 @@ private slots:
         const double changed =
             shareOf(empty, [&](int x, int y) { return contrast(empty.pixel(x, y), ticked.pixel(x, y)) >= 3; });
         QVERIFY2(changed > 0.4, qPrintable(QString::number(changed)));
-        const QRgb fill = mostCommon(ticked);
+        const QRgb fill = mostCommonColour(ticked);
         QVERIFY2(contrast(fill, inside) >= 3, qPrintable(QString::number(contrast(fill, inside))));
         const double tick = shareOf(ticked, [&](int x, int y) { return contrast(ticked.pixel(x, y), fill) >= 3; });
         QVERIFY2(tick > 0.04 && tick < 0.6, qPrintable(QString::number(tick)));

@@ -1,5 +1,5 @@
-#include "contrast.h"
 #include "fixture.h"
+#include "pictures.h"
 #include "progress.h"
 #include "ui.h"
 
@@ -15,24 +15,13 @@ using namespace darvel;
 
 namespace {
 
-double contrast(QRgb a, QRgb b)
-{
-    return darvel::shell::contrastRatio(QColor(a), QColor(b));
-}
-
 // How well a control's text stands out as the window shows it: the strongest contrast of any
 // pixel inside the control's frame against its most common colour, its ground.
 double textContrast(QWidget* widget)
 {
     const QImage image = widget->window()->grab(widget->geometry()).toImage();
     const QRect inside = image.rect().adjusted(4, 4, -4, -4);
-    QHash<QRgb, int> counts;
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++counts[image.pixel(x, y)];
-    const QRgb ground = std::max_element(counts.keyValueBegin(), counts.keyValueEnd(), [](auto a, auto b) {
-                            return a.second < b.second;
-                        })->first;
+    const QRgb ground = mostCommonColour(image, inside);
     double best = 1;
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
