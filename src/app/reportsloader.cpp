@@ -58,28 +58,28 @@ const ReportsModule* loadModule(QString* error)
     return nullptr;
 }
 
+// The module for a window the user asked for; when it cannot be had, the user is told why.
+const ReportsModule* moduleForWindow(QWidget* parent)
+{
+    QString error;
+    const ReportsModule* module = loadModule(&error);
+    if (!module)
+        shell::message(parent, error, QStringLiteral("خطا"), shell::Icon::Error);
+    return module;
+}
+
 } // namespace
 
 QWidget* openScoringWindow(QWidget* parent)
 {
-    QString error;
-    const ReportsModule* module = loadModule(&error);
-    if (!module) {
-        shell::message(parent, error, QStringLiteral("خطا"), shell::Icon::Error);
-        return nullptr;
-    }
-    return module->openScoring();
+    const ReportsModule* module = moduleForWindow(parent);
+    return module ? module->openScoring() : nullptr;
 }
 
 void showUpdateWindow(QWidget* parent)
 {
-    QString error;
-    const ReportsModule* module = loadModule(&error);
-    if (!module) {
-        shell::message(parent, error, QStringLiteral("خطا"), shell::Icon::Error);
-        return;
-    }
-    module->showUpdate(parent);
+    if (const ReportsModule* module = moduleForWindow(parent))
+        module->showUpdate(parent);
 }
 
 } // namespace darvel::app

@@ -40,9 +40,13 @@ quint64 pixelSum(const QByteArray& pixels)
 // draw differently) and Qt's version (its text drawing may change with it).
 QByteArray fullKey(const QByteArray& key)
 {
-    const QFileInfo program(QCoreApplication::applicationFilePath());
-    return key + '\n' + program.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(program.size()) + '\n'
-           + QByteArray::number(program.lastModified().toMSecsSinceEpoch()) + '\n' + qVersion();
+    // The running program's file, looked at once: every picture of the run is drawn by it.
+    static const QByteArray program = [] {
+        const QFileInfo file(QCoreApplication::applicationFilePath());
+        return file.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(file.size()) + '\n'
+               + QByteArray::number(file.lastModified().toMSecsSinceEpoch()) + '\n' + qVersion();
+    }();
+    return key + '\n' + program;
 }
 
 QImage readKept(const QString& path, const QByteArray& key)
