@@ -3,6 +3,7 @@
 #include "database.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -14,11 +15,33 @@ namespace darvel::password {
 namespace {
 
 std::function<qint64()> g_clock;
+std::function<qint64()> g_steadyClock;
 
 qint64 now()
 {
     return g_clock ? g_clock() : QDateTime::currentSecsSinceEpoch();
 }
+
+// Milliseconds on a clock that nobody sets: putting the computer's clock forward does not move it.
+qint64 steadyNow()
+{
+    if (g_steadyClock)
+        return g_steadyClock();
+    static QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started.elapsed();
+}
+
+// The wait as this process measures it on the steady clock, for the stored wait it was
+// started from: whichever of the two ends later ends the wait.
+struct SteadyWait {
+    qint64 storedUntil = 0; // the stored WaitUntil it belongs to
+    qint64 endsAt = 0;      // on the steady clock
+};
+SteadyWait g_steady;
 
 bool sodiumReady()
 {
@@ -158,9 +181,18 @@ bool setIdleMinutes(int minutes, QString* error)
 int secondsToWait()
 {
     const Row row = readRow();
-    const qint64 left = row.waitUntil - now();
-    // A clock put back must not make the wait longer than it was meant to be.
-    return int(qBound<qint64>(0, left, qint64(waitSeconds)));
+    const qint64 stored = row.waitUntil - now();
+    if (row.waitUntil != g_steady.storedUntil) {
+        // A wait this process has not measured yet (its own, or one left by an earlier start or
+        // another program on the same folder): from now on the steady clock counts it too.
+        g_steady.storedUntil = row.waitUntil;
+        g_steady.endsAt = row.waitUntil ? steadyNow() + qBound<qint64>(0, stored, qint64(waitSeconds)) * 1000 : 0;
+    }
+    const qint64 steady = g_steady.endsAt ? (g_steady.endsAt - steadyNow() + 999) / 1000 : 0;
+    // A clock put back must not make the wait longer than it was meant to be: a stored time
+    // further away than a whole wait counts for nothing, and the steady clock measures it.
+    const qint64 wall = stored > waitSeconds ? 0 : stored;
+    return int(qBound<qint64>(0, qMax(wall, steady), qint64(waitSeconds)));
 }
 
 Attempt tryPassword(const QString& password)
@@ -180,6 +212,7 @@ Attempt tryPassword(const QString& password)
     if (row.failedTries >= triesBeforeWait) {
         row.failedTries = 0;
         row.waitUntil = now() + waitSeconds;
+        g_steady = {row.waitUntil, steadyNow() + waitSeconds * 1000};
     }
     writeRow(row, nullptr);
     return Attempt::Wrong;
@@ -189,6 +222,11 @@ namespace testing {
 void setClock(std::function<qint64()> clock)
 {
     g_clock = std::move(clock);
+}
+void setSteadyClock(std::function<qint64()> milliseconds)
+{
+    g_steadyClock = std::move(milliseconds);
+    g_steady = SteadyWait();
 }
 } // namespace testing
 
