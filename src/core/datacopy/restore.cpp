@@ -305,7 +305,7 @@ RestoreResult intoServer(Work& work, const QString& dataDir, const RestoreWatch&
     if (watch)
         watch(work.progress.now());
     QString why;
-    if (!store::restoreServer(store::Db::Main, file, &why))
+    if (!store::replaceServerRows(store::Db::Main, file, &why))
         work.fail(RestoreFailure::Server, namingSource(why, file, work.source));
     else
         work.result.ok = true;

@@ -1,8 +1,10 @@
 #include "database.h"
 #include "datacopy.h"
 #include "encryptedbackup.h"
+#include "everytable.h"
 #include "recovery.h"
 #include "restore.h"
+#include "schema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,33 +47,17 @@ void write(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// Every row of every table the file holds, in stored order: what a restore must bring back.
-QStringList everyRow(const QString& file)
+// Every row of every table of the schema that the file holds: what a restore must bring back.
+QStringList rowsOf(const QString& file)
 {
     QStringList rows;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "every-row");
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "rows-of");
         db.setDatabaseName(file);
         db.setConnectOptions("QSQLITE_OPEN_READONLY");
-        if (!db.open())
-            return {"<does not open>"};
-        QSqlQuery tables(db);
-        tables.exec("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-        while (tables.next()) {
-            const QString table = tables.value(0).toString();
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
-            while (q.next()) {
-                QStringList values;
-                for (int i = 0; i < q.record().count(); ++i)
-                    values << (q.isNull(i) ? "NULL" : q.value(i).toString());
-                rows << table + ": " + values.join('|');
-            }
-        }
-        if (!QSqlQuery(db).exec("SELECT 1"))
-            rows << "<unreadable>";
+        rows = db.open() ? everyRow(store::Db::Main, db) : QStringList{"<does not open>"};
     }
-    QSqlDatabase::removeDatabase("every-row");
+    QSqlDatabase::removeDatabase("rows-of");
     return rows;
 }
 
@@ -105,28 +91,12 @@ public:
     QString file(const QString& name) const { return dir.filePath(name); }
     QString database() const { return store::filePath(store::Db::Main, dir.path()); }
 
-    // Rows in every table of the file, of every column, whatever the schema holds today.
-    void fill(const QString& tag, int rows)
+    // Every table of the schema holds rows of that many subjects, and nothing else.
+    void fill(int subjects)
     {
-        QSqlDatabase db = store::database(store::Db::Main);
-        QVERIFY(db.transaction());
-        for (const QString& table : db.tables()) {
-            const QSqlRecord columns = db.record(table);
-            QStringList names, marks;
-            for (int i = 0; i < columns.count(); ++i) {
-                names << store::quoted(columns.fieldName(i));
-                marks << "?";
-            }
-            QSqlQuery q(db);
-            QVERIFY(q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(store::quoted(table), names.join(','), marks.join(','))));
-            for (int r = 0; r < rows; ++r) {
-                for (int i = 0; i < columns.count(); ++i)
-                    q.bindValue(i, QStringLiteral("%1-%2-%3").arg(tag).arg(r).arg(i));
-                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-            }
-        }
-        QVERIFY(db.commit());
+        for (const store::schema::Table& table : store::schema::tables(store::Db::Main))
+            exec(QStringLiteral("DELETE FROM %1").arg(store::quoted(table.name)));
+        seedEveryTable(store::Db::Main, subjects);
     }
     void exec(const QString& sql)
     {
@@ -244,20 +214,19 @@ private slots:
     {
         QFETCH(bool, encrypted);
         Folder f;
-        f.fill("saved", 3);
-        const QStringList saved = everyRow(f.database());
+        f.fill(3);
+        const QStringList saved = rowsOf(f.database());
         const QString backup = backUp(f, "b.mdbB", encrypted);
-        f.exec("DELETE FROM IDE");
-        f.fill("later", 2);
-        const QStringList later = everyRow(f.database());
+        f.fill(2);
+        const QStringList later = rowsOf(f.database());
 
         const datacopy::RestoreResult result =
             datacopy::restoreDatabase(backup, encrypted ? password : QString(), f.path(), {});
         QVERIFY2(result.ok, qPrintable(result.error));
         QVERIFY(result.reopened && store::isOpen(store::Db::Main));
         store::closeAll();
-        QCOMPARE(everyRow(f.database()), saved);
-        QCOMPARE(everyRow(store::keptCopyPath(f.path())), later);
+        QCOMPARE(rowsOf(f.database()), saved);
+        QCOMPARE(rowsOf(store::keptCopyPath(f.path())), later);
         QCOMPARE(f.databaseFolder(), (QStringList{"DBDarvel.mdb", "DBDarvel.mdb.before-restore"}));
     }
 
@@ -313,16 +282,16 @@ private slots:
     {
         QFETCH(QByteArray, journal);
         Folder f;
-        f.fill("saved", 2);
-        const QStringList saved = everyRow(f.database());
+        f.fill(3);
+        const QStringList saved = rowsOf(f.database());
         const QString backup = backUp(f, "b.mdbB", false);
-        f.fill("later", 1);
+        f.fill(2);
         write(f.database() + "-journal", journal);
         const datacopy::RestoreResult result = datacopy::restoreDatabase(backup, {}, f.path(), {});
         QVERIFY2(result.ok, qPrintable(result.error));
         store::closeAll();
         QVERIFY(!QFileInfo::exists(f.database() + "-journal"));
-        QCOMPARE(everyRow(f.database()), saved);
+        QCOMPARE(rowsOf(f.database()), saved);
     }
 
     // A write cut off by a crash left a hot journal and half its changes in the file: SQLite
@@ -330,10 +299,10 @@ private slots:
     void aWriteCutOffByACrashIsRolledBackFirst()
     {
         Folder f;
-        f.fill("saved", 2);
+        f.fill(3);
         const QString backup = backUp(f, "b.mdbB", false);
-        f.fill("committed", 400);
-        const QStringList committed = everyRow(f.database());
+        f.fill(400);
+        const QStringList committed = rowsOf(f.database());
         store::closeAll();
         QProcess other;
         startOther(other, {"other", f.database(), "crashes"});
@@ -349,7 +318,7 @@ private slots:
         store::closeAll();
         QVERIFY(!QFileInfo::exists(f.database() + "-journal"));
         QCOMPARE(integrity(store::keptCopyPath(f.path())), QString("ok"));
-        QCOMPARE(everyRow(store::keptCopyPath(f.path())), committed);
+        QCOMPARE(rowsOf(store::keptCopyPath(f.path())), committed);
     }
 
     // Another program that holds the database (a nightly export reading, a second copy of
@@ -365,9 +334,9 @@ private slots:
     {
         QFETCH(QString, what);
         Folder f;
-        f.fill("saved", 2);
+        f.fill(3);
         const QString backup = backUp(f, "b.mdbB", false);
-        f.fill("later", 1);
+        f.fill(2);
         const QByteArray before = read(f.database());
         QProcess other;
         startOther(other, {"other", f.database(), what});
@@ -402,7 +371,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, failure);
         Folder f;
-        f.fill("kept", 2);
+        f.fill(3);
         QString source = f.file("candidate.mdbB");
         QString given;
         if (kind == "text")
@@ -436,9 +405,10 @@ private slots:
         QFETCH(bool, encrypted);
         QFETCH(QString, fault);
         Folder f;
-        f.fill("kept", 200);
+        f.fill(200);
+        QVERIFY(QFileInfo(f.database()).size() > 2 * datacopy::encrypted::chunkSize);
         const QString backup = backUp(f, "b.mdbB", encrypted);
-        f.fill("later", 1);
+        f.fill(2);
         const QByteArray before = read(f.database());
         if (fault == "room")
             datacopy::testing::setFreeSpaceProbe([](const QString&) { return qint64(1000); });
@@ -476,12 +446,11 @@ private slots:
         QFETCH(bool, encrypted);
         QFETCH(QString, found);
         Folder f;
-        f.fill("new", 2);
-        const QStringList restored = everyRow(f.database());
+        f.fill(3);
+        const QStringList restored = rowsOf(f.database());
         const QString backup = backUp(f, "b.mdbB", encrypted);
-        f.exec("DELETE FROM IDE");
-        f.fill("old", 1);
-        const QStringList old = everyRow(f.database());
+        f.fill(2);
+        const QStringList old = rowsOf(f.database());
         store::closeAll();
 
         QProcess killed;
@@ -491,7 +460,7 @@ private slots:
 
         QString why;
         QVERIFY2(store::checkDatabaseFile(store::Db::Main, f.database(), &why), qPrintable(why));
-        QCOMPARE(everyRow(f.database()), found == "old" ? old : restored);
+        QCOMPARE(rowsOf(f.database()), found == "old" ? old : restored);
         datacopy::removeLeftovers(f.path());
         QCOMPARE(leftovers(f.path()), QStringList{});
         QVERIFY(!f.databaseFolder().contains("DBDarvel.mdb-journal"));
