@@ -11,6 +11,7 @@ DataFolderFixture::DataFolderFixture(bool openDatabases)
     m_previous = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
     shell::testing::setScripted(true);
+    shell::testing::setRecording(true);
     shell::testing::setNoticeDelayFactor(0.02);
     shell::testing::clear();
     shell::testing::setEndProgramHandler([] {});
