@@ -12,6 +12,7 @@
 #include "servercopy.h"
 #include "solar.h"
 #include "theme.h"
+#include "panelcover.h"
 #include "ui.h"
 
 #include <QApplication>
@@ -152,6 +153,7 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     auto* hideHelp = shell::button(m_help, QStringLiteral("Command2"), QStringLiteral("خروج"), {2790, 4140, 1500, 450});
     m_help->hide();
     shell::keepFocusInHelpFrame(m_help, help, text);
+    shell::coverWhole(m_help);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));

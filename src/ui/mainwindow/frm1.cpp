@@ -7,6 +7,7 @@
 #include "inifile.h"
 #include "persian.h"
 #include "picturecache.h"
+#include "panelcover.h"
 #include "theme.h"
 #include "ui.h"
 
@@ -145,6 +146,7 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
         frame->setProperty("panel", true);
         frame->setFrameShape(QFrame::StyledPanel);
         frame->hide();
+        shell::coverWhole(frame, {m_hint});
     }
 
     m_themeBox = new QLineEdit(QStringLiteral("1"), this);
@@ -390,8 +392,11 @@ bool Frm1::eventFilter(QObject* watched, QEvent* event)
         const QVariant hint = watched->property("hint");
         if (hint.isValid()) {
             m_hint->setText(hint.toString());
-            m_hint->show();
-            m_hint->raise();
+            // A panel that reaches down over the strip keeps it hidden: shown, either would cut the other.
+            if (!shell::cutByPanel(m_hint)) {
+                m_hint->show();
+                m_hint->raise();
+            }
         }
     } else if (event->type() == QEvent::MouseMove && (watched == this || watched == m_menu)) {
         auto* w = static_cast<QWidget*>(watched);
