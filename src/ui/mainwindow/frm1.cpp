@@ -3,6 +3,7 @@
 #include "about.h"
 #include "artwork.h"
 #include "fontstart.h"
+#include "fitlabel.h"
 #include "frmravansanji.h"
 #include "inifile.h"
 #include "persian.h"
@@ -108,7 +109,8 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
 
     // The clinic name and the title line share the band above the panels: the highest
     // panels open 780 twips from the top, and no panel may hide the title.
-    m_header = shell::label(this, QStringLiteral("SkinLabel1"), QString(), {1800, 0, 7065, 450});
+    // A long name is set smaller, down to 11 points, and then shortened at its end.
+    m_header = shell::placed(new shell::FitLabel(this, 11), QStringLiteral("SkinLabel1"), {1800, 0, 7065, 450});
     m_header->setAlignment(Qt::AlignCenter);
     QFont hf = m_header->font();
     hf.setPointSize(16);

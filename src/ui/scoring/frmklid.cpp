@@ -139,7 +139,7 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
                                               "font-weight: bold; }"));
     // Across the foot of the window, under the buttons, as wide as their rows: there the help frame,
     // which covers the rest of the window while it is open, never hides it.
-    setTwipsGeometry(m_attention, 1400, 6260, 8500, 780);
+    setTwipsGeometry(m_attention, 1400, 6300, 8500, 750);
     m_attention->hide();
 
     auto button = [this](const char* name, const QString& caption, int left, int top, int width) {

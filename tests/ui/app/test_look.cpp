@@ -5,6 +5,7 @@
 #include "about.h"
 #include "darvelapp.h"
 #include "exitpro.h"
+#include "fitlabel.h"
 #include "fixture.h"
 #include "frm1.h"
 #include "frmbackup.h"
@@ -23,6 +24,7 @@
 #include "clinicpassword.h"
 #include "pictures.h"
 #include "progress.h"
+#include "report.h"
 #include "theme.h"
 #include "ui.h"
 
@@ -35,10 +37,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -217,6 +221,9 @@ QStringList borderFaults(QWidget* window)
 {
     QStringList faults;
     const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // the picture's pixels for a point of the window, at any scale
+    const qreal scale = picture.width() / qreal(window->width());
+    auto pixel = [&](const QPoint& at) { return picture.pixel(int(at.x() * scale), int(at.y() * scale)); };
     for (QWidget* w : window->findChildren<QWidget*>()) {
         const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QSpinBox*>(w)
                            || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w);
@@ -238,9 +245,8 @@ QStringList borderFaults(QWidget* window)
         };
         double worst = 21;
         for (const auto& s : sides) {
-            const QRgb ground = picture.pixel(s.outside);
-            worst = qMin(worst, qMax(contrast(picture.pixel(s.inside[0]), ground),
-                                     contrast(picture.pixel(s.inside[1]), ground)));
+            const QRgb ground = pixel(s.outside);
+            worst = qMin(worst, qMax(contrast(pixel(s.inside[0]), ground), contrast(pixel(s.inside[1]), ground)));
         }
         if (worst < 3.0)
             faults << QStringLiteral("%1 frame: %2").arg(nameOf(w)).arg(worst, 0, 'f', 2);
@@ -263,9 +269,12 @@ QStringList labelFaults(QWidget* window)
         const QRect contents = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
         const int flags = int(QStyle::visualAlignment(l->layoutDirection(), l->alignment()))
                           | (l->wordWrap() ? Qt::TextWordWrap : 0) | Qt::TextShowMnemonic;
-        const QFontMetrics fm = l->fontMetrics();
-        const QRect box = fm.boundingRect(contents, flags, l->text());
-        QString plain = l->text();
+        // a label that fits a text of any length shows what it drew
+        auto* fitted = qobject_cast<shell::FitLabel*>(l);
+        const QString shown = fitted ? fitted->shownText() : l->text();
+        const QFontMetrics fm(fitted ? fitted->shownFont() : l->font());
+        const QRect box = fm.boundingRect(contents, flags, shown);
+        QString plain = shown;
         plain.replace(QLatin1Char('\n'), QLatin1Char(' '));
         const QRect ink = fm.tightBoundingRect(plain);
         const int inkTop = box.top() + fm.ascent() + ink.top();
@@ -339,7 +348,7 @@ const char* const scenes[] = {"main window",    "hint strip",   "registration", 
                               "theme list",     "item editor",  "test window",   "test item",     "scoring",
                               "scoring help",   "progress",     "subject list",  "about",         "introduction",
                               "update",         "theme change", "exit",          "backup",        "backup help",
-                              "updater",        "logo tool",    "lock screen",   "wrong password", "clinic password"};
+                              "updater",        "logo tool",    "lock screen",   "wrong password", "password wait", "clinic password"};
 } // namespace
 
 class TestLook : public QObject {
@@ -449,13 +458,14 @@ private slots:
         } else if (scene == "logo tool") {
             logotool::Frmpicture w;
             look(&w);
-        } else if (scene == "lock screen" || scene == "wrong password") {
+        } else if (scene == "lock screen" || scene == "wrong password" || scene == "password wait") {
             QString error;
             QVERIFY(password::setPassword(QStringLiteral("رمز"), &error));
             privacy::FrmLock::lockNow();
             auto* lock = privacy::FrmLock::instance();
             QVERIFY(lock);
-            if (scene == "wrong password") {
+            // one wrong answer; three in a row make the user wait
+            for (int i = 0; i < (scene == "wrong password" ? 1 : scene == "password wait" ? 3 : 0); ++i) {
                 lock->panel()->box()->setText(QStringLiteral("نادرست"));
                 lock->panel()->submit();
             }
@@ -465,6 +475,56 @@ private slots:
             look(&w);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // A clinic's name of any length reads from its start: the header sets it smaller down to a floor,
+    // then shortens it at its end; the table of all subjects does the same.
+    void longClinicNamesKeepTheirStart()
+    {
+        const QString name54 = QStringLiteral("مرکز مشاوره و خدمات روان‌شناختی خانواده امید فردای کرج");
+        const QString name102 = QStringLiteral("مرکز تخصصی مشاوره، روان‌درمانی و خدمات روان‌شناختی کودک، نوجوان و "
+                                               "خانواده امید فردای شهرستان اسلامشهر");
+        QCOMPARE(name54.size(), 54);
+        QVERIFY(name102.size() >= 100);
+        DataFolderFixture f;
+        app::installHooks();
+        for (const QString& name : {name54, name102}) {
+            f.exec("UPDATE Theme SET Name = ?", {name});
+            auto* main = mainwindow::showMainWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(main));
+            auto* header = main->findChild<shell::FitLabel*>("SkinLabel1");
+            QVERIFY(header);
+            QCOMPARE(header->text(), name);
+            const QString shown = header->shownText();
+            QVERIFY2(shown == name || (shown.endsWith(QStringLiteral("…")) && name.startsWith(shown.chopped(1))),
+                     qPrintable(shown));
+            QVERIFY(header->shownFont().pointSizeF() >= 11);
+            QVERIFY(header->shownFont().pointSizeF() < header->font().pointSizeF());
+            QCOMPARE(shown == name, name == name54);
+            QCOMPARE(header->toolTip(), shown == name ? QString() : name);
+            const QStringList faults = labelFaults(main);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+            delete main;
+        }
+        QTemporaryDir dir;
+        QFile pdf(dir.filePath("table.pdf"));
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        QVERIFY(score::writePdf(score::subjectTable({{"1", "A", "30", "زن", "", "", "12", ""}}, name102, "", QImage()),
+                                &pdf));
+        pdf.close();
+        QProcess text;
+        text.start("pdftotext", {pdf.fileName(), "-"});
+        QVERIFY(text.waitForFinished(30000));
+        // the PDF's text holds the letters without their joiners and direction marks
+        auto letters = [](QString t) {
+            t = t.normalized(QString::NormalizationForm_KC);
+            for (const QChar mark : {QChar(0x200C), QChar(0x202A), QChar(0x202B), QChar(0x202C)})
+                t.remove(mark);
+            return t;
+        };
+        const QString printed = letters(QString::fromUtf8(text.readAllStandardOutput()));
+        QVERIFY2(printed.startsWith(letters(name102.left(17))) && printed.contains(QStringLiteral("نوجوان")), qPrintable(printed));
+        QVERIFY(!printed.contains(letters(name102.right(12))));
     }
 };
 
