@@ -80,7 +80,8 @@ bool copyChunks(QFile& source, QFileDevice& destination, const Between& between,
         while (filled < blockSize) {
             const qint64 got = source.read(block.data() + filled, blockSize - filled);
             if (got <= 0) {
-                *error = got < 0 ? source.errorString() : QStringLiteral("the file became shorter while it was copied");
+                *error = got < 0 ? source.errorString()
+                                 : QStringLiteral("فایل در میانه‌ی رونوشت کوتاه‌تر شد.");
                 return false;
             }
             filled += got;
@@ -209,7 +210,7 @@ bool renameOver(const QString& from, const QString& to, QString* error)
                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    *error = QStringLiteral("the file could not be renamed");
+    *error = QStringLiteral("نام فایل عوض نشد.");
     return false;
 #else
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)

@@ -171,8 +171,9 @@ bool encryptDataFile(const QString& source, const QString& destination, const QS
             between();
         const qint64 n = qMin(encrypted::chunkSize, total - position);
         if (readFully(in, reinterpret_cast<char*>(plain.data()), n) != n)
-            return fail(in.error() != QFile::NoError ? in.errorString()
-                                                     : QStringLiteral("the file became shorter while it was copied"));
+            return fail(in.error() != QFile::NoError
+                            ? in.errorString()
+                            : QStringLiteral("فایل در میانه‌ی رونوشت کوتاه‌تر شد."));
         position += n;
         const unsigned char tag = position >= total ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0;
         unsigned long long sealedLength = 0;

@@ -117,6 +117,9 @@ private slots:
         QTest::newRow("cut at a chunk's end") << "cut" << header + sealedChunk << int(DecryptFailure::Truncated);
         QTest::newRow("last byte missing") << "cut" << -1 << int(DecryptFailure::Damaged);
         QTest::newRow("a byte after the end") << "append" << 0 << int(DecryptFailure::Damaged);
+        // A database of whole chunks ends on a full final chunk, which opens: only the check for
+        // bytes after it finds the added one.
+        QTest::newRow("a byte after whole chunks") << "append to whole chunks" << 0 << int(DecryptFailure::Damaged);
         QTest::newRow("a plain database") << "plain" << 0 << int(DecryptFailure::NotEncrypted);
         QTest::newRow("missing file") << "missing" << 0 << int(DecryptFailure::Unreadable);
     }
@@ -126,7 +129,8 @@ private slots:
         QFETCH(int, at);
         QFETCH(int, failure);
         QTemporaryDir dir;
-        write(dir.filePath("db"), randomBytes(150'000)); // three chunks
+        const bool wholeChunks = change == "append to whole chunks";
+        write(dir.filePath("db"), randomBytes(wholeChunks ? 2 * int(datacopy::encrypted::chunkSize) : 150'000));
         QVERIFY(datacopy::encryptDataFile(dir.filePath("db"), dir.filePath("b"), password, {}, nullptr, quick));
         QByteArray sealed = read(dir.filePath("b"));
         const int pos = at < 0 ? sealed.size() + at : at;
@@ -141,7 +145,7 @@ private slots:
             sealed[pos] = char(datacopy::encrypted::formatVersion + 1);
         else if (change == "cut")
             sealed.truncate(pos);
-        else if (change == "append")
+        else if (change == "append" || wholeChunks)
             sealed.append('\0');
         else if (change == "plain")
             sealed = read(dir.filePath("db")).prepend("SQLite format 3\0");
