@@ -3,8 +3,8 @@
 
 #include "artwork.h"
 #include "historysheet.h"
-#include "textfit.h"
 #include "persiantext.h"
+#include "textfit.h"
 
 #include <QBuffer>
 #include <QGlyphRun>

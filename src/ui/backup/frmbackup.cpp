@@ -6,13 +6,13 @@
 #include "encryptedbackup.h"
 #include "helpframe.h"
 #include "logging.h"
+#include "panelcover.h"
 #include "pathbox.h"
 #include "persian.h"
 #include "recovery.h"
 #include "servercopy.h"
 #include "solar.h"
 #include "theme.h"
-#include "panelcover.h"
 #include "ui.h"
 
 #include <QApplication>

@@ -2,13 +2,13 @@
 
 #include "about.h"
 #include "artwork.h"
-#include "fontstart.h"
 #include "fitlabel.h"
+#include "fontstart.h"
 #include "frmravansanji.h"
 #include "inifile.h"
+#include "panelcover.h"
 #include "persian.h"
 #include "picturecache.h"
-#include "panelcover.h"
 #include "theme.h"
 #include "ui.h"
 

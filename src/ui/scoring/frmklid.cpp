@@ -6,12 +6,12 @@
 #include "history.h"
 #include "historysheet.h"
 #include "logging.h"
+#include "panelcover.h"
 #include "persian.h"
 #include "reportpreview.h"
 #include "score.h"
 #include "tablepreview.h"
 #include "theme.h"
-#include "panelcover.h"
 #include "ui.h"
 
 #include <QCloseEvent>

@@ -67,8 +67,8 @@ private:
         for (QObject* o : parent->children()) {
             if (o == m_panel)
                 break;
-            if (auto* w = qobject_cast<QWidget*>(o); w && w != m_cover && !w->isWindow() && w->isVisible()
-                                                     && !isDecoration(w) && !m_transients.contains(w))
+            if (auto* w = qobject_cast<QWidget*>(o);
+                w && w != m_cover && !w->isWindow() && w->isVisible() && !isDecoration(w) && !m_transients.contains(w))
                 below << w;
         }
         QRect area = m_panel->geometry();

@@ -3,6 +3,7 @@
 // the ground around it, every label is tall enough for its letters, and a panel covers whole
 // controls or leaves them whole.
 #include "about.h"
+#include "clinicpassword.h"
 #include "darvelapp.h"
 #include "exitpro.h"
 #include "fitlabel.h"
@@ -21,7 +22,6 @@
 #include "frmupdate.h"
 #include "passwordpanel.h"
 #include "persian.h"
-#include "clinicpassword.h"
 #include "pictures.h"
 #include "progress.h"
 #include "report.h"
@@ -117,9 +117,10 @@ QImage drawnWithText(QWidget* w, QWidget* window, const QRect& r, const QString&
     }
     const QString sheet = w->styleSheet();
     w->setProperty("textProbe", true);
-    w->setStyleSheet(sheet + QStringLiteral(" *[textProbe=\"true\"] { color: %1; }"
-                                            " QHeaderView[textProbe=\"true\"]::section { color: %1; }")
-                                 .arg(colour));
+    w->setStyleSheet(sheet
+                     + QStringLiteral(" *[textProbe=\"true\"] { color: %1; }"
+                                      " QHeaderView[textProbe=\"true\"]::section { color: %1; }")
+                           .arg(colour));
     const QImage image = window->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
     w->setProperty("textProbe", QVariant());
     w->setStyleSheet(sheet);
@@ -227,8 +228,7 @@ QStringList borderFaults(QWidget* window)
     for (QWidget* w : window->findChildren<QWidget*>()) {
         const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QSpinBox*>(w)
                            || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w);
-        if (!field || !shownOnScreen(w, window) || w->window() != window || w->hasFocus()
-            || hiddenInPart(w, window)
+        if (!field || !shownOnScreen(w, window) || w->window() != window || w->hasFocus() || hiddenInPart(w, window)
             || qobject_cast<QAbstractItemView*>(w->parentWidget()) || qobject_cast<QComboBox*>(w->parentWidget())
             || qobject_cast<QSpinBox*>(w->parentWidget()))
             continue;
@@ -344,11 +344,11 @@ void onNextModal(const std::function<void(QWidget*)>& check)
     });
 }
 
-const char* const scenes[] = {"main window",    "hint strip",   "registration",  "settings",      "clinic panel",
-                              "theme list",     "item editor",  "test window",   "test item",     "scoring",
-                              "scoring help",   "progress",     "subject list",  "about",         "introduction",
-                              "update",         "theme change", "exit",          "backup",        "backup help",
-                              "updater",        "logo tool",    "lock screen",   "wrong password", "password wait", "clinic password"};
+const char* const scenes[] = {
+    "main window",  "hint strip",  "registration",   "settings",      "clinic panel",   "theme list",   "item editor",
+    "test window",  "test item",   "scoring",        "scoring help",  "progress",       "subject list", "about",
+    "introduction", "update",      "theme change",   "exit",          "backup",         "backup help",  "updater",
+    "logo tool",    "lock screen", "wrong password", "password wait", "clinic password"};
 } // namespace
 
 class TestLook : public QObject {
@@ -481,9 +481,11 @@ private slots:
     // then shortens it at its end; the table of all subjects does the same.
     void longClinicNamesKeepTheirStart()
     {
-        const QString name54 = QStringLiteral("مرکز مشاوره و خدمات روان‌شناختی خانواده امید فردای کرج");
-        const QString name102 = QStringLiteral("مرکز تخصصی مشاوره، روان‌درمانی و خدمات روان‌شناختی کودک، نوجوان و "
-                                               "خانواده امید فردای شهرستان اسلامشهر");
+        const QString name54 = QStringLiteral(
+            "مرکز مشاوره و خدمات روان‌شناختی خانواده امید فردای کرج");
+        const QString name102 = QStringLiteral(
+            "مرکز تخصصی مشاوره، روان‌درمانی و خدمات روان‌شناختی کودک، نوجوان و "
+            "خانواده امید فردای شهرستان اسلامشهر");
         QCOMPARE(name54.size(), 54);
         QVERIFY(name102.size() >= 100);
         DataFolderFixture f;
@@ -523,7 +525,8 @@ private slots:
             return t;
         };
         const QString printed = letters(QString::fromUtf8(text.readAllStandardOutput()));
-        QVERIFY2(printed.startsWith(letters(name102.left(17))) && printed.contains(QStringLiteral("نوجوان")), qPrintable(printed));
+        QVERIFY2(printed.startsWith(letters(name102.left(17))) && printed.contains(QStringLiteral("نوجوان")),
+                 qPrintable(printed));
         QVERIFY(!printed.contains(letters(name102.right(12))));
     }
 };

@@ -345,10 +345,10 @@ private slots:
             QVERIFY2(shown.hasMatch(), qPrintable(line));
             const QString digits = shown.captured(2);
             const bool cut = shown.hasCaptured(1) || shown.hasCaptured(3);
-            QVERIFY2(cut ? (codes[row].size() > 7 && digits.size() >= 2
-                            && codes[row].startsWith(base::asciiDigits(digits)))
-                         : digits == codes[row],
-                     qPrintable(codes[row] + " shown as " + line));
+            QVERIFY2(
+                cut ? (codes[row].size() > 7 && digits.size() >= 2 && codes[row].startsWith(base::asciiDigits(digits)))
+                    : digits == codes[row],
+                qPrintable(codes[row] + " shown as " + line));
         }
     }
 
