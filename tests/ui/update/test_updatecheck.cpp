@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
@@ -138,6 +139,15 @@ private slots:
         QTest::newRow("blanks before 2.4") << RawServer::ok("  \n2.4") << true;
         QTest::newRow("empty") << RawServer::ok("") << false;
         QTest::newRow("HTML error page") << RawServer::ok("<html><body>404</body></html>", "404 Not Found") << false;
+        // An error status is no version, whatever number its body starts with.
+        QTest::newRow("404 page not found") << RawServer::ok("404 page not found", "404 Not Found") << false;
+        QTest::newRow("500 Internal Server Error")
+            << RawServer::ok("500 Internal Server Error", "500 Internal Server Error") << false;
+        QTest::newRow("103 Early Hints, then 2.4")
+            << "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n" + RawServer::ok("2.4\n") << true;
+        QTest::newRow("unsolicited 100 Continue, then 2.4")
+            << "HTTP/1.1 100 Continue\r\n\r\n" + RawServer::ok("2.4\n") << true;
+        QTest::newRow("5,000-byte version file") << RawServer::ok("2.4\n" + QByteArray(4996, ' ')) << true;
         QTest::newRow("chunked 2.4") << QByteArray(
             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n2.4\r\n0\r\n\r\n")
                                      << true;
@@ -309,8 +319,12 @@ private slots:
         w.findChild<QPushButton*>("Command1")->click();
         QCOMPARE(shell::testing::shownTexts().size(), 1); // no http warning for https
         const QString text = shell::testing::shownTexts().last();
-        QVERIFY2(text.startsWith(latest) && text.contains("اتصال امن") && text.size() > latest.size() + 40,
+        QVERIFY2(text.startsWith(latest) && text.contains("اتصال امن")
+                     && text.contains("گواهی امنیتی سرور را مرجع معتبری امضا نکرده است"),
                  qPrintable(text));
+        // Persian throughout: Latin letters only inside the isolated server name.
+        static const QRegularExpression isolated("\u2066[^\u2069]*\u2069");
+        QVERIFY2(!QString(text).remove(isolated).contains(QRegularExpression("[A-Za-z]")), qPrintable(text));
         QVERIFY(tls.requests.isEmpty());
     }
 
