@@ -1,12 +1,13 @@
 #include "filedownloader.h"
 
 #include "filehash.h"
+#include "privatefile.h"
+#include "safewrite.h"
 #include "textnumber.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 #include <cmath>
 #include <limits>
@@ -36,8 +37,7 @@ qint64 storageFreeSpace(const QString& folder)
             break;
         existing = parent;
     }
-    const QStorageInfo storage(existing);
-    return storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
+    return base::freeSpace(existing);
 }
 
 } // namespace
@@ -164,9 +164,8 @@ qint64 FileDownloader::transfer(const QString& destination, qint64 length)
         writeFailure(int(QFileDevice::OpenError), QStringLiteral("the folder %1 cannot be created").arg(folder));
         return received;
     }
-    // A new file is its owner's alone; the parts are large, so no buffer of Qt's is needed.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    // The parts are large, so no buffer of Qt's is needed; the file is its owner's alone.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) || !base::makeOwnerOnly(file)) {
         writeFailure(int(file.error()), file.errorString());
         return received;
     }

@@ -1,13 +1,14 @@
 #include "singleupdater.h"
 
+#include "folderlock.h"
 #include "logging.h"
+#include "persiantext.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -40,12 +41,10 @@ QString SingleUpdater::serverName(const QString& dataDir)
 
 SingleUpdater::Outcome SingleUpdater::acquire(const QString& dataDir, QString* error)
 {
-    m_lock = std::make_unique<QLockFile>(QDir(dataDir).filePath(lockFileName()));
-    // An updater may stay open for hours; only a lock whose process is gone is stale.
-    m_lock->setStaleLockTime(0);
+    m_lock = std::make_unique<base::FolderLock>(QDir(dataDir).filePath(lockFileName()));
     const QString name = serverName(dataDir);
-    if (m_lock->tryLock(0)) {
-        QFile::setPermissions(m_lock->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    switch (m_lock->acquire()) {
+    case base::FolderLock::Outcome::Acquired: {
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         // A server left by an updater that was killed: the lock is this process's now.
@@ -62,24 +61,25 @@ SingleUpdater::Outcome SingleUpdater::acquire(const QString& dataDir, QString* e
         qCInfo(base::log::update) << "the updater of" << dataDir;
         return Outcome::First;
     }
-    if (m_lock->error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host, application;
-        m_lock->getLockInfo(&pid, &host, &application);
-        qCInfo(base::log::update) << "an updater runs already, process" << pid;
+    case base::FolderLock::Outcome::Held: {
+        qCInfo(base::log::update) << "an updater runs already, process" << m_lock->holderProcessId();
+        m_lock.reset();
         QLocalSocket ask;
         ask.connectToServer(name);
         if (ask.waitForConnected(2000))
             ask.waitForDisconnected(2000);
-        m_lock.reset();
         return Outcome::AlreadyRunning;
     }
+    case base::FolderLock::Outcome::Failed:
+        break;
+    }
+    qCWarning(base::log::update) << "no updater lock:" << m_lock->errorString();
     if (error)
         *error =
             QStringLiteral(
-                "در پوشه‌ی داده‌ها «\u2066%1\u2069» قفل برنامه‌ی به‌روزرسانی ساخته نمی‌شود؛ "
+                "در پوشه‌ی داده‌ها «%1» قفل برنامه‌ی به‌روزرسانی ساخته نمی‌شود؛ "
                 "اجازه‌ی نوشتن در این پوشه را بدهید.")
-                .arg(QDir::toNativeSeparators(QFileInfo(dataDir).absoluteFilePath()));
+                .arg(base::isolate(QDir::toNativeSeparators(QFileInfo(dataDir).absoluteFilePath())));
     m_lock.reset();
     return Outcome::Failed;
 }

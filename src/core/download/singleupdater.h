@@ -6,7 +6,10 @@
 #include <memory>
 
 class QLocalServer;
-class QLockFile;
+
+namespace darvel::base {
+class FolderLock;
+}
 
 namespace darvel::download {
 
@@ -26,7 +29,7 @@ public:
     explicit SingleUpdater(QObject* parent = nullptr);
     ~SingleUpdater() override;
 
-    // Takes the lock, taking over one left by an updater that no longer runs.
+    // Takes the lock; one left by an updater that no longer runs, however it ended, is no lock.
     Outcome acquire(const QString& dataDir, QString* error);
 
     static QString lockFileName(); // "Darvelshupdate.lock"
@@ -37,7 +40,7 @@ signals:
     void activationRequested();
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<base::FolderLock> m_lock;
     QLocalServer* m_server = nullptr;
 };
 

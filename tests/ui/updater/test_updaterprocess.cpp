@@ -127,6 +127,7 @@ int runChild()
     static char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     shell::testing::setScripted(true);
+    shell::testing::setRecording(true);
     shell::testing::setNoticeDelayFactor(0.02);
     const QString data = qEnvironmentVariable("DARVEL_DATA");
     QDir::setCurrent(data);
