@@ -1,15 +1,12 @@
 #include "filedownloader.h"
 #include "rawserver.h"
 #include "signature.h"
+#include "tlsserver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,56 +46,6 @@ Outcome run(darvel::download::FileDownloader& d, const QString& url, const QStri
     d.disconnect(&d);
     return o;
 }
-
-QByteArray readData(const QString& name)
-{
-    QFile f(QStringLiteral(DARVEL_TEST_DATA "/") + name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A server over TLS on 127.0.0.1 with the test certificate, answering every request alike.
-class TlsServer final : public QObject {
-public:
-    explicit TlsServer(const QByteArray& answer)
-    {
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        conf.setLocalCertificate(QSslCertificate(readData("tls.crt")));
-        conf.setPrivateKey(QSslKey(readData("tls.key"), QSsl::Rsa));
-        m_server.setSslConfiguration(conf);
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this, answer] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s, answer] {
-                    requests += s->readAll();
-                    if (requests.endsWith("\r\n\r\n")) {
-                        s->write(answer);
-                        s->disconnectFromHost();
-                    }
-                });
-            }
-        });
-    }
-    QString url(const QString& path) const
-    {
-        return QStringLiteral("https://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
-    }
-    QByteArray requests;
-
-private:
-    QSslServer m_server;
-};
-
-// Trusts the test certificate while it lives.
-struct TrustTestCertificate {
-    QSslConfiguration before = QSslConfiguration::defaultConfiguration();
-    TrustTestCertificate()
-    {
-        QSslConfiguration conf = before;
-        conf.addCaCertificate(QSslCertificate(readData("tls.crt")));
-        QSslConfiguration::setDefaultConfiguration(conf);
-    }
-    ~TrustTestCertificate() { QSslConfiguration::setDefaultConfiguration(before); }
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "frm1.h"
 #include "frmupdate.h"
 #include "rawserver.h"
+#include "tlsserver.h"
 #include "ui.h"
 #include "versioncheck.h"
 
@@ -12,9 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
 #include <QSslSocket>
 #include <QTest>
 
@@ -28,57 +26,6 @@ void pointAt(const DataFolderFixture& f, const QString& host)
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[update]\nhost=" + host.toLatin1() + "\n");
 }
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The update host over TLS on 127.0.0.1, with the test certificate; it answers 2.4.
-class TlsHost final : public QObject {
-public:
-    TlsHost()
-    {
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        conf.setLocalCertificate(certificate());
-        conf.setPrivateKey(QSslKey(readFile(QStringLiteral(DARVEL_TEST_DATA "/tls.key")), QSsl::Rsa));
-        m_server.setSslConfiguration(conf);
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    requests += s->readAll();
-                    if (requests.endsWith("\r\n\r\n")) {
-                        s->write(RawServer::ok("2.4\n"));
-                        s->disconnectFromHost();
-                    }
-                });
-            }
-        });
-    }
-    static QSslCertificate certificate()
-    {
-        return QSslCertificate(readFile(QStringLiteral(DARVEL_TEST_DATA "/tls.crt")));
-    }
-    QString host() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort()); }
-    QByteArray requests;
-
-private:
-    QSslServer m_server;
-};
-
-// Trusts the test certificate while it lives.
-struct TrustTestCertificate {
-    QSslConfiguration before = QSslConfiguration::defaultConfiguration();
-    TrustTestCertificate()
-    {
-        QSslConfiguration conf = before;
-        conf.addCaCertificate(TlsHost::certificate());
-        QSslConfiguration::setDefaultConfiguration(conf);
-    }
-    ~TrustTestCertificate() { QSslConfiguration::setDefaultConfiguration(before); }
-};
 
 const QString latest =
     QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد ");
@@ -278,7 +225,7 @@ private slots:
         if (!QSslSocket::supportsSsl())
             QSKIP("no TLS backend");
         DataFolderFixture f;
-        TlsHost tls;
+        TlsServer tls(RawServer::ok("2.4\n"));
         TrustTestCertificate trust;
         RawServer moved, other;
         other.set("/Soft/Darvel/LastVersion.txt", RawServer::ok("2.4"));
@@ -312,7 +259,7 @@ private slots:
         if (!QSslSocket::supportsSsl())
             QSKIP("no TLS backend");
         DataFolderFixture f;
-        TlsHost tls;
+        TlsServer tls(RawServer::ok("2.4\n"));
         pointAt(f, tls.host());
         update::FrmUpdate w;
         w.show();
