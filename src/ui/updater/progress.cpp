@@ -105,13 +105,15 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     // The banner is always light, whatever the desktop's colours: every text is given its
     // dark colour here, so a dark desktop cannot leave light letters on it, and the two
     // buttons keep their green and red with a focus that shows.
+    // Every rule names the window's own controls (its direct children), so a message box it owns
+    // keeps its framed buttons and its desktop colours.
     setStyleSheet(QStringLiteral(
-        "QLabel { color: #14213d; background: transparent; }"
-        "QLabel#Label4 { color: #c000c0; }"
-        "QProgressBar { color: #14213d; background: #ffffff; border: 1px solid #7f9cc8; border-radius: 3px;"
-        " text-align: center; }"
-        "QProgressBar::chunk { background: #a8c8f0; }"
-        "QPushButton { color: #14213d; border-radius: 4px; padding: 2px 8px; }"
+        "QWidget#Progress > QLabel { color: #14213d; background: transparent; }"
+        "QWidget#Progress > QLabel#Label4 { color: #c000c0; }"
+        "QWidget#Progress > QProgressBar { color: #14213d; background: #ffffff; border: 1px solid #7f9cc8;"
+        " border-radius: 3px; text-align: center; }"
+        "QWidget#Progress > QProgressBar::chunk { background: #a8c8f0; }"
+        "QWidget#Progress > QPushButton { color: #14213d; border-radius: 4px; padding: 2px 8px; }"
         "QPushButton#cmdUpdate { background: #b8f0b8; border: 1px solid #5a9a5a; }"
         "QPushButton#cmdUpdate:hover { background: #a4e6a4; }"
         "QPushButton#cmdUpdate:pressed { background: #8fd48f; }"

@@ -1,10 +1,16 @@
 #include "encryptedbackup.h"
+#include "safewrite.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 using namespace darvel;
 using datacopy::DecryptFailure;
@@ -162,6 +168,71 @@ private slots:
         QVERIFY(!error.isEmpty());
         // Nothing decrypted is left behind for anyone to take.
         QVERIFY(!QFile::exists(dir.filePath("out")) || read(dir.filePath("out")) == "earlier content");
+    }
+
+    // A backup names every subject: private whatever the umask, and in the folder for good
+    // once it has its name (the folder is flushed after it is linked in).
+    void backupsArePrivateAndStayAfterAPowerCut()
+    {
+        QTemporaryDir dir;
+        write(dir.filePath("db"), randomBytes(70'000));
+        const QString backup = dir.filePath("b.mdbB");
+        QStringList flushed;
+        base::testing::setFolderFlushObserver(
+            [&](const QString& folder) { flushed << folder + (QFileInfo::exists(backup) ? " after" : " before"); });
+        const mode_t mask = ::umask(022);
+        QVERIFY(datacopy::encryptDataFile(dir.filePath("db"), backup, password, {}, nullptr, quick));
+        QCOMPARE(flushed, QStringList{dir.path() + " after"});
+        QCOMPARE(QFileInfo(backup).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QVERIFY(datacopy::decryptDataFile(backup, dir.filePath("back"), password, {}, nullptr));
+        QCOMPARE(QFileInfo(dir.filePath("back")).permissions() & 0x0777,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser);
+        // A file it replaces keeps the mode its owner gave it.
+        QVERIFY(
+            QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        QVERIFY(datacopy::encryptDataFile(dir.filePath("db"), backup, password, {}, nullptr, quick));
+        QCOMPARE(QFileInfo(backup).permissions() & 0x0777,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup);
+        ::umask(mask);
+        base::testing::setFolderFlushObserver({});
+    }
+
+    void aFullDiskSaysSo_data()
+    {
+        QTest::addColumn<bool>("encrypting");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("backup, no room") << true << "room";
+        QTest::newRow("backup, full half-way") << true << "ENOSPC";
+        QTest::newRow("restore, no room") << false << "room";
+        QTest::newRow("restore, full half-way") << false << "ENOSPC";
+    }
+    void aFullDiskSaysSo()
+    {
+        QFETCH(bool, encrypting);
+        QFETCH(QString, fault);
+        QTemporaryDir dir;
+        write(dir.filePath("db"), randomBytes(300'000));
+        QVERIFY(datacopy::encryptDataFile(dir.filePath("db"), dir.filePath("b"), password, {}, nullptr, quick));
+        write(dir.filePath("out"), "earlier content");
+        if (fault == "room")
+            datacopy::testing::setFreeSpaceProbe([](const QString&) { return qint64(1000); });
+        else
+            datacopy::testing::setWriteFault([](qint64 position) { return position >= 100'000 ? ENOSPC : 0; });
+        QString error;
+        DecryptFailure why = DecryptFailure::None;
+        const bool ok =
+            encrypting ? datacopy::encryptDataFile(dir.filePath("db"), dir.filePath("out"), password, {}, &error, quick)
+                       : datacopy::decryptDataFile(dir.filePath("b"), dir.filePath("out"), password, {}, &error, &why);
+        datacopy::testing::reset();
+        QVERIFY(!ok);
+        QVERIFY2(error.contains("پر است") && error.contains("جای خالی لازم است"), qPrintable(error));
+        QVERIFY2(!error.contains("Unknown") && !error.contains("ناشناخته"), qPrintable(error));
+        if (fault == "room")
+            QVERIFY2(error.contains("فقط"), qPrintable(error));
+        if (!encrypting)
+            QCOMPARE(why, DecryptFailure::WriteFailed);
+        // An earlier backup stays as it was; a decryption that stopped leaves nothing decrypted.
+        QVERIFY(read(dir.filePath("out")) == "earlier content" || (!encrypting && !QFile::exists(dir.filePath("out"))));
     }
 
     void aFailedEncryptionLeavesTheDestination()
