@@ -225,8 +225,9 @@ void FrmkLID::selectSubject()
         return;
     }
     m_answersView->refresh();
-    m_answersView->filterByCode(code);
-    m_detailsView->filterByCode(code);
+    // A lookup that failed has told the user why; it is no "not found".
+    if (!m_answersView->filterByCode(code) || !m_detailsView->filterByCode(code))
+        return;
     showAnswers();
     showDetails();
     if (m_answersView->isEmpty()) {
@@ -263,6 +264,8 @@ void FrmkLID::selectSubject()
     m_detailsView->setValue(QStringLiteral("Kol"), base::asciiDigits(m_total->text()).trimmed());
     QString error;
     store::Transaction t(store::Db::Main);
+    if (!t.isActive())
+        error = t.error();
     const bool ok = t.isActive() && m_detailsView->commit(&error)
                     && record::appendScoring(code, items, int(result.total), m_sentence->text(),
                                              QDateTime::currentDateTime(), &error)
