@@ -63,6 +63,7 @@ private:
     bool savePoint();
     static QString notSavedYet(const QString& why);
     void saveAndExit();
+    bool correctionsComplete();
     void setItem(int n);
     bool mayLeave();
     QWidget* answerEntry() const;
