@@ -8,6 +8,7 @@
 #include "persiantext.h"
 #include "tablereport.h"
 #include "tableview.h"
+#include "testwindow.h"
 #include "ui.h"
 
 #include <QComboBox>

@@ -8,6 +8,7 @@
 #include "serverconnection.h"
 #include "tableview.h"
 #include "tcpproxy.h"
+#include "testwindow.h"
 #include "ui.h"
 
 #include <QComboBox>
