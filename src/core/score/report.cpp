@@ -4,6 +4,7 @@
 #include "artwork.h"
 #include "historysheet.h"
 #include "persiantext.h"
+#include "textfit.h"
 
 #include <QBuffer>
 #include <QGlyphRun>
@@ -710,11 +711,15 @@ std::shared_ptr<ReportPainter::Shaped> ReportPainter::shapedText(const ReportIte
         return layout->lineCount() == 1 && layout->lineAt(0).naturalTextWidth() > item.rect.width();
     };
     // A text too wide for its box is set smaller until it fits; one that does not fit even at
-    // the smallest size is cut short at its own size.
+    // the smallest size is shortened at its end at that size, its start kept.
     for (ReportItem smaller = item; tooWide() && --smaller.pointSize >= smallestSize(item);)
         layout = shape(text, reportFont(smaller));
-    if (tooWide())
-        layout = shape(QFontMetrics(f).elidedText(text, Qt::ElideLeft, item.rect.width()), f);
+    if (tooWide()) {
+        ReportItem smallest = item;
+        smallest.pointSize = smallestSize(item);
+        const QFont sf = reportFont(smallest);
+        layout = shape(artwork::elideAtEnd(text, QFontMetricsF(sf), item.rect.width()), sf);
+    }
     if (layout->lineCount() == 1) {
         QTextLine l = layout->lineAt(0);
         double y = 0;
