@@ -1,6 +1,7 @@
 #include "clinicpassword.h"
 
 #include "database.h"
+#include "serverconnection.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -56,14 +57,20 @@ struct Row {
     qint64 waitUntil = 0;
 };
 
-// The settings database holds at most one row; a missing row is "no password".
-Row readRow()
+// The settings database holds at most one row; a missing row is "no password". A row that
+// cannot be read is not "no password" but a password that cannot be checked: the user is told
+// why, and the question stays.
+std::optional<Row> readRow()
 {
     Row row;
     if (!store::isOpen(store::Db::Flags))
         return row;
     QSqlQuery q(store::database(store::Db::Flags));
-    if (q.exec(QStringLiteral("SELECT Hash, IdleMinutes, FailedTries, WaitUntil FROM Password LIMIT 1")) && q.next()) {
+    if (!q.exec(QStringLiteral("SELECT Hash, IdleMinutes, FailedTries, WaitUntil FROM Password LIMIT 1"))) {
+        store::reportFailure(store::Db::Flags, q.lastError());
+        return std::nullopt;
+    }
+    if (q.next()) {
         row.hash = q.value(0).toString();
         row.idleMinutes = q.value(1).isNull() ? defaultIdleMinutes : q.value(1).toInt();
         row.failedTries = q.value(2).toInt();
@@ -86,7 +93,7 @@ bool writeRow(const Row& row, QString* error)
         q.bindValue(3, row.waitUntil);
         ok = q.exec();
     }
-    QString why = q.lastError().text();
+    QString why = t.isActive() ? store::failureMessage(store::Db::Flags, q.lastError()) : t.error();
     if (!ok || !t.commit(&why)) {
         if (error)
             *error =
@@ -95,6 +102,17 @@ bool writeRow(const Row& row, QString* error)
         return false;
     }
     return true;
+}
+
+// The row to change, or nothing (with the reason) when it cannot be read: a change made on a
+// row that was not read would put an empty hash over the password.
+std::optional<Row> rowToChange(QString* error)
+{
+    std::optional<Row> row = readRow();
+    if (!row && error)
+        *error = QStringLiteral(
+            "تنظیم رمز از پایگاه داده‌ی تنظیمات خوانده نشد؛ چیزی تغییر نکرد.");
+    return row;
 }
 
 // Keeps the password's bytes out of freed memory.
@@ -137,7 +155,8 @@ bool verifyHash(const QString& hash, const QString& password)
 
 bool isPasswordSet()
 {
-    return !readRow().hash.isEmpty();
+    const std::optional<Row> row = readRow();
+    return !row || !row->hash.isEmpty();
 }
 
 bool setPassword(const QString& password, QString* error)
@@ -148,45 +167,57 @@ bool setPassword(const QString& password, QString* error)
         return false;
     }
     const std::optional<QString> hash = hashPassword(password, error);
-    if (!hash)
+    std::optional<Row> row = hash ? rowToChange(error) : std::nullopt;
+    if (!row)
         return false;
-    Row row = readRow();
-    row.hash = *hash;
-    row.failedTries = 0;
-    row.waitUntil = 0;
-    return writeRow(row, error);
+    row->hash = *hash;
+    row->failedTries = 0;
+    row->waitUntil = 0;
+    if (!writeRow(*row, error))
+        return false;
+    g_steady = SteadyWait();
+    return true;
 }
 
 bool removePassword(QString* error)
 {
-    Row row = readRow();
-    row.hash.clear();
-    row.failedTries = 0;
-    row.waitUntil = 0;
-    return writeRow(row, error);
+    std::optional<Row> row = rowToChange(error);
+    if (!row)
+        return false;
+    row->hash.clear();
+    row->failedTries = 0;
+    row->waitUntil = 0;
+    if (!writeRow(*row, error))
+        return false;
+    g_steady = SteadyWait();
+    return true;
 }
 
 int idleMinutes()
 {
-    return qMax(0, readRow().idleMinutes);
+    return qMax(0, readRow().value_or(Row()).idleMinutes);
 }
 
 bool setIdleMinutes(int minutes, QString* error)
 {
-    Row row = readRow();
-    row.idleMinutes = qMax(0, minutes);
-    return writeRow(row, error);
+    std::optional<Row> row = rowToChange(error);
+    if (!row)
+        return false;
+    row->idleMinutes = qMax(0, minutes);
+    return writeRow(*row, error);
 }
 
 int secondsToWait()
 {
-    const Row row = readRow();
-    const qint64 stored = row.waitUntil - now();
-    if (row.waitUntil != g_steady.storedUntil) {
-        // A wait this process has not measured yet (its own, or one left by an earlier start or
-        // another program on the same folder): from now on the steady clock counts it too.
-        g_steady.storedUntil = row.waitUntil;
-        g_steady.endsAt = row.waitUntil ? steadyNow() + qBound<qint64>(0, stored, qint64(waitSeconds)) * 1000 : 0;
+    const std::optional<Row> read = readRow();
+    const qint64 waitUntil = read ? read->waitUntil : 0;
+    const qint64 stored = waitUntil - now();
+    if (waitUntil != 0 && waitUntil != g_steady.storedUntil) {
+        // A wait this process has not measured yet (one left by an earlier start or another
+        // program on the same folder): from now on the steady clock counts it too. Only the
+        // right password, or a new one, ends a wait early; a row that cannot be read does not.
+        g_steady.storedUntil = waitUntil;
+        g_steady.endsAt = steadyNow() + qBound<qint64>(0, stored, qint64(waitSeconds)) * 1000;
     }
     const qint64 steady = g_steady.endsAt ? (g_steady.endsAt - steadyNow() + 999) / 1000 : 0;
     // A clock put back must not make the wait longer than it was meant to be: a stored time
@@ -199,12 +230,19 @@ Attempt tryPassword(const QString& password)
 {
     if (secondsToWait() > 0)
         return Attempt::Waiting;
-    Row row = readRow();
+    const std::optional<Row> read = readRow();
+    if (!read)
+        return Attempt::Wrong; // the user has been told why it cannot be checked
+    Row row = *read;
+    // A try that cannot be counted is told: the wait after wrong answers depends on it.
+    QString error;
     if (verifyHash(row.hash, password)) {
+        g_steady = SteadyWait();
         if (row.failedTries != 0 || row.waitUntil != 0) {
             row.failedTries = 0;
             row.waitUntil = 0;
-            writeRow(row, nullptr);
+            if (!writeRow(row, &error))
+                store::reportServerTrouble(error);
         }
         return Attempt::Right;
     }
@@ -214,7 +252,8 @@ Attempt tryPassword(const QString& password)
         row.waitUntil = now() + waitSeconds;
         g_steady = {row.waitUntil, steadyNow() + waitSeconds * 1000};
     }
-    writeRow(row, nullptr);
+    if (!writeRow(row, &error))
+        store::reportServerTrouble(error);
     return Attempt::Wrong;
 }
 

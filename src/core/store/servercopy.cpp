@@ -1,7 +1,11 @@
 #include "servercopy.h"
 
+#include "datafolder.h"
+#include "failure.h"
+#include "safewrite.h"
 #include "serverconnection.h"
 #include "serversettings.h"
+#include "serverwatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +15,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace darvel::store {
 
@@ -26,12 +32,21 @@ QString name(const QSqlDatabase& c, const QString& identifier)
     return quoted(isServer(c) ? identifier.toLower() : identifier);
 }
 
+// A failed statement of a copy as the user reads it: in Persian, what went wrong where (the
+// server lost, its disk full; the file's disk full), with the engine's words after it.
+QString failureOn(Db db, const QSqlDatabase& c, const QSqlError& e)
+{
+    if (isServer(c) && isOnServer(db))
+        return failureMessage(db, e);
+    return withDetail(failureSentence(classify(e)), e.text());
+}
+
 qint64 count(const QSqlDatabase& c, const QString& table, QString* error)
 {
     QSqlQuery q(c);
     if (q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(name(c, table))) && q.next())
         return q.value(0).toLongLong();
-    *error = q.lastError().text();
+    *error = failureOn(Db::Main, c, q.lastError());
     return -1;
 }
 
@@ -80,7 +95,7 @@ bool writeFile(Db db, const QSqlDatabase& server, const QString& file, QString* 
         ok = target.transaction() && copyRows(db, server, target, false, error);
         ok = ok && target.commit();
         if (!ok && error->isEmpty())
-            *error = target.lastError().text();
+            *error = failureOn(db, target, target.lastError());
         target.close();
     }
     QSqlDatabase::removeDatabase(conn);
@@ -89,6 +104,8 @@ bool writeFile(Db db, const QSqlDatabase& server, const QString& file, QString* 
         ok = QFile::rename(building, file);
         if (!ok)
             *error = QStringLiteral("فایل «%1» نوشته نشد.").arg(describe(file));
+        else
+            base::flushFolder(QFileInfo(file).absolutePath()); // the name survives a power cut
     }
     if (!ok)
         QFile::remove(building);
@@ -110,7 +127,7 @@ public:
     bool isActive(QString* error) const
     {
         if (!m_active)
-            *error = m_query.lastError().text();
+            *error = failureMessage(Db::Main, m_query.lastError());
         return m_active;
     }
 
@@ -128,33 +145,56 @@ QString summaryOf(Db db, const QSqlDatabase& c)
     return parts.join(QStringLiteral("، "));
 }
 
+// The schema version of the rows a connection holds: a file may be of an older version (an
+// old backup); the server is brought up to date whenever it is opened.
+int versionOf(Db db, const QSqlDatabase& c, QString* error)
+{
+    if (isServer(c))
+        return schema::version(db);
+    QSqlQuery q(c);
+    if (q.exec(QStringLiteral("PRAGMA user_version")) && q.next())
+        return q.value(0).toInt();
+    *error = failureOn(db, c, q.lastError());
+    return -1;
+}
+
 } // namespace
 
 bool copyRows(Db db, const QSqlDatabase& from, const QSqlDatabase& to, bool replace, QString* error)
 {
-    for (const QString& table : tableNames(db)) {
-        const QStringList cols = columns(db, table);
+    const int fromVersion = versionOf(db, from, error);
+    if (fromVersion < 0)
+        return false;
+    const QVector<schema::Table> source = schema::tablesAt(db, fromVersion);
+    for (const schema::Table& table : schema::tables(db)) {
+        QSqlQuery write(to);
+        if (replace && !write.exec(QStringLiteral("DELETE FROM %1").arg(name(to, table.name)))) {
+            *error = failureOn(db, to, write.lastError());
+            return false;
+        }
+        // What an older source lacks, the copy lacks: a later table stays empty, a later
+        // column takes its default.
+        auto then =
+            std::find_if(source.begin(), source.end(), [&](const schema::Table& t) { return t.name == table.name; });
+        if (then == source.end())
+            continue;
+        const QStringList cols = then->columnNames();
         QStringList fromCols, toCols, marks;
         for (const QString& c : cols) {
             fromCols << name(from, c);
             toCols << name(to, c);
             marks << QStringLiteral("?");
         }
-        QSqlQuery write(to);
-        if (replace && !write.exec(QStringLiteral("DELETE FROM %1").arg(name(to, table)))) {
-            *error = write.lastError().text();
-            return false;
-        }
         QSqlQuery read(from);
         read.setForwardOnly(true);
         if (!read.exec(
-                QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(fromCols.join(", "), name(from, table)))) {
-            *error = read.lastError().text();
+                QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(fromCols.join(", "), name(from, table.name)))) {
+            *error = failureOn(db, from, read.lastError());
             return false;
         }
         if (!write.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(name(to, table), toCols.join(", "), marks.join(", ")))) {
-            *error = write.lastError().text();
+                               .arg(name(to, table.name), toCols.join(", "), marks.join(", ")))) {
+            *error = failureOn(db, to, write.lastError());
             return false;
         }
         qint64 copied = 0;
@@ -162,21 +202,21 @@ bool copyRows(Db db, const QSqlDatabase& from, const QSqlDatabase& to, bool repl
             for (int i = 0; i < cols.size(); ++i)
                 write.bindValue(i, read.value(i));
             if (!write.exec()) {
-                *error = write.lastError().text();
+                *error = failureOn(db, to, write.lastError());
                 return false;
             }
             ++copied;
         }
         if (read.lastError().type() != QSqlError::NoError) {
-            *error = read.lastError().text();
+            *error = failureOn(db, from, read.lastError());
             return false;
         }
-        const qint64 there = count(to, table, error);
-        if (there != copied || there != count(from, table, error)) {
+        const qint64 there = count(to, table.name, error);
+        if (there != copied || there != count(from, table.name, error)) {
             *error =
                 QStringLiteral(
                     "شمار ردیف‌های جدول %1 پس از رونوشت با اصل آن یکی نیست.")
-                    .arg(table);
+                    .arg(table.name);
             return false;
         }
     }
@@ -189,6 +229,7 @@ bool backupServer(Db db, const QString& file, QString* error)
         *error = QStringLiteral("پایگاه داده روی سرور نیست.");
         return false;
     }
+    const serverwatch::LongWork whole;
     QSqlDatabase server = database(db);
     Snapshot snapshot(server);
     return snapshot.isActive(error) && writeFile(db, server, file, error);
@@ -196,19 +237,22 @@ bool backupServer(Db db, const QString& file, QString* error)
 
 bool restoreServer(Db db, const QString& file, QString* error)
 {
-    if (!checkDatabaseFile(db, file, error))
-        return false;
+    return checkDatabaseFile(db, file, error) && replaceServerRows(db, file, error);
+}
+
+bool replaceServerRows(Db db, const QString& file, QString* error)
+{
     FileConnection source(file);
     if (!source.db().isOpen()) {
-        *error = source.db().lastError().text();
+        *error = failureOn(db, source.db(), source.db().lastError());
         return false;
     }
+    const serverwatch::LongWork whole;
     QSqlDatabase server = database(db);
     for (int attempt = 0; attempt < 2; ++attempt) {
         Transaction t(db);
         if (!t.isActive()) {
-            *error =
-                QStringLiteral("بازیابی روی سرور «%1» آغاز نشد: %2").arg(serverName(db), server.lastError().text());
+            *error = QStringLiteral("بازیابی روی سرور «%1» آغاز نشد: %2").arg(serverName(db), t.error());
             return false;
         }
         if (copyRows(db, source.db(), server, true, error) && t.commit(error))
@@ -256,29 +300,30 @@ bool copyToServer(const QString& dataDir, QString* summary, QString* error)
         closeAll();
         return false;
     }
-    QSqlDatabase server = database(Db::Main);
-    QString why;
-    for (const QString& t : {QStringLiteral("IDE"), QStringLiteral("Answer")}) {
-        if (count(server, t, &why) != 0) {
-            *error =
-                QStringLiteral(
-                    "پایگاه داده‌ی «%1» روی سرور خالی نیست (جدول %2 ردیف دارد)؛ چیزی رونوشت نشد.")
-                    .arg(settings.name(), t);
-            closeAll();
-            return false;
+    // The clinic's records never go over another clinic's: every table that holds records
+    // must be empty on the server (the settings rows are replaced).
+    for (Db db : {Db::Main, Db::Logo})
+        for (const schema::Table& t : schema::tables(db)) {
+            if (t.holds != schema::Holds::Records)
+                continue;
+            QString why;
+            const qint64 rows = count(database(db), t.name, &why);
+            if (rows != 0) {
+                *error =
+                    rows < 0
+                        ? serverTrouble(settings, why)
+                        : QStringLiteral(
+                              "پایگاه داده‌ی «%1» روی سرور خالی نیست (جدول %2 ردیف دارد)؛ چیزی رونوشت نشد.")
+                              .arg(settings.name(), t.name);
+                closeAll();
+                return false;
+            }
         }
-    }
-    if (count(server, QStringLiteral("test"), &why) != 0) {
-        *error =
-            QStringLiteral(
-                "پایگاه داده‌ی «%1» روی سرور نشان‌واره دارد؛ چیزی رونوشت نشد.")
-                .arg(settings.name());
-        closeAll();
-        return false;
-    }
+    const serverwatch::LongWork whole;
     bool ok = false;
     {
         // Both parts in one transaction of one connection: the server holds all or nothing.
+        QSqlDatabase server = database(Db::Main);
         FileConnection mainSource(mainFile);
         Transaction t(Db::Main);
         ok = t.isActive() && copyRows(Db::Main, mainSource.db(), server, true, error);
@@ -313,15 +358,16 @@ bool copyFromServer(const QString& dataDir, QString* summary, QString* error)
         closeAll();
         return false;
     }
-    if (!QDir().mkpath(QFileInfo(filePath(Db::Main, dataDir)).absolutePath())) {
+    if (!makePrivateFolder(QFileInfo(filePath(Db::Main, dataDir)).absolutePath())) {
         *error = QStringLiteral("پوشه‌ی «%1» ساخته نمی‌شود.")
                      .arg(describe(QFileInfo(filePath(Db::Main, dataDir)).absolutePath()));
         closeAll();
         return false;
     }
-    QSqlDatabase server = database(Db::Main);
+    const serverwatch::LongWork whole;
     bool ok = false;
     {
+        QSqlDatabase server = database(Db::Main);
         Snapshot snapshot(server);
         ok = snapshot.isActive(error) && writeFile(Db::Main, server, filePath(Db::Main, dataDir), error)
              && writeFile(Db::Logo, server, filePath(Db::Logo, dataDir), error);

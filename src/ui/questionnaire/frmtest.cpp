@@ -8,6 +8,7 @@
 #include "itembank.h"
 #include "persian.h"
 #include "screenguard.h"
+#include "subjecttext.h"
 #include "theme.h"
 #include "ui.h"
 
@@ -74,21 +75,23 @@ TestWindowOwner& owner()
     return theOwner;
 }
 
+using registration::Field;
 struct Detail {
     const char* name;
     const char* field;
     const char* label;
+    Field kind;
 };
 const Detail details[] = {
-    {"Text1", "Code", " :کد"},
-    {"Text3", "FName", " :نام"},
-    {"Text4", "LName", " :نام خانوادگي"},
-    {"Text10", "Jens", " :جنس"},
-    {"Text5", "Sen", " :سن"},
-    {"Text11", "Taahol", " :وضعيت تاهل"},
-    {"Text7", "Tahsil", " :ميزان تحصيلات"},
-    {"Text8", "Date", " :تاريخ"},
-    {"Text9", "Time", " :ساعت"},
+    {"Text1", "Code", " :کد", Field::Code},
+    {"Text3", "FName", " :نام", Field::FirstName},
+    {"Text4", "LName", " :نام خانوادگي", Field::LastName},
+    {"Text10", "Jens", " :جنس", Field::Sex},
+    {"Text5", "Sen", " :سن", Field::Age},
+    {"Text11", "Taahol", " :وضعيت تاهل", Field::Marital},
+    {"Text7", "Tahsil", " :ميزان تحصيلات", Field::Education},
+    {"Text8", "Date", " :تاريخ", Field::Date},
+    {"Text9", "Time", " :ساعت", Field::Time},
 };
 } // namespace
 
@@ -152,12 +155,15 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
         // A value of digits alone (date, time, age, code) would otherwise sit at the left.
         box->setAlignment(shell::rightEdge | Qt::AlignVCenter);
         box->setAccessibleName(QString::fromUtf8(d.label).remove(u':').trimmed());
+        box->setMaxLength(registration::maxLength(d.kind));
         label->setBuddy(box);
         grid->addWidget(label, i / 2, (i % 2) * 2);
         grid->addWidget(box, i / 2, (i % 2) * 2 + 1);
         connect(box, &QLineEdit::textEdited, this, [this, box](const QString& text) {
             const QString field = box->property("field").toString();
-            m_subjectView->setValue(field, shownAsDigits(field) ? base::asciiDigits(text) : text);
+            const QString kept = registration::storedText(text);
+            m_subjectView->setValue(field, shownAsDigits(field) ? base::asciiDigits(kept) : kept);
+            box->setProperty("corrected", true);
         });
         ++i;
     }
@@ -202,16 +208,17 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
 
     m_next = shell::button(this, QStringLiteral("CmdNext"), QStringLiteral("بعدي"), {4320, 7500, 1800, 600});
     m_next->setDefault(true);
+    // An answer that could not be stored keeps the window on its item.
     connect(m_next, &QPushButton::clicked, this, [this] {
-        savePoint();
-        setItem(m_item + 1);
+        if (savePoint())
+            setItem(m_item + 1);
         focusAnswer();
     });
     m_back = shell::button(this, QStringLiteral("CmdBack"), QStringLiteral("قبلي"), {7920, 7500, 1800, 600});
     m_back->setAutoDefault(false);
     connect(m_back, &QPushButton::clicked, this, [this] {
-        savePoint();
-        setItem(m_item - 1);
+        if (savePoint())
+            setItem(m_item - 1);
         focusAnswer();
     });
     m_saveExit =
@@ -295,8 +302,9 @@ void FrmTest::showItem(int n)
     if (n == 0)
         return;
     if (n > itembank::ItemCount) {
-        savePoint();
-        shell::showNotice(this, QStringLiteral("پايان"), 600);
+        // The end is announced only once every answer is stored.
+        if (savePoint())
+            shell::showNotice(this, QStringLiteral("پايان"), 600);
         setItem(itembank::ItemCount);
         return;
     }
@@ -333,15 +341,44 @@ bool FrmTest::savePoint()
     QString error;
     if (m_answerView->commit(&error))
         return true;
-    shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
+    // The answer stays picked and is written at the next save point.
+    shell::message(this, notSavedYet(error), QStringLiteral("خطا"), shell::Icon::Warning);
     return false;
+}
+
+QString FrmTest::notSavedYet(const QString& why)
+{
+    return QStringLiteral(
+               "پاسخ این سؤال هنوز ذخیره نشده است؛ پنجره روی همین سؤال می‌ماند. کمی بعد دوباره «بعدي» یا «ذخيره و خروج» را بزنید.\n\n")
+           + why;
+}
+
+bool FrmTest::correctionsComplete()
+{
+    // A detail the registration requires may be corrected, not emptied: blanks alone would be a
+    // blank row in the list, the table and every export. A detail stored blank before and left
+    // alone does not keep the subject from leaving.
+    for (const Detail& d : details) {
+        auto* box = m_details->findChild<QLineEdit*>(QString::fromLatin1(d.name));
+        const QString notice = registration::blankNotice(d.kind);
+        if (notice.isEmpty() || !box->property("corrected").toBool() || !registration::isBlank(box->text()))
+            continue;
+        shell::showNotice(this, notice, 1000);
+        box->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void FrmTest::saveAndExit()
 {
+    if (!correctionsComplete()) {
+        savePoint(); // the answers are kept meanwhile
+        return;
+    }
     QString error;
     if (!m_answerView->commit(&error) || !m_subjectView->commit(&error)) {
-        shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
+        shell::message(this, notSavedYet(error), QStringLiteral("خطا"), shell::Icon::Warning);
         return;
     }
     m_themeView->refresh();
@@ -514,12 +551,15 @@ void FrmTest::runTest(mainwindow::Frm1* main)
         shell::showNotice(main, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"), 1000);
         return;
     }
-    window->m_answerView->filterByCode(code);
+    // A lookup that failed has told the user why; it is no "not found".
+    if (!window->m_answerView->filterByCode(code))
+        return;
     if (window->m_answerView->isEmpty()) {
         shell::showNotice(main, QStringLiteral("فردي با اين مشخصات وجود ندارد"), 1000);
         return;
     }
-    window->m_subjectView->filterByCode(code);
+    if (!window->m_subjectView->filterByCode(code))
+        return;
     window->showDetails();
     if (password::isPasswordSet())
         window->enterLockedMode();

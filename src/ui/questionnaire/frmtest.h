@@ -61,7 +61,9 @@ private:
     void showStoredAnswer();
     void pick(int position);
     bool savePoint();
+    static QString notSavedYet(const QString& why);
     void saveAndExit();
+    bool correctionsComplete();
     void setItem(int n);
     bool mayLeave();
     QWidget* answerEntry() const;

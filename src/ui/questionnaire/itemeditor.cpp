@@ -23,11 +23,11 @@ using shell::setTwipsGeometry;
 namespace {
 
 class ItemEditor final : public QObject {
+    Q_OBJECT
 public:
     explicit ItemEditor(mainwindow::Frm1* main)
         : QObject(main), m_main(main), m_view(store::Db::Main, QStringLiteral("QUS"))
     {
-        setObjectName(QStringLiteral("itemEditor"));
         QFrame* frame = main->panel(QStringLiteral("Frame1"));
         auto* label =
             shell::label(frame, QStringLiteral("SkinLabel7"), QStringLiteral(": شماره سوال  "), {7800, 120, 1800, 400});
@@ -137,7 +137,8 @@ private:
             m_view.setValue(box->property("field").toString(), box->toPlainText());
         QString error;
         if (!m_view.commit(&error)) {
-            shell::message(m_main, error, QStringLiteral("Error"), shell::Icon::Warning);
+            shell::message(m_main, QStringLiteral("متن سؤال ذخیره نشد.\n") + error, QStringLiteral("خطا"),
+                           shell::Icon::Warning);
             return;
         }
         shell::showNotice(m_main, QStringLiteral("تغييرات با موفقيت ذخيره شد"), 1000);
@@ -154,10 +155,12 @@ private:
 void openItemEditor(mainwindow::Frm1* main)
 {
     // The panel is filled when it is first opened, so the main window paints without it.
-    auto* editor = static_cast<ItemEditor*>(main->findChild<QObject*>(QStringLiteral("itemEditor")));
+    auto* editor = main->findChild<ItemEditor*>(QString(), Qt::FindDirectChildrenOnly);
     if (!editor)
         editor = new ItemEditor(main);
     editor->open();
 }
 
 } // namespace darvel::questionnaire
+
+#include "itemeditor.moc"

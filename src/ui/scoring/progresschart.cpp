@@ -55,14 +55,18 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
 
     const QVector<score::BandStripe> bands = score::bandStripes();
     for (int i = 0; i < bands.size(); ++i) {
-        auto* upper = new QLineSeries;
-        auto* lower = new QLineSeries;
+        // An area does not own its edges: they are its children, so the chart that owns the area
+        // takes them with it.
+        auto* area = new QAreaSeries;
+        auto* upper = new QLineSeries(area);
+        auto* lower = new QLineSeries(area);
         const double top = qMin(double(score::MaxTotal), bands[i].high + 0.5), bottom = qMax(0.0, bands[i].low - 0.5);
         upper->append(left, top);
         upper->append(right, top);
         lower->append(left, bottom);
         lower->append(right, bottom);
-        auto* area = new QAreaSeries(upper, lower);
+        area->setUpperSeries(upper);
+        area->setLowerSeries(lower);
         area->setName(score::bandSentence(bands[i].low).trimmed());
         area->setColor(stripeColor(i, bands.size()));
         area->setBorderColor(Qt::transparent);
@@ -114,8 +118,13 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
     }
     if (days.size() > 6)
         x->setLabelsAngle(-60);
-    for (const auto& [label, at] : std::as_const(days))
+    // At most ten dates, the first and the last among them, evenly apart: more would not be
+    // read on a slanted axis, and each costs the chart a measurement at every layout.
+    const int n = int(days.size()), shown = qMin(n, 10);
+    for (int j = 0; j < shown; ++j) {
+        const auto& [label, at] = days.at(shown > 1 ? qRound(double(j) * (n - 1) / (shown - 1)) : 0);
         x->append(label, at);
+    }
     // The score axis names every third total in the reader's digits, with a little room below 0
     // and above 39 so that a point on the edge shows whole.
     auto* y = new QCategoryAxis;

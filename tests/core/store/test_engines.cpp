@@ -5,8 +5,10 @@
 #include "frmklid.h"
 #include "itemeditor.h"
 #include "logostorage.h"
+#include "persiantext.h"
 #include "tablereport.h"
 #include "tableview.h"
+#include "testwindow.h"
 #include "ui.h"
 
 #include <QComboBox>
@@ -54,17 +56,14 @@ private slots:
     {
         ENGINE_FIXTURE(f);
         for (store::Db db : {store::Db::Main, store::Db::Logo}) {
-            for (const char* table : {"IDE", "Answer", "QUS", "Theme", "test"}) {
-                const QStringList expected = store::columns(db, table);
-                if (expected.isEmpty())
-                    continue;
+            for (const store::schema::Table& table : store::schema::tables(db)) {
                 const QSqlRecord r =
-                    store::database(db).record(store::isOnServer(db) ? QString(table).toLower() : table);
+                    store::database(db).record(store::isOnServer(db) ? table.name.toLower() : table.name);
                 QStringList got;
                 for (int i = 0; i < r.count(); ++i)
                     if (r.fieldName(i) != "rowid")
                         got << r.fieldName(i);
-                QCOMPARE(got.join(',').toLower(), expected.join(',').toLower());
+                QCOMPARE(got.join(',').toLower(), table.columnNames().join(',').toLower());
             }
         }
         QCOMPARE(f.folder.scalar("SELECT count(*) FROM QUS").toInt(), 13);
@@ -109,6 +108,41 @@ private slots:
         w->findChild<QPushButton*>("Command8")->click();
         QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"فردديگري با اين کد ثبت شده"});
         QCOMPARE(f.folder.scalar("SELECT count(*) FROM IDE").toInt(), 1);
+    }
+
+    // A registration the store refuses (its disk full) says why in Persian, with the engine's
+    // words, and keeps everything typed for another try.
+    void registrationTheStoreRefusesSaysWhy_data() { engineRows(); }
+    void registrationTheStoreRefusesSaysWhy()
+    {
+        ENGINE_FIXTURE(f);
+        f.folder.addSubject("1");
+        if (server)
+            QVERIFY(PgServer::shared()->exec(
+                f.dbname,
+                {"CREATE FUNCTION full_disk() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'could not "
+                 "extend file: No space left on device' USING ERRCODE = 'disk_full'; END $$ LANGUAGE plpgsql",
+                 "CREATE TRIGGER full_disk BEFORE INSERT ON answer FOR EACH ROW EXECUTE FUNCTION full_disk()"}));
+        else { // the file may not grow by another page, and its pages are full
+            QVERIFY(
+                f.folder.exec(QString("PRAGMA max_page_count = %1").arg(f.folder.scalar("PRAGMA page_count").toInt())));
+            for (int i = 0; f.folder.exec("INSERT INTO Answer (Code) VALUES (?)", {QString("filler %1").arg(i)}); ++i)
+                QVERIFY(i < 10000);
+        }
+        app::installHooks();
+        auto* w = mainwindow::showMainWindow();
+        w->command("Command1")->click();
+        fill(w, "2");
+        shell::testing::clear();
+        w->findChild<QPushButton*>("Command8")->click();
+        QCOMPARE(shell::testing::shown().size(), 1);
+        const shell::testing::Shown box = shell::testing::shown().first();
+        QCOMPARE(box.title, QString("خطا"));
+        QVERIFY2(box.text.startsWith("آزمودنی ثبت نشد؛ چیزی ذخیره نشد.") && box.text.contains("دیسک پر است")
+                     && box.text.contains(server ? "No space left on device" : "database or disk is full"),
+                 qPrintable(box.text));
+        QCOMPARE(f.folder.column("SELECT Code FROM IDE"), QStringList{"1"});
+        QCOMPARE(w->findChild<QLineEdit*>("Text11")->text(), QString("2"));
     }
 
     void listingNarrowingAndDeletion_data() { engineRows(); }
@@ -210,6 +244,41 @@ private slots:
         QCOMPARE(f.folder.scalar("SELECT TH || Name FROM Theme").toString(),
                  server ? QString("1کلینیک آرامش") : QString("7کلینیک آرامش"));
         QCOMPARE(QFile::exists(f.folder.file("workstation.ini")), server);
+    }
+
+    // A window's write names the subject as well as the row: a row that was replaced under an
+    // open window (the server put back to an earlier state, the key given to a new subject) is
+    // refused, and the other subject's row keeps what it had.
+    void writeIntoARowReplacedUnderTheWindowIsRefused_data() { engineRows(); }
+    void writeIntoARowReplacedUnderTheWindowIsRefused()
+    {
+        ENGINE_FIXTURE(f);
+        f.folder.addSubject("1693", "مریم", "احمدی");
+        inTestWindow("1693", [&](questionnaire::FrmTest* w) {
+            click(w, "Command1");
+            pick(w, 1);
+            click(w, "CmdNext");
+            QCOMPARE(f.folder.scalar("SELECT \"1\" FROM Answer WHERE Code = '1693'").toString(), QString("3"));
+            const QVariantList keys{f.folder.scalar("SELECT rowid FROM Answer WHERE Code = '1693'"),
+                                    f.folder.scalar("SELECT rowid FROM IDE WHERE Code = '1693'")};
+            QVERIFY(f.folder.exec("DELETE FROM Answer"));
+            QVERIFY(f.folder.exec("DELETE FROM IDE"));
+            QVERIFY(f.folder.exec("INSERT INTO Answer (rowid, Code) VALUES (?, '2001')", {keys.at(0)}));
+            QVERIFY(f.folder.exec("INSERT INTO IDE (rowid, Code, FName) VALUES (?, '2001', 'دیگری')", {keys.at(1)}));
+            shell::testing::clear();
+            pick(w, 2);
+            click(w, "CmdNext");
+            QCOMPARE(itemNumber(w), base::displayDigits("2"));
+            QCOMPARE(shell::testing::shown().size(), 1);
+            QVERIFY2(shell::testing::shown().first().text.contains("1693")
+                         && shell::testing::shown().first().text.contains("جایگزین"),
+                     qPrintable(shell::testing::shown().first().text));
+            w->findChild<QLineEdit*>("Text3")->setText("تغییر");
+            click(w, "Command5"); // save and exit: refused as well, the window stays
+            QVERIFY(w->isVisible());
+        });
+        QCOMPARE(f.folder.scalar("SELECT count(*) FROM Answer WHERE \"2\" IS NOT NULL").toInt(), 0);
+        QCOMPARE(f.folder.column("SELECT FName FROM IDE"), QStringList{"دیگری"});
     }
 
     void logoKeepsEveryByte_data() { engineRows(); }
