@@ -294,6 +294,11 @@ void ScreenGuard::renewNativeWindow(Kept& kept)
 {
     QWidget* w = kept.widget;
     const Qt::WindowStates state = &kept == &m_main ? Qt::WindowFullScreen : w->windowState() & ~Qt::WindowMinimized;
+    // A box open over the window (the password window of the test) must stay over it: shown
+    // again after it, it is the modal window in charge again, not one the window now hides.
+    QWidget* over = &kept == &m_main ? target() : nullptr;
+    if (over == w)
+        over = nullptr;
     releaseInput();
     // QWidget's own visibility, not the box's: hiding a box through it would end the box's exec
     // as if it had been answered.
@@ -306,6 +311,14 @@ void ScreenGuard::renewNativeWindow(Kept& kept)
     w->activateWindow();
     shownAnew(kept);
     keep(kept, w);
+    if (over) {
+        over->QWidget::setVisible(false);
+        over->QWidget::setVisible(true);
+        over->raise();
+        over->activateWindow();
+        if (over == m_box.widget)
+            shownAnew(m_box);
+    }
 }
 
 bool ScreenGuard::holdInput(QWidget* w)

@@ -377,9 +377,22 @@ private slots:
     }
 
     // Destroying the password window of the test froze the test: nothing to answer, nothing
-    // to go back to. It comes back, in front, and takes the password.
-    void aDestroyedPasswordWindowComesBack()
+    // to go back to. Whatever happens to it, or to the test window under it, it is in front
+    // again, and takes the password; the test, left with it, does not lock the program.
+    void thePasswordWindowOfTheTestStaysInFront_data()
     {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QStringList>("how"); // %1 the password window, %2 the test window
+        QTest::newRow("password window destroyed") << "password" << QStringList{"xdotool", "windowclose", "%1"};
+        QTest::newRow("password window unmapped") << "password" << QStringList{"xdotool", "windowunmap", "%1"};
+        QTest::newRow("password window iconified") << "password" << QStringList{"xdotool", "windowminimize", "%1"};
+        QTest::newRow("test window under it destroyed") << "test" << QStringList{"xdotool", "windowclose", "%2"};
+        QTest::newRow("test window under it iconified") << "test" << QStringList{"xdotool", "windowminimize", "%2"};
+    }
+    void thePasswordWindowOfTheTestStaysInFront()
+    {
+        QFETCH(QString, what);
+        QFETCH(QStringList, how);
         Clinic clinic;
         bool left = false;
         clinic.duringTheTest([&](FrmTest* w) {
@@ -387,25 +400,42 @@ private slots:
             onModal("FrmPassword", [&](QWidget* dialog) {
                 QVERIFY(QTest::qWaitForWindowActive(dialog));
                 QVERIFY(QTest::qWaitForWindowExposed(dialog));
-                const QString first = hexId(dialog);
+                QTest::qWait(100);
+                const QString first = hexId(what == "password" ? dialog : w);
+                QStringList command = how;
+                command.replaceInStrings("%1", hexId(dialog));
+                command.replaceInStrings("%2", hexId(w));
                 QElapsedTimer since;
                 since.start();
-                xdo({"windowclose", first});
-                QTest::qWait(250);
+                runTool(command);
+                auto* guard = w->findChild<ScreenGuard*>(QString(), Qt::FindDirectChildrenOnly);
+                QSignalSpy broughtBack(guard, &ScreenGuard::broughtBack);
+                for (int i = 0; i < 100 && broughtBack.isEmpty(); ++i)
+                    QTest::qWait(10);
                 Seen seen;
                 backAfter = msUntilItHolds(dialog, since, false, &seen);
-                QVERIFY2(backAfter >= 0, qPrintable(seen.text));
-                QVERIFY(hexId(dialog) != first);
+                // Under it the test window is whole too (openbox iconifies a window with its boxes).
+                Seen under = look(w);
+                while (!(under.mapped && under.fullScreen) && since.elapsed() < 1000) {
+                    QTest::qWait(20);
+                    under = look(w);
+                }
+                // The password is typed whatever was seen: a failure must not leave the box waiting.
                 typePasswordWhenAsked();
+                QVERIFY2(backAfter >= 0, qPrintable(seen.text));
+                QVERIFY2(!broughtBack.isEmpty(), "the desktop did not act: nothing was tried");
+                QVERIFY2(under.mapped && under.fullScreen, qPrintable(under.text));
             });
             xdo({"key", "Escape"});
             QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 10000);
             left = w->leftWithPassword();
-            g_outcomes << QStringLiteral("test: password window destroyed: in front after %1 ms, then the "
-                                         "password typed on the X server left the test")
+            g_outcomes << QStringLiteral("test, password window up: %1: password window in front after %2 ms, "
+                                         "then the password typed on the X server left the test")
+                              .arg(QString::fromLatin1(QTest::currentDataTag()))
                               .arg(backAfter);
         });
         QVERIFY(left);
+        QVERIFY(!FrmLock::isLocked());
     }
 
     // On GNOME and the desktops like it Enter presses the button that has the keyboard: one
