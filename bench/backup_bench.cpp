@@ -60,10 +60,10 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cannot write test files in %s\n", qPrintable(dir.path()));
         return 1;
     }
-    const darvel::backup::Between between = darvel::backup::windowEvents();
+    const darvel::datacopy::Between between = darvel::datacopy::windowEvents();
     bool ok = false;
     QString error;
-    darvel::backup::copyDataFile(small, dir.filePath("small.mdbB"), between, &error);
+    darvel::datacopy::copyDataFile(small, dir.filePath("small.mdbB"), between, &error);
     const long afterSmall = peakKilobytes();
 
     QProcess::execute("sync", {});
@@ -84,8 +84,8 @@ int main(int argc, char* argv[])
         }
         cpRuns.push_back(c);
         QProcess::execute("sync", {});
-        const double o =
-            seconds([&] { return darvel::backup::copyDataFile(source, dir.filePath("a.mdbB"), between, &error); }, &ok);
+        const double o = seconds(
+            [&] { return darvel::datacopy::copyDataFile(source, dir.filePath("a.mdbB"), between, &error); }, &ok);
         if (!ok) {
             std::fprintf(stderr, "copy failed: %s\n", qPrintable(error));
             return 1;

@@ -82,12 +82,12 @@ int main(int argc, char* argv[])
     g_out = QDir(argc > 1 ? argv[1] : ".");
     const QString theme = argc > 2 ? argv[2] : QStringLiteral("1");
     const bool latin = argc > 3 && QString(argv[3]) == QLatin1String("latin");
-    shell::setLatinDigits(latin);
+    base::setLatinDigits(latin);
     g_suffix = QStringLiteral("-t%1-%2").arg(theme, latin ? QStringLiteral("latin") : QStringLiteral("persian"));
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     for (store::Db db : {store::Db::Main, store::Db::Flags, store::Db::Logo})
-        store::openDatabase(db, dir.path(), nullptr, questionnaire::qusRows());
+        store::openDatabase(db, dir.path(), nullptr, itembank::qusRows());
     seedSubjects(3, nullptr);
     {
         QSqlQuery q(store::database(store::Db::Main));
@@ -116,7 +116,7 @@ int main(int argc, char* argv[])
                 items[i] = qMin(3, e.total / 13 + (i < e.total % 13 ? 1 : 0));
                 sum += *items[i];
             }
-            record::appendScoring(QStringLiteral("2"), items, sum, scoring::bandSentence(sum),
+            record::appendScoring(QStringLiteral("2"), items, sum, score::bandSentence(sum),
                                   now.addDays(-e.daysAgo).addSecs(e.minutes * 60));
         }
         t.commit();
@@ -124,7 +124,7 @@ int main(int argc, char* argv[])
     shell::testing::setScripted(true);
     app::installHooks();
 
-    auto* main = shell::showMainWindow();
+    auto* main = mainwindow::showMainWindow();
     shot("01-main");
     {
         QEvent enter(QEvent::Enter);
@@ -195,13 +195,13 @@ int main(int argc, char* argv[])
         shot("12-subjectlist");
     }
     {
-        shell::About about(main);
+        mainwindow::About about(main);
         about.show();
         settle(1500);
         shot("13-about");
     }
     {
-        shell::Frmravansanji intro(main);
+        mainwindow::Frmravansanji intro(main);
         intro.show();
         shot("14-introduction");
     }
@@ -291,13 +291,13 @@ int main(int argc, char* argv[])
             shell::testing::setScripted(true);
         }
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != k && w->isWindow() && !qobject_cast<shell::Frm1*>(w))
+            if (w->isVisible() && w != k && w->isWindow() && !qobject_cast<mainwindow::Frm1*>(w))
                 w->close();
         k->setAttribute(Qt::WA_DeleteOnClose, false);
         k->hide();
         delete k;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<shell::Frm1*>(w))
+            if (qobject_cast<mainwindow::Frm1*>(w))
                 delete w;
     }
     {
@@ -357,7 +357,7 @@ int main(int argc, char* argv[])
     if (theme == QLatin1String("1") || theme == QLatin1String("7")) {
         // Qt's own boxes, for real, in a light and a dark theme
         shell::testing::setScripted(false);
-        auto* owner = shell::showMainWindow();
+        auto* owner = mainwindow::showMainWindow();
         shootModal("26-message");
         shell::message(owner,
                        QStringLiteral("نسخه‌ی پشتیبان در «%1» ذخیره شد.")

@@ -111,9 +111,9 @@ int main(int argc, char* argv[])
     const QString smallUrl = QStringLiteral("http://127.0.0.1:%1/small.bin").arg(smallPort);
     const QString largeUrl = QStringLiteral("http://127.0.0.1:%1/setup-Darvel.exe").arg(largePort);
 
-    darvel::updater::FileDownloader downloader;
+    darvel::download::FileDownloader downloader;
     QString failure;
-    QObject::connect(&downloader, &darvel::updater::FileDownloader::DownloadErrors,
+    QObject::connect(&downloader, &darvel::download::FileDownloader::DownloadErrors,
                      [&](const QString& e) { failure = e; });
     downloader.DownloadFile(smallUrl, dir.filePath("small.out"));
     const long afterSmall = peakKilobytes();

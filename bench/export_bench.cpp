@@ -63,7 +63,7 @@ int child(const QString& folder, const QString& what)
     if (what == QLatin1String("sqlite"))
         ok = readAlone();
     else
-        ok = record::exportToFile(QDir(folder).filePath(QStringLiteral("export.") + what), {});
+        ok = exports::exportToFile(QDir(folder).filePath(QStringLiteral("export.") + what), {});
     const double s = t.nsecsElapsed() / 1e9;
     std::printf("%.3f %ld\n", s, peakKilobytes());
     return ok ? 0 : 1;

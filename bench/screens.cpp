@@ -49,7 +49,7 @@ int main(int argc, char* argv[])
         q.addBindValue(QString::number(theme));
         q.addBindValue(QStringLiteral("کلینیک روان‌شناسی مهر"));
         q.exec();
-        auto* w = shell::showMainWindow();
+        auto* w = mainwindow::showMainWindow();
         if (theme == 1)
             w->command("Command1")->click();
         if (theme == 4 || theme == 9) {
@@ -66,7 +66,7 @@ int main(int argc, char* argv[])
         w->grab().save(out.filePath(QStringLiteral("main-theme%1.png").arg(theme)));
         delete w;
     }
-    auto* main = shell::showMainWindow();
+    auto* main = mainwindow::showMainWindow();
     shell::testing::queueAnswer("2");
     QTimer::singleShot(0, [&] {
         auto* t = questionnaire::FrmTest::instance();
@@ -93,7 +93,7 @@ int main(int argc, char* argv[])
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         logo.save(&buffer, "BMP");
-        logotool::saveLogo(bytes, nullptr);
+        logo::saveLogo(bytes, nullptr);
         QSqlQuery(store::database(store::Db::Flags)).exec(QStringLiteral("UPDATE Theme SET check1 = 1"));
     }
     scoring::FrmkLID k;
@@ -102,7 +102,7 @@ int main(int argc, char* argv[])
     k.show();
     k.grab().save(out.filePath("scoring.png"));
     int printed = 0;
-    scoring::testing::setPreviewHandler([&](const scoring::Report& report) {
+    scoring::testing::setPreviewHandler([&](const score::Report& report) {
         scoring::savePdf(report, out.filePath(QStringLiteral("report%1.pdf").arg(++printed)));
     });
     k.findChild<QPushButton*>("Command6")->click();

@@ -44,7 +44,7 @@ bool seedSubjects(int n, QString* error)
         // Eight subjects in nine have been scored, as in a clinic's working table.
         const bool scored = i % 9 != 0;
         ide.addBindValue(scored ? QString::number(total) : QString());
-        ide.addBindValue(scored ? darvel::scoring::bandSentence(total).trimmed() : QString());
+        ide.addBindValue(scored ? darvel::score::bandSentence(total).trimmed() : QString());
         if (!ide.exec() || !answer.exec()) {
             if (error)
                 *error = ide.lastError().text() + answer.lastError().text();

@@ -115,7 +115,7 @@ int main(int argc, char* argv[])
     };
 
     PaintWatch watch;
-    auto* main = static_cast<shell::Frm1*>(shownWindow(QStringLiteral("Frm1")));
+    auto* main = static_cast<mainwindow::Frm1*>(shownWindow(QStringLiteral("Frm1")));
     QTest::qWaitForWindowExposed(main);
     for (int round = 0; round < rounds; ++round) {
         // Registration.
@@ -181,7 +181,7 @@ int main(int argc, char* argv[])
                 + floorWrite({"UPDATE IDE SET Kol = Kol, comment = comment WHERE Code = ?"}, {someCode}));
         click(child<QPushButton>(scoring, "Command4"));
         QCoreApplication::processEvents();
-        main = static_cast<shell::Frm1*>(shownWindow(QStringLiteral("Frm1")));
+        main = static_cast<mainwindow::Frm1*>(shownWindow(QStringLiteral("Frm1")));
         QTest::qWaitForWindowExposed(main);
         shell::testing::clear();
     }

@@ -19,5 +19,5 @@ QRgb mostCommonColour(const QImage& image, const QRect& area)
 
 double contrast(QRgb a, QRgb b)
 {
-    return darvel::shell::contrastRatio(QColor(a), QColor(b));
+    return darvel::artwork::contrastRatio(QColor(a), QColor(b));
 }

@@ -1,0 +1,195 @@
+#include "clinicpassword.h"
+
+#include "database.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <sodium.h>
+
+namespace darvel::password {
+
+namespace {
+
+std::function<qint64()> g_clock;
+
+qint64 now()
+{
+    return g_clock ? g_clock() : QDateTime::currentSecsSinceEpoch();
+}
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+struct Row {
+    QString hash;
+    int idleMinutes = defaultIdleMinutes;
+    int failedTries = 0;
+    qint64 waitUntil = 0;
+};
+
+// The settings database holds at most one row; a missing row is "no password".
+Row readRow()
+{
+    Row row;
+    if (!store::isOpen(store::Db::Flags))
+        return row;
+    QSqlQuery q(store::database(store::Db::Flags));
+    if (q.exec(QStringLiteral("SELECT Hash, IdleMinutes, FailedTries, WaitUntil FROM Password LIMIT 1")) && q.next()) {
+        row.hash = q.value(0).toString();
+        row.idleMinutes = q.value(1).isNull() ? defaultIdleMinutes : q.value(1).toInt();
+        row.failedTries = q.value(2).toInt();
+        row.waitUntil = q.value(3).toLongLong();
+    }
+    return row;
+}
+
+bool writeRow(const Row& row, QString* error)
+{
+    store::Transaction t(store::Db::Flags);
+    QSqlQuery q(store::database(store::Db::Flags));
+    bool ok = t.isActive() && q.exec(QStringLiteral("DELETE FROM Password"))
+              && q.prepare(QStringLiteral(
+                  "INSERT INTO Password (Hash, IdleMinutes, FailedTries, WaitUntil) VALUES (?, ?, ?, ?)"));
+    if (ok) {
+        q.bindValue(0, row.hash);
+        q.bindValue(1, row.idleMinutes);
+        q.bindValue(2, row.failedTries);
+        q.bindValue(3, row.waitUntil);
+        ok = q.exec();
+    }
+    QString why = q.lastError().text();
+    if (!ok || !t.commit(&why)) {
+        if (error)
+            *error =
+                QStringLiteral("تنظیم رمز در پایگاه داده‌ی تنظیمات نوشته نشد: %1")
+                    .arg(why);
+        return false;
+    }
+    return true;
+}
+
+// Keeps the password's bytes out of freed memory.
+struct WipedBytes {
+    QByteArray bytes;
+    explicit WipedBytes(const QString& password) : bytes(passwordBytes(password)) {}
+    ~WipedBytes() { sodium_memzero(bytes.data(), size_t(bytes.size())); }
+};
+
+} // namespace
+
+QByteArray passwordBytes(const QString& password)
+{
+    return password.normalized(QString::NormalizationForm_KC).toUtf8();
+}
+
+std::optional<QString> hashPassword(const QString& password, QString* error)
+{
+    char out[crypto_pwhash_STRBYTES];
+    WipedBytes bytes(password);
+    if (!sodiumReady()
+        || crypto_pwhash_str(out, bytes.bytes.constData(), quint64(bytes.bytes.size()),
+                             crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+               != 0) {
+        if (error)
+            *error = QStringLiteral("رمز ساخته نشد: حافظه‌ی کافی در دسترس نیست.");
+        return std::nullopt;
+    }
+    return QString::fromLatin1(out);
+}
+
+bool verifyHash(const QString& hash, const QString& password)
+{
+    if (hash.isEmpty() || !sodiumReady())
+        return false;
+    const QByteArray stored = hash.toLatin1();
+    WipedBytes bytes(password);
+    return crypto_pwhash_str_verify(stored.constData(), bytes.bytes.constData(), quint64(bytes.bytes.size())) == 0;
+}
+
+bool isPasswordSet()
+{
+    return !readRow().hash.isEmpty();
+}
+
+bool setPassword(const QString& password, QString* error)
+{
+    if (password.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("رمز نمی‌تواند خالی باشد.");
+        return false;
+    }
+    const std::optional<QString> hash = hashPassword(password, error);
+    if (!hash)
+        return false;
+    Row row = readRow();
+    row.hash = *hash;
+    row.failedTries = 0;
+    row.waitUntil = 0;
+    return writeRow(row, error);
+}
+
+bool removePassword(QString* error)
+{
+    Row row = readRow();
+    row.hash.clear();
+    row.failedTries = 0;
+    row.waitUntil = 0;
+    return writeRow(row, error);
+}
+
+int idleMinutes()
+{
+    return qMax(0, readRow().idleMinutes);
+}
+
+bool setIdleMinutes(int minutes, QString* error)
+{
+    Row row = readRow();
+    row.idleMinutes = qMax(0, minutes);
+    return writeRow(row, error);
+}
+
+int secondsToWait()
+{
+    const Row row = readRow();
+    const qint64 left = row.waitUntil - now();
+    // A clock put back must not make the wait longer than it was meant to be.
+    return int(qBound<qint64>(0, left, qint64(waitSeconds)));
+}
+
+Attempt tryPassword(const QString& password)
+{
+    if (secondsToWait() > 0)
+        return Attempt::Waiting;
+    Row row = readRow();
+    if (verifyHash(row.hash, password)) {
+        if (row.failedTries != 0 || row.waitUntil != 0) {
+            row.failedTries = 0;
+            row.waitUntil = 0;
+            writeRow(row, nullptr);
+        }
+        return Attempt::Right;
+    }
+    ++row.failedTries;
+    if (row.failedTries >= triesBeforeWait) {
+        row.failedTries = 0;
+        row.waitUntil = now() + waitSeconds;
+    }
+    writeRow(row, nullptr);
+    return Attempt::Wrong;
+}
+
+namespace testing {
+void setClock(std::function<qint64()> clock)
+{
+    g_clock = std::move(clock);
+}
+} // namespace testing
+
+} // namespace darvel::password

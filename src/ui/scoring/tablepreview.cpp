@@ -1,0 +1,425 @@
+#include "tablepreview.h"
+
+#include "pdfsaving.h"
+#include "persiantext.h"
+#include "previewbar.h"
+#include "privatefile.h"
+#include "report.h"
+#include "reportpreview.h"
+#include "ui.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfView>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace darvel::scoring {
+
+namespace {
+// Hands the memory freed by a closed preview back to the system at once, so a large
+// report does not leave the program holding a gigabyte it no longer uses.
+void giveMemoryBack()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+} // namespace
+
+ReportPreview::ReportPreview(const score::TableJob& job, QWidget* parent) : QDialog(parent), m_job(job)
+{
+    setObjectName(QStringLiteral("ReportPreview"));
+    setWindowTitle(score::subjectTableTitle());
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    setLayoutDirection(Qt::RightToLeft);
+    // An A4 page fills the window's width; the window keeps within the screen.
+    const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    resize(qMin(900, screen.width() * 9 / 10), qMin(1000, screen.height() * 9 / 10));
+    m_pdfPath = m_dir.filePath(QStringLiteral("table.pdf"));
+
+    auto* root = new QVBoxLayout(this);
+    m_pages = new QStackedWidget(this);
+    auto* scroll = new QScrollArea(m_pages);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_firstPage = new QLabel(scroll);
+    m_firstPage->setObjectName(QStringLiteral("FirstPage"));
+    scroll->setWidget(m_firstPage);
+    scroll->setWidgetResizable(false);
+    m_pages->addWidget(scroll);
+    m_document = new QPdfDocument(this);
+    m_view = new QPdfView(m_pages);
+    m_view->setObjectName(QStringLiteral("PdfView"));
+    m_view->setPageMode(QPdfView::PageMode::MultiPage);
+    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    m_view->setDocument(m_document);
+    m_pages->addWidget(m_view);
+    root->addWidget(m_pages, 1);
+
+    m_bar = new PreviewBar(QStringLiteral("Report"), this);
+    m_status = new QLabel(m_bar);
+    m_status->setObjectName(QStringLiteral("ReportStatus"));
+    m_progress = new QProgressBar(m_bar);
+    m_progress->setObjectName(QStringLiteral("ReportProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_cancelButton = new QPushButton(QStringLiteral("انصراف"), m_bar);
+    m_cancelButton->setObjectName(QStringLiteral("ReportCancel"));
+    m_cancelButton->setAutoDefault(false);
+    m_bar->workArea()->addWidget(m_status);
+    m_bar->workArea()->addWidget(m_progress, 1);
+    m_bar->workArea()->addWidget(m_cancelButton);
+    root->addWidget(m_bar);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ReportPreview::cancel);
+    connect(m_bar, &PreviewBar::printRequested, this, &ReportPreview::print);
+    connect(m_bar, &PreviewBar::saveRequested, this, &ReportPreview::savePdf);
+    connect(m_bar, &PreviewBar::closeRequested, this, &QWidget::close);
+    connect(m_bar, &PreviewBar::previousPage, this, [this] { turnPage(-1); });
+    connect(m_bar, &PreviewBar::nextPage, this, [this] { turnPage(1); });
+    connect(m_bar, &PreviewBar::zoomOut, this, [this] { zoomTo(shownZoom() / previewZoomStep); });
+    connect(m_bar, &PreviewBar::zoomIn, this, [this] { zoomTo(shownZoom() * previewZoomStep); });
+    connect(m_bar, &PreviewBar::fitPage, this, [this] { fit(int(QPdfView::ZoomMode::FitInView)); });
+    connect(m_bar, &PreviewBar::fitWidth, this, [this] { fit(int(QPdfView::ZoomMode::FitToWidth)); });
+    m_bar->takeKeysOf(this);
+    m_bar->takeKeysOf(m_view);
+    m_bar->takeKeysOf(m_view->viewport());
+    // As in the sheet's preview, the page is no stop that would hold the focus unseen: its keys
+    // are the window's.
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_bar->setViewEnabled(false);
+    // The view does not mirror its pages in a right-to-left window: its sideways bar runs as the
+    // pages do, so its handle stands at the right while the right edge is shown.
+    m_view->horizontalScrollBar()->setLayoutDirection(Qt::LeftToRight);
+    connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, &ReportPreview::showState);
+    connect(m_view, &QPdfView::zoomFactorChanged, this, &ReportPreview::showState);
+    connect(m_view, &QPdfView::zoomModeChanged, this, &ReportPreview::showState);
+    showState();
+    // while the table is written its cancel button has the focus, then the print button
+    m_cancelButton->setFocus();
+
+    // The thread reports by counters; the window reads them a few times a second.
+    m_tick = new QTimer(this);
+    m_tick->setInterval(100);
+    connect(m_tick, &QTimer::timeout, this, [this] {
+        const int total = m_total.load();
+        if (total > 0) {
+            m_progress->setRange(0, total);
+            m_progress->setValue(m_done.load());
+        }
+    });
+
+    if (!m_dir.isValid()) {
+        QTimer::singleShot(0, this, [this] { finished(score::JobResult::Failed, m_dir.errorString(), false); });
+        return;
+    }
+    score::TableJob writing = reporting(m_job);
+    writing.firstPage = [this](const QImage& image) {
+        QMetaObject::invokeMethod(
+            this, [this, image] { showFirstPage(image); }, Qt::QueuedConnection);
+    };
+    const QString path = m_pdfPath;
+    start([writing, path](QString* error) { return score::saveSubjectTablePdf(writing, path, error); },
+          QStringLiteral("در حال ساختن گزارش…"));
+}
+
+ReportPreview::~ReportPreview()
+{
+    stopWork();
+    m_view->setDocument(nullptr);
+    m_document->close();
+    delete m_view;
+    delete m_document;
+    m_view = nullptr;
+    m_document = nullptr;
+    giveMemoryBack();
+}
+
+int ReportPreview::pageCount() const
+{
+    return m_document->pageCount();
+}
+
+score::TableJob ReportPreview::reporting(score::TableJob job)
+{
+    job.progress = [this](int done, int total) {
+        m_done = done;
+        m_total = total;
+        return !m_cancel.load();
+    };
+    return job;
+}
+
+void ReportPreview::start(std::function<score::JobResult(QString*)> work, const QString& status)
+{
+    m_cancel = false;
+    m_done = 0;
+    m_total = 0;
+    m_progress->setRange(0, 0);
+    m_progress->show();
+    m_status->setText(status);
+    m_cancelButton->show();
+    m_bar->printButton()->setEnabled(false);
+    m_bar->saveButton()->setEnabled(false);
+    const bool printing = m_printer != nullptr;
+    m_thread = QThread::create([this, work, printing] {
+        QString error;
+        const score::JobResult result = work(&error);
+        QMetaObject::invokeMethod(
+            this, [this, result, error, printing] { finished(result, error, printing); }, Qt::QueuedConnection);
+    });
+    m_thread->start();
+    m_tick->start();
+}
+
+void ReportPreview::stopWork()
+{
+    if (!m_thread)
+        return;
+    m_cancel = true;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_tick->stop();
+}
+
+void ReportPreview::finished(score::JobResult result, const QString& error, bool printing)
+{
+    if (m_closing)
+        return;
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+    m_tick->stop();
+    m_printer.reset();
+    m_progress->hide();
+    m_status->clear();
+    if (result == score::JobResult::Failed) {
+        shell::message(this,
+                       (printing ? QStringLiteral("گزارش چاپ نشد.") : QStringLiteral("گزارش ساخته نشد."))
+                           + QStringLiteral("\n") + error,
+                       QStringLiteral("Error"), shell::Icon::Warning);
+        if (!printing) {
+            close();
+            return;
+        }
+    }
+    if (!printing && result == score::JobResult::Cancelled) {
+        close();
+        return;
+    }
+    if (!printing) {
+        if (m_document->load(m_pdfPath) != QPdfDocument::Error::None) {
+            shell::message(this,
+                           QStringLiteral("گزارش ساخته شد اما نمایش داده نمی‌شود."),
+                           QStringLiteral("Error"), shell::Icon::Warning);
+            close();
+            return;
+        }
+        m_pages->setCurrentWidget(m_view);
+        m_firstPage->clear();
+        m_bar->setViewEnabled(true);
+        showState();
+        showRightEdge(m_view);
+        emit written();
+    }
+    const bool hadFocus = m_cancelButton->hasFocus() || !focusWidget();
+    m_cancelButton->hide();
+    m_bar->printButton()->setEnabled(true);
+    m_bar->saveButton()->setEnabled(true);
+    if (hadFocus)
+        m_bar->printButton()->setFocus();
+}
+
+void ReportPreview::showFirstPage(const QImage& image)
+{
+    if (m_pages->currentWidget() == m_view)
+        return;
+    m_firstPage->setPixmap(QPixmap::fromImage(image));
+    m_firstPage->resize(image.size());
+}
+
+void ReportPreview::cancel()
+{
+    if (m_thread)
+        m_cancel = true;
+}
+
+void ReportPreview::print()
+{
+    if (m_thread || m_document->pageCount() <= 0)
+        return;
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer->setPageSize(QPageSize(QPageSize::A4));
+    m_printer->setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
+    m_printer->setDocName(score::subjectTableTitle());
+    m_printer->setFromTo(1, m_document->pageCount());
+    QPrintDialog dialog(m_printer.get(), this);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    shell::giveRoom(&dialog);
+    if (dialog.exec() != QDialog::Accepted) {
+        m_printer.reset();
+        return;
+    }
+    // The table is painted onto the printer as it was into the file: text stays text.
+    score::TableJob printing = reporting(m_job);
+    if (m_printer->printRange() == QPrinter::PageRange) {
+        printing.fromPage = m_printer->fromPage();
+        printing.toPage = m_printer->toPage();
+    }
+    QPrinter* printer = m_printer.get();
+    start([printing, printer](QString* error) { return score::paintSubjectTable(printing, printer, error); },
+          QStringLiteral("در حال چاپ…"));
+}
+
+void ReportPreview::savePdf()
+{
+    if (m_thread)
+        return;
+    const QString path = askPdfPath(this, score::subjectTableFileStem());
+    if (path.isEmpty())
+        return;
+    QFile in(m_pdfPath);
+    QSaveFile out(path);
+    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) && base::makeOwnerOnly(out);
+    while (ok && !in.atEnd()) {
+        const QByteArray block = in.read(1 << 20);
+        ok = !block.isEmpty() && out.write(block) == block.size();
+    }
+    if (!ok || !out.commit()) {
+        out.cancelWriting();
+        shell::message(this,
+                       QStringLiteral("پرونده‌ی PDF نوشته نشد.\n")
+                           + (in.error() ? in.errorString() : out.errorString()),
+                       QStringLiteral("Error"), shell::Icon::Warning);
+        return;
+    }
+    rememberPdfFolder(path);
+    shell::showNotice(this, savedNotice(path), 2000);
+}
+
+void ReportPreview::closeEvent(QCloseEvent* event)
+{
+    m_closing = true;
+    stopWork();
+    event->accept();
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_thread) {
+        cancel();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QString ReportPreview::pageText() const
+{
+    return m_bar->pageText();
+}
+
+QString ReportPreview::zoomText() const
+{
+    return m_bar->zoomText();
+}
+
+void ReportPreview::showState()
+{
+    const bool shown = m_pages->currentWidget() == m_view;
+    m_bar->showState(m_view->pageNavigator()->currentPage() + 1, shown ? m_document->pageCount() : 0, shownZoom());
+}
+
+double ReportPreview::shownZoom() const
+{
+    if (m_view->zoomMode() == QPdfView::ZoomMode::Custom || m_document->pageCount() <= 0)
+        return m_view->zoomFactor();
+    // fitted: the page's width on the screen against its width at 100%
+    const QSizeF page = m_document->pagePointSize(0) * (logicalDpiX() / 72.0);
+    const QMargins margins = m_view->documentMargins();
+    const QSize room = m_view->viewport()->size() - QSize(margins.left() + margins.right(), m_view->pageSpacing());
+    if (page.isEmpty() || room.isEmpty())
+        return 1;
+    const double wide = room.width() / page.width();
+    return m_view->zoomMode() == QPdfView::ZoomMode::FitToWidth ? wide : qMin(wide, room.height() / page.height());
+}
+
+namespace {
+// Runs a change of the zoom and keeps the same part of the table at the top of the view.
+template <class Change> void keepingPlace(QPdfView* view, Change change)
+{
+    QScrollBar* down = view->verticalScrollBar();
+    const double at = double(down->value()) / qMax(1, down->maximum() + down->pageStep());
+    change();
+    down->setValue(qRound(at * (down->maximum() + down->pageStep())));
+    showRightEdge(view);
+}
+} // namespace
+
+void ReportPreview::zoomTo(double zoom)
+{
+    if (m_pages->currentWidget() != m_view)
+        return;
+    zoom = qBound(0.1, zoom, 10.0);
+    keepingPlace(m_view, [&] {
+        m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+        m_view->setZoomFactor(zoom);
+    });
+    showState();
+}
+
+void ReportPreview::fit(int mode)
+{
+    if (m_pages->currentWidget() != m_view)
+        return;
+    keepingPlace(m_view, [&] { m_view->setZoomMode(QPdfView::ZoomMode(mode)); });
+    showState();
+}
+
+void ReportPreview::turnPage(int by)
+{
+    if (m_pages->currentWidget() != m_view)
+        return;
+    QPdfPageNavigator* pages = m_view->pageNavigator();
+    const int page = qBound(0, pages->currentPage() + by, m_document->pageCount() - 1);
+    pages->jump(page, QPointF(), m_view->zoomFactor());
+    showState();
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // a fitted page follows the window's size, and so does its zoom, without a signal
+    QTimer::singleShot(0, this, &ReportPreview::showState);
+}
+
+ReportPreview* previewSubjectTable(const score::TableJob& job, QWidget* parent)
+{
+    auto* preview = new ReportPreview(job, parent);
+    preview->show();
+    return preview;
+}
+
+} // namespace darvel::scoring

@@ -1,0 +1,451 @@
+#include "frmcode.h"
+
+#include "distinctvalues.h"
+#include "history.h"
+#include "persian.h"
+#include "reportsmodule.h"
+#include "rownumberheader.h"
+#include "savingplace.h"
+#include "serverconnection.h"
+#include "theme.h"
+#include "ui.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QStringListModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace darvel::subjects {
+
+namespace {
+const QString exportFolderKey = QStringLiteral("subjects/exportFolder");
+
+constexpr int PageSize = 256;
+
+// A name list filled the first time it is used (opened, or entered to type into), so the
+// window opens quickly on a large table; typing offers the names that begin so.
+class NameList final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> fill;
+    bool filled = false;
+    void ensureFilled()
+    {
+        if (!filled && fill) {
+            filled = true;
+            fill();
+        }
+    }
+    void showPopup() override
+    {
+        ensureFilled();
+        QComboBox::showPopup();
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        ensureFilled();
+        QComboBox::focusInEvent(event);
+    }
+};
+const QStringList gridFields{QStringLiteral("Code"), QStringLiteral("FName"), QStringLiteral("LName"),
+                             QStringLiteral("Group")};
+} // namespace
+
+SubjectGridModel::SubjectGridModel(store::TableView* view, QObject* parent) : QAbstractTableModel(parent), m_view(view)
+{
+}
+
+void SubjectGridModel::reload()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_lastId = -1;
+    m_atEnd = false;
+    const store::TableView::Page page = m_view->fetchAfter(-1, PageSize, gridFields);
+    m_rows = page.rows;
+    m_lastId = page.ids.isEmpty() ? -1 : page.ids.last();
+    m_atEnd = page.atEnd;
+    endResetModel();
+}
+
+bool SubjectGridModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !m_atEnd;
+}
+
+void SubjectGridModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || m_atEnd)
+        return;
+    const store::TableView::Page page = m_view->fetchAfter(m_lastId, PageSize, gridFields);
+    m_atEnd = page.atEnd;
+    if (page.rows.isEmpty())
+        return;
+    beginInsertRows({}, m_rows.size(), m_rows.size() + page.rows.size() - 1);
+    m_rows += page.rows;
+    m_lastId = page.ids.last();
+    endInsertRows();
+}
+
+int SubjectGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+int SubjectGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 4;
+}
+
+QVariant SubjectGridModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    return m_rows.value(index.row()).value(index.column());
+}
+
+QVariant SubjectGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return base::displayNumber(section + 1);
+    static const char* const headers[] = {"کد", "نام", "نام خانوادگي", "گروه"};
+    return section >= 0 && section < 4 ? QString::fromUtf8(headers[section]) : QVariant();
+}
+
+FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmCode"));
+    setWindowTitle(QStringLiteral("کد آزمودني"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setProperty("themed", true);
+    setLayoutDirection(Qt::RightToLeft);
+    setFixedSize(shell::twips(10500), shell::twips(6600));
+
+    m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
+    m_listView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
+    // The views a deletion works on are opened by the first deletion.
+    // The theme goes on before the controls exist, so each is styled once as it is first
+    // shown instead of again when the window's style sheet changes.
+    themes::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));
+
+    auto* root = new QGridLayout(this);
+    auto* gridBox = new QGroupBox(QStringLiteral("مشخصات آزمودني"), this);
+    auto* gridLayout = new QVBoxLayout(gridBox);
+    m_grid = new QTableView(gridBox);
+    m_grid->setObjectName(QStringLiteral("DataGrid1"));
+    auto* rowNumbers = new RowNumberHeader(m_grid);
+    rowNumbers->setSectionsClickable(true); // as the grid's own header
+    rowNumbers->setHighlightSections(true);
+    m_grid->setVerticalHeader(rowNumbers);
+    m_model = new SubjectGridModel(m_listView.get(), this);
+    m_grid->setModel(m_model);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Arrows move in the grid; Tab goes on to the boxes and buttons beside it.
+    m_grid->setTabKeyNavigation(false);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    // The four columns share the grid's width, so there is never anything to scroll sideways.
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QHeaderView* columns = m_grid->horizontalHeader();
+    columns->setSectionResizeMode(0, QHeaderView::Fixed);
+    columns->setSectionResizeMode(1, QHeaderView::Stretch);
+    columns->setSectionResizeMode(2, QHeaderView::Stretch);
+    columns->setSectionResizeMode(3, QHeaderView::Fixed);
+    m_grid->setColumnWidth(0, 80);
+    m_grid->setColumnWidth(3, 60);
+    gridLayout->addWidget(m_grid);
+    root->addWidget(gridBox, 0, 0, 4, 1);
+    root->setColumnStretch(0, 3);
+
+    auto* side = new QGridLayout;
+    auto combo = [&](const char* name, const char* label, int row) {
+        auto* c = new NameList(this);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setEditable(true);
+        c->setCompleter(nullptr);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        auto* caption = new QLabel(this);
+        shell::setPersianText(caption, QString::fromUtf8(label));
+        caption->setBuddy(c);
+        c->setAccessibleName(QString::fromUtf8(label).remove(u':').trimmed());
+        c->setMinimumWidth(shell::twips(2400));
+        side->addWidget(caption, row, 0);
+        side->addWidget(c, row, 1);
+        return c;
+    };
+    m_first = combo("DataCombo6", " :نام ", 0);
+    m_last = combo("DataCombo1", " :نام خانوادگي", 1);
+    m_group = combo("Combo3", " :گروه", 2);
+    m_group->addItems({"A", "B", "C", "D", "E", "F", "G"});
+    m_group->setCurrentIndex(-1);
+    m_group->setEditText(QString());
+    m_flagged = new QCheckBox(QStringLiteral("فقط نیازمند توجه"), this);
+    m_flagged->setObjectName(QStringLiteral("CheckAttention"));
+    side->addWidget(m_flagged, 3, 0, 1, 2);
+    root->addLayout(side, 0, 1);
+
+    auto* frame = new QGroupBox(QStringLiteral("حذف کردن آزمودني"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    auto* fl = new QVBoxLayout(frame);
+    auto* codeCaption = new QLabel(frame);
+    shell::setPersianText(codeCaption, QStringLiteral("کد آزمودني را وارد کنيد"));
+    fl->addWidget(codeCaption);
+    m_code = new QLineEdit(frame);
+    m_code->setObjectName(QStringLiteral("Text5"));
+    m_code->setAccessibleName(QStringLiteral("کد آزمودني"));
+    codeCaption->setBuddy(m_code);
+    m_code->setAlignment(Qt::AlignCenter);
+    fl->addWidget(m_code);
+    auto* remove = new QPushButton(QStringLiteral("حذف "), frame);
+    remove->setObjectName(QStringLiteral("Command2"));
+    remove->setAutoDefault(false);
+    fl->addWidget(remove);
+    root->addWidget(frame, 1, 1);
+
+    auto* exportBox = new QGroupBox(QStringLiteral("خروجی فهرست"), this);
+    exportBox->setObjectName(QStringLiteral("FrameExport"));
+    auto* el = new QVBoxLayout(exportBox);
+    m_history = new QCheckBox(QStringLiteral("هر نوبت یک ردیف"), exportBox);
+    m_history->setObjectName(QStringLiteral("CheckHistory"));
+    el->addWidget(m_history);
+    auto* exportButton = new QPushButton(QStringLiteral("ذخیره‌ی فهرست…"), exportBox);
+    exportButton->setObjectName(QStringLiteral("CommandExport"));
+    exportButton->setAutoDefault(false);
+    exportButton->setToolTip(
+        QStringLiteral("آنچه فهرست نشان می‌دهد، در قالب CSV، اکسل یا SPSS"));
+    m_flagged->setToolTip(QStringLiteral(
+        "آزمودنی‌هایی که پاسخشان در آخرین نمره‌گذاری همین امروز به بررسی درمانگر نیاز دارد"));
+    el->addWidget(exportButton);
+    root->addWidget(exportBox, 2, 1);
+    connect(exportButton, &QPushButton::clicked, this, &FrmCode::exportList);
+    connect(m_flagged, &QCheckBox::toggled, this, &FrmCode::narrowToFlagged);
+
+    auto* exit = new QPushButton(QStringLiteral("خروج"), this);
+    exit->setObjectName(QStringLiteral("Command6"));
+    exit->setAutoDefault(false);
+    root->addWidget(exit, 3, 1, Qt::AlignBottom);
+
+    connect(m_group, &QComboBox::editTextChanged, this, [this] { narrow(QStringLiteral("Group"), m_group); });
+    connect(m_last, &QComboBox::editTextChanged, this, [this] { narrow(QStringLiteral("LName"), m_last); });
+    connect(m_first, &QComboBox::editTextChanged, this, [this] { narrow(QStringLiteral("FName"), m_first); });
+    connect(remove, &QPushButton::clicked, this, &FrmCode::deleteSubject);
+    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The list's view has just found its first row, as every view does when it is opened.
+    shell::placeAt(this, 2340, 765);
+    for (QComboBox* list : {m_first, m_last})
+        static_cast<NameList*>(list)->fill = [this] { fillNameLists(); };
+    rebind();
+}
+
+int FrmCode::gridRows() const
+{
+    return m_model->rowCount();
+}
+
+void FrmCode::fillNameLists()
+{
+    // Both lists offer each name of the subjects once, in the order of its first appearance.
+    const QStringList first = store::distinctValues(store::Db::Main, QStringLiteral("IDE"), QStringLiteral("FName"));
+    const QStringList last = store::distinctValues(store::Db::Main, QStringLiteral("IDE"), QStringLiteral("LName"));
+    m_bookkeeping = true;
+    for (auto [box, names] : {std::pair{m_first, &first}, std::pair{m_last, &last}}) {
+        const QString text = box->currentText();
+        auto* model = new QStringListModel(*names, box);
+        box->setModel(model); // the combo box deletes the model it owned before
+        auto* completer = new QCompleter(model, box);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        box->setCompleter(completer);
+        box->setCurrentIndex(-1);
+        box->setEditText(text);
+        static_cast<NameList*>(box)->filled = true;
+    }
+    m_bookkeeping = false;
+}
+
+void FrmCode::rebind()
+{
+    m_model->reload();
+}
+
+void FrmCode::narrow(const QString& field, QComboBox* source)
+{
+    if (m_bookkeeping)
+        return;
+    // Arabic ي/ك and Persian ی/ک are one letter to the reader: a name is found whichever
+    // keyboard typed it, and what is stored stays as it was typed.
+    if (field == QLatin1String("Group"))
+        m_listView->filterByField(field, source->currentText());
+    else
+        m_listView->filterByAnyOf(field, base::letterVariants(source->currentText()));
+    rebind();
+    // Emptying the other boxes is bookkeeping only: it narrows nothing.
+    m_bookkeeping = true;
+    for (QComboBox* other : {m_first, m_last, m_group})
+        if (other != source)
+            other->setEditText(QString());
+    m_flagged->setChecked(false);
+    m_bookkeeping = false;
+}
+
+void FrmCode::narrowToFlagged(bool on)
+{
+    if (m_bookkeeping)
+        return;
+    // Like the other narrowings it replaces the one before; unticked, the list shows everyone.
+    if (on)
+        m_listView->filterWhere(record::flaggedCondition(), record::flaggedValue());
+    else
+        m_listView->refresh();
+    rebind();
+    m_bookkeeping = true;
+    for (QComboBox* other : {m_first, m_last, m_group})
+        other->setEditText(QString());
+    m_bookkeeping = false;
+}
+
+void FrmCode::exportList()
+{
+    QString path =
+        shell::saveFileName(this, QStringLiteral("ذخیره‌ی فهرست آزمودنی‌ها"),
+                            QDir(saving::savingFolder(exportFolderKey))
+                                .filePath(saving::datedFileName(QStringLiteral("فهرست آزمودنی‌ها"),
+                                                                QStringLiteral(".xlsx"))),
+                            // the pattern isolated, or a Persian name turns it round: "(xlsx.*)"
+                            QStringLiteral("اکسل (\u2066*.xlsx\u2069)|*.xlsx|CSV (*.csv)|*.csv|SPSS "
+                                           "(*.sav)|*.sav"));
+    if (path.isEmpty())
+        return;
+    if (!record::formatForPath(path))
+        path += QStringLiteral(".xlsx");
+    if (QFileInfo::exists(path)
+        && !shell::askYesNo(this,
+                            QStringLiteral("پرونده‌ی «%1» هست. به جای آن نوشته شود؟")
+                                .arg(base::isolateAsWritten(QFileInfo(path).fileName())),
+                            shell::programTitle(), shell::Icon::Question))
+        return;
+    record::ExportSelection selection;
+    selection.history = m_history->isChecked();
+    selection.condition = m_listView->filterCondition();
+    selection.value = m_listView->filterValue();
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = reports::exportToFile(path, selection, &error);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        shell::message(this, error, QStringLiteral("خطا"), shell::Icon::Warning);
+        return;
+    }
+    saving::rememberSavingFolder(exportFolderKey, path);
+    shell::showNotice(this, QStringLiteral("فهرست با موفقیت ذخیره شد"), 1000);
+}
+
+void FrmCode::refreshAll()
+{
+    // The list shows everyone again, so the attention box no longer narrows it.
+    m_bookkeeping = true;
+    m_flagged->setChecked(false);
+    m_bookkeeping = false;
+    m_listView->refresh();
+    if (m_lookupView)
+        m_lookupView->refresh();
+    if (m_answerView)
+        m_answerView->refresh();
+    rebind();
+}
+
+void FrmCode::deleteSubject()
+{
+    const QString code = base::asciiDigits(m_code->text());
+    if (code.isEmpty()) {
+        shell::showNotice(this, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"), 1000);
+        return;
+    }
+    if (!m_lookupView) {
+        m_lookupView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
+        m_answerView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Answer"));
+    }
+    m_lookupView->filterByCode(code);
+    if (m_lookupView->isEmpty()) {
+        shell::showNotice(this, QStringLiteral("فردي با اين کد وجود ندارد"), 1000);
+        m_lookupView->refresh();
+        return;
+    }
+    m_answerView->filterByCode(code);
+    if (!shell::askYesNo(this, QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟"), shell::programTitle())) {
+        refreshAll();
+        return;
+    }
+    // Both rows go together; a subject whose answer row is missing still goes whole.
+    QString error;
+    QSqlError failure;
+    auto attempt = [&] {
+        store::Transaction t(store::Db::Main);
+        bool ok = t.isActive() && m_lookupView->deleteCurrentRow(&error);
+        failure = m_lookupView->lastSqlError();
+        if (ok && !m_answerView->isEmpty()) {
+            ok = m_answerView->deleteCurrentRow(&error);
+            failure = m_answerView->lastSqlError();
+        }
+        ok = ok && record::deleteHistory(code, &error);
+        ok = ok && t.commit(&error);
+        if (!ok)
+            t.rollback();
+        return ok;
+    };
+    bool ok = attempt();
+    if (!ok && store::isSerializationFailure(failure)) {
+        // Another workstation's write met this one: the same deletion once more.
+        m_lookupView->filterByCode(code);
+        m_answerView->filterByCode(code);
+        ok = !m_lookupView->isEmpty() && attempt();
+    }
+    if (!ok) {
+        refreshAll();
+        shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
+        return;
+    }
+    shell::showNotice(this, QStringLiteral("حذف با موفقيت انجام گرفت"), 1000);
+    m_code->clear();
+    m_code->setFocus();
+    refreshAll();
+    for (QComboBox* list : {m_first, m_last})
+        static_cast<NameList*>(list)->filled = false;
+}
+
+void FrmCode::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    // Ctrl+Tab leaves a box that keeps Tab for itself elsewhere; here it does what Tab does.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && (event->modifiers() & Qt::ControlModifier)) {
+        focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace darvel::subjects
