@@ -34,7 +34,9 @@ darvel_windows_resource(logostore "Darvel logo tool")
 darvel_windows_resource(Darvelshupdate "Darvel updater")
 
 install(TARGETS Darvel logostore Darvelshupdate RUNTIME DESTINATION .)
-install(TARGETS darvel_reports LIBRARY DESTINATION modules RUNTIME DESTINATION modules)
+if(TARGET darvel_reports)
+    install(TARGETS darvel_reports LIBRARY DESTINATION modules RUNTIME DESTINATION modules)
+endif()
 
 # The DLLs the programs and the module load, found where the prepared folder and MinGW-w64
 # keep them.
@@ -64,7 +66,9 @@ foreach(dll ${runtime_dlls})
     list(APPEND dll_dirs "${dir}")
 endforeach()
 list(REMOVE_DUPLICATES dll_dirs)
-set(DARVEL_WINDOWS_DLL_DIRS "${dll_dirs}" CACHE INTERNAL "Folders of the DLLs the Windows programs load")
+# One Linux path a line, read by tools/windows/check for WINEPATH.
+list(JOIN dll_dirs "\n" dll_lines)
+file(WRITE "${win}/dll-folders" "${dll_lines}\n")
 install(FILES ${runtime_dlls} DESTINATION .)
 
 # Qt's plugins: the Windows platform and style, the two SQL drivers, Schannel for TLS, and

@@ -41,3 +41,6 @@ set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 # pkg-config reads only the prepared folder's .pc files.
 set(ENV{PKG_CONFIG_LIBDIR} "${DARVEL_WINDOWS_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
+
+# The tests run under Wine (tools/windows/check gives it its prefix and the DLLs' folders).
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)

@@ -1,6 +1,7 @@
 #include "datacopy.h"
 
 #include "eventpacer.h"
+#include "files.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,15 +16,6 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include <io.h>
-#include <windows.h>
-#endif
 
 namespace darvel::datacopy {
 
@@ -116,33 +108,19 @@ bool syncToDisk(QFileDevice& file, QString* error)
         *error = writeFailure(file, errno, 0);
         return false;
     }
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0) {
+    errno = 0;
+    if (!base::syncFile(file)) {
         const int code = errno;
         *error = writeFailure(file, code, 0);
         return false;
     }
-#elif defined(Q_OS_WIN)
-    if (::_commit(file.handle()) != 0) {
-        *error = systemText(errno);
-        return false;
-    }
-#endif
     return true;
 }
 
 // Flushes a folder's entries, so that a rename in it survives a power cut.
 void syncFolder(const QString& folder)
 {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(folder);
-#endif
+    base::syncFolder(folder);
 }
 
 bool openSource(QFile& source, QString* error)
@@ -204,19 +182,7 @@ bool writeBeside(QFile& source, const QString& target, const Between& between, Q
 // Renames over an existing file in one step: the target name always names a whole file.
 bool renameOver(const QString& from, const QString& to, QString* error)
 {
-#ifdef Q_OS_WIN
-    if (::MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
-                      reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    *error = QStringLiteral("the file could not be renamed");
-    return false;
-#else
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    *error = systemText(errno);
-    return false;
-#endif
+    return base::replaceFile(from, to, error);
 }
 
 // Keeps the current database under keptCopy: a hard link costs no room and no time; a
@@ -224,10 +190,8 @@ bool renameOver(const QString& from, const QString& to, QString* error)
 bool keepCurrent(const QString& database, const QString& keptCopy, QString* error)
 {
     QFile::remove(keptCopy);
-#ifdef Q_OS_UNIX
-    if (::link(QFile::encodeName(database).constData(), QFile::encodeName(keptCopy).constData()) == 0)
+    if (base::linkFile(database, keptCopy))
         return true;
-#endif
     QFile current(database);
     if (!openSource(current, error) || !writeBeside(current, keptCopy, {}, error))
         return false;

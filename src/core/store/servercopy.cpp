@@ -1,5 +1,6 @@
 #include "servercopy.h"
 
+#include "files.h"
 #include "serverconnection.h"
 #include "serversettings.h"
 
@@ -85,10 +86,10 @@ bool writeFile(Db db, const QSqlDatabase& server, const QString& file, QString* 
     }
     QSqlDatabase::removeDatabase(conn);
     if (ok) {
-        QFile::remove(file);
-        ok = QFile::rename(building, file);
+        QString why;
+        ok = base::replaceFile(building, file, &why);
         if (!ok)
-            *error = QStringLiteral("فایل «%1» نوشته نشد.").arg(describe(file));
+            *error = QStringLiteral("فایل «%1» نوشته نشد: %2").arg(describe(file), why);
     }
     if (!ok)
         QFile::remove(building);

@@ -3,6 +3,7 @@
 #include "clinicpassword.h"
 #include "database.h"
 #include "datafolder.h"
+#include "hiddeninput.h"
 #include "reportsmodule.h"
 
 #include <QCoreApplication>
@@ -10,11 +11,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
-
-#include <termios.h>
-#include <unistd.h>
 
 namespace darvel::app {
 
@@ -27,23 +23,7 @@ void say(FILE* stream, const QString& text)
 // that is no terminal (a script).
 QString readPassword()
 {
-    const bool terminal = isatty(STDIN_FILENO);
-    termios saved{};
-    if (terminal) {
-        std::fputs(QStringLiteral("رمز درمانگاه: ").toLocal8Bit().constData(), stderr);
-        std::fflush(stderr);
-        tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    std::string line;
-    std::getline(std::cin, line);
-    if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        std::fputs("\n", stderr);
-    }
-    return QString::fromLocal8Bit(line.c_str());
+    return cli::readHiddenLine(QStringLiteral("رمز درمانگاه: "));
 }
 
 // With a clinic password set, the export asks for it as the windows do, with the same wait

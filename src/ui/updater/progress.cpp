@@ -1,6 +1,7 @@
 #include "progress.h"
 
 #include "datafolder.h"
+#include "files.h"
 #include "inifile.h"
 #include "persiantext.h"
 #include "signature.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTimer>
 
 namespace darvel::updater {
@@ -50,9 +52,10 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(shell::twips(8400), shell::twips(2900));
     // The setup program is saved beside the updater; an installed updater's folder is the
-    // system's, so there it goes to the data folder instead.
+    // system's, so there it goes to the data folder instead. Asked by writing a file, since
+    // Windows calls Program Files writable to everyone and refuses the file later.
     m_folder = QCoreApplication::applicationDirPath();
-    if (!QFileInfo(m_folder).isWritable())
+    if (!QTemporaryFile(QDir(m_folder).filePath(QStringLiteral(".darvel-probe-XXXXXX"))).open())
         m_folder = store::dataFolder();
     const store::IniSettings ini = store::IniSettings::load(store::dataFolder());
     m_publicKey = ini.updateKey;
@@ -283,12 +286,13 @@ void Progress::downloadComplete()
         return;
     }
     if (ok) {
-        QFile::remove(m_destination);
-        QFile file(partial);
-        if (!file.rename(m_destination)) {
+        // A setup program left from before may still be running (Windows holds its file).
+        QString error;
+        if (!base::replaceFile(partial, m_destination, &error)) {
             ok = false;
-            why = QStringLiteral("Cannot write file to disk: ") + file.errorString();
+            why = QStringLiteral("Cannot write file to disk: ") + error;
         } else {
+            QFile file(m_destination);
             file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
         }
     }
