@@ -6,8 +6,9 @@ namespace darvel::base {
 
 QString heldFileMessage(const QString& path)
 {
-    return QStringLiteral("فایل «\u2066%1\u2069» در دست برنامه‌ی دیگری است و جایگزین نشد. آن برنامه را ببندید و "
-                          "دوباره تلاش کنید.")
+    return QStringLiteral(
+               "فایل «\u2066%1\u2069» در دست برنامه‌ی دیگری است و جایگزین نشد. آن برنامه را ببندید و "
+               "دوباره تلاش کنید.")
         .arg(QDir::toNativeSeparators(path));
 }
 

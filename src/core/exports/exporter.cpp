@@ -561,8 +561,9 @@ bool writeSav(QIODevice* out, const ExportSelection& sel, QString* error)
 // Built without ReadStat (Windows): the format is refused in so many words, nothing is written.
 bool writeSav(QIODevice*, const ExportSelection&, QString* error)
 {
-    *error = QStringLiteral("پرونده‌ی SPSS (⁦.sav⁩) در این نسخه‌ی دارول ساخته نمی‌شود؛ خروجی Excel یا CSV را "
-                            "به کار ببرید.");
+    *error = QStringLiteral(
+        "پرونده‌ی SPSS (⁦.sav⁩) در این نسخه‌ی دارول ساخته نمی‌شود؛ خروجی Excel یا CSV را "
+        "به کار ببرید.");
     return false;
 }
 #endif

@@ -1,8 +1,8 @@
 #include "frm1.h"
 
-#include "calculator.h"
 #include "about.h"
 #include "artwork.h"
+#include "calculator.h"
 #include "fontstart.h"
 #include "frmravansanji.h"
 #include "inifile.h"

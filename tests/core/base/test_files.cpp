@@ -37,7 +37,8 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         QTest::newRow("plain") << QString("plain");
-        QTest::newRow("Persian letters and spaces") << QString("پرونده‌های درمانگاه/پوشه با فاصله");
+        QTest::newRow("Persian letters and spaces")
+            << QString("پرونده‌های درمانگاه/پوشه با فاصله");
     }
     void replacingTakesTheNewContentInOneStep()
     {

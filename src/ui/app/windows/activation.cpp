@@ -99,10 +99,9 @@ bool ActivationListener::listen(const QString& address)
                                                                 SDDL_REVISION_1, &descriptor, nullptr))
         return false;
     SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
-    const HANDLE pipe = ::CreateNamedPipeW(native(address),
-                                           PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                           PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                           1, 64, 64, 0, &security);
+    const HANDLE pipe = ::CreateNamedPipeW(
+        native(address), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 64, 64, 0, &security);
     ::LocalFree(descriptor);
     if (pipe == INVALID_HANDLE_VALUE)
         return false;
