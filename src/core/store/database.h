@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schema.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -9,16 +11,13 @@
 
 namespace darvel::store {
 
-// The three single-file databases of the data folder.
-enum class Db { Main, Flags, Logo };
-
 // Where a database lies relative to the data folder, e.g. "DBDarvel/DBDarvel.mdb".
 QString relativePath(Db db);
 QString filePath(Db db, const QString& dataDir);
 QString connectionName(Db db);
 quint32 applicationId(Db db);
 
-// The tables of a database, in their schema's order.
+// The tables of a database, in their schema's order (schema.h has the whole definition).
 QStringList tableNames(Db db);
 // Makes a database file of our current schema with no rows at all, open under the given
 // connection (for a copy that brings every row itself).

@@ -1,5 +1,6 @@
 #include "servercopy.h"
 
+#include "datafolder.h"
 #include "files.h"
 #include "serverconnection.h"
 #include "serversettings.h"
@@ -12,6 +13,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace darvel::store {
 
@@ -129,32 +132,55 @@ QString summaryOf(Db db, const QSqlDatabase& c)
     return parts.join(QStringLiteral("، "));
 }
 
+// The schema version of the rows a connection holds: a file may be of an older version (an
+// old backup); the server is brought up to date whenever it is opened.
+int versionOf(Db db, const QSqlDatabase& c, QString* error)
+{
+    if (isServer(c))
+        return schema::version(db);
+    QSqlQuery q(c);
+    if (q.exec(QStringLiteral("PRAGMA user_version")) && q.next())
+        return q.value(0).toInt();
+    *error = q.lastError().text();
+    return -1;
+}
+
 } // namespace
 
 bool copyRows(Db db, const QSqlDatabase& from, const QSqlDatabase& to, bool replace, QString* error)
 {
-    for (const QString& table : tableNames(db)) {
-        const QStringList cols = columns(db, table);
+    const int fromVersion = versionOf(db, from, error);
+    if (fromVersion < 0)
+        return false;
+    const QVector<schema::Table> source = schema::tablesAt(db, fromVersion);
+    for (const schema::Table& table : schema::tables(db)) {
+        QSqlQuery write(to);
+        if (replace && !write.exec(QStringLiteral("DELETE FROM %1").arg(name(to, table.name)))) {
+            *error = write.lastError().text();
+            return false;
+        }
+        // What an older source lacks, the copy lacks: a later table stays empty, a later
+        // column takes its default.
+        auto then =
+            std::find_if(source.begin(), source.end(), [&](const schema::Table& t) { return t.name == table.name; });
+        if (then == source.end())
+            continue;
+        const QStringList cols = then->columnNames();
         QStringList fromCols, toCols, marks;
         for (const QString& c : cols) {
             fromCols << name(from, c);
             toCols << name(to, c);
             marks << QStringLiteral("?");
         }
-        QSqlQuery write(to);
-        if (replace && !write.exec(QStringLiteral("DELETE FROM %1").arg(name(to, table)))) {
-            *error = write.lastError().text();
-            return false;
-        }
         QSqlQuery read(from);
         read.setForwardOnly(true);
         if (!read.exec(
-                QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(fromCols.join(", "), name(from, table)))) {
+                QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(fromCols.join(", "), name(from, table.name)))) {
             *error = read.lastError().text();
             return false;
         }
         if (!write.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(name(to, table), toCols.join(", "), marks.join(", ")))) {
+                               .arg(name(to, table.name), toCols.join(", "), marks.join(", ")))) {
             *error = write.lastError().text();
             return false;
         }
@@ -172,12 +198,12 @@ bool copyRows(Db db, const QSqlDatabase& from, const QSqlDatabase& to, bool repl
             *error = read.lastError().text();
             return false;
         }
-        const qint64 there = count(to, table, error);
-        if (there != copied || there != count(from, table, error)) {
+        const qint64 there = count(to, table.name, error);
+        if (there != copied || there != count(from, table.name, error)) {
             *error =
                 QStringLiteral(
                     "شمار ردیف‌های جدول %1 پس از رونوشت با اصل آن یکی نیست.")
-                    .arg(table);
+                    .arg(table.name);
             return false;
         }
     }
@@ -257,29 +283,29 @@ bool copyToServer(const QString& dataDir, QString* summary, QString* error)
         closeAll();
         return false;
     }
-    QSqlDatabase server = database(Db::Main);
-    QString why;
-    for (const QString& t : {QStringLiteral("IDE"), QStringLiteral("Answer")}) {
-        if (count(server, t, &why) != 0) {
-            *error =
-                QStringLiteral(
-                    "پایگاه داده‌ی «%1» روی سرور خالی نیست (جدول %2 ردیف دارد)؛ چیزی رونوشت نشد.")
-                    .arg(settings.name(), t);
-            closeAll();
-            return false;
+    // The clinic's records never go over another clinic's: every table that holds records
+    // must be empty on the server (the settings rows are replaced).
+    for (Db db : {Db::Main, Db::Logo})
+        for (const schema::Table& t : schema::tables(db)) {
+            if (t.holds != schema::Holds::Records)
+                continue;
+            QString why;
+            const qint64 rows = count(database(db), t.name, &why);
+            if (rows != 0) {
+                *error =
+                    rows < 0
+                        ? serverTrouble(settings, why)
+                        : QStringLiteral(
+                              "پایگاه داده‌ی «%1» روی سرور خالی نیست (جدول %2 ردیف دارد)؛ چیزی رونوشت نشد.")
+                              .arg(settings.name(), t.name);
+                closeAll();
+                return false;
+            }
         }
-    }
-    if (count(server, QStringLiteral("test"), &why) != 0) {
-        *error =
-            QStringLiteral(
-                "پایگاه داده‌ی «%1» روی سرور نشان‌واره دارد؛ چیزی رونوشت نشد.")
-                .arg(settings.name());
-        closeAll();
-        return false;
-    }
     bool ok = false;
     {
         // Both parts in one transaction of one connection: the server holds all or nothing.
+        QSqlDatabase server = database(Db::Main);
         FileConnection mainSource(mainFile);
         Transaction t(Db::Main);
         ok = t.isActive() && copyRows(Db::Main, mainSource.db(), server, true, error);
@@ -314,15 +340,15 @@ bool copyFromServer(const QString& dataDir, QString* summary, QString* error)
         closeAll();
         return false;
     }
-    if (!QDir().mkpath(QFileInfo(filePath(Db::Main, dataDir)).absolutePath())) {
+    if (!makePrivateFolder(QFileInfo(filePath(Db::Main, dataDir)).absolutePath())) {
         *error = QStringLiteral("پوشه‌ی «%1» ساخته نمی‌شود.")
                      .arg(describe(QFileInfo(filePath(Db::Main, dataDir)).absolutePath()));
         closeAll();
         return false;
     }
-    QSqlDatabase server = database(Db::Main);
     bool ok = false;
     {
+        QSqlDatabase server = database(Db::Main);
         Snapshot snapshot(server);
         ok = snapshot.isActive(error) && writeFile(Db::Main, server, filePath(Db::Main, dataDir), error)
              && writeFile(Db::Logo, server, filePath(Db::Logo, dataDir), error);

@@ -54,17 +54,14 @@ private slots:
     {
         ENGINE_FIXTURE(f);
         for (store::Db db : {store::Db::Main, store::Db::Logo}) {
-            for (const char* table : {"IDE", "Answer", "QUS", "Theme", "test"}) {
-                const QStringList expected = store::columns(db, table);
-                if (expected.isEmpty())
-                    continue;
+            for (const store::schema::Table& table : store::schema::tables(db)) {
                 const QSqlRecord r =
-                    store::database(db).record(store::isOnServer(db) ? QString(table).toLower() : table);
+                    store::database(db).record(store::isOnServer(db) ? table.name.toLower() : table.name);
                 QStringList got;
                 for (int i = 0; i < r.count(); ++i)
                     if (r.fieldName(i) != "rowid")
                         got << r.fieldName(i);
-                QCOMPARE(got.join(',').toLower(), expected.join(',').toLower());
+                QCOMPARE(got.join(',').toLower(), table.columnNames().join(',').toLower());
             }
         }
         QCOMPARE(f.folder.scalar("SELECT count(*) FROM QUS").toInt(), 13);

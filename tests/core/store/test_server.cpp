@@ -347,14 +347,42 @@ private slots:
                  tablesBefore);
     }
 
-    void databaseWithAMissingTableIsRefused()
+    // Every table, column and key of the schema must be on the server, as in a file.
+    void databaseLackingAPartOfTheSchemaIsRefused_data()
     {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("named");
+        for (store::Db db : {store::Db::Main, store::Db::Logo})
+            for (const store::schema::Table& t : store::schema::tables(db)) {
+                const QString name = t.name.toLower();
+                QTest::newRow(qPrintable(t.name + " table"))
+                    << t.name << QString("DROP TABLE %1").arg(name) << QString("جدول %1 نیست").arg(t.name);
+                if (t.columns.size() > 1)
+                    QTest::newRow(qPrintable(t.name + " column"))
+                        << t.name
+                        << QString("ALTER TABLE %1 DROP COLUMN \"%2\" CASCADE")
+                               .arg(name, t.columns.last().name.toLower())
+                        << QString("ستون %1 نیست").arg(t.columns.last().name);
+                for (const store::schema::Index& i : t.indexes)
+                    if (i.unique)
+                        QTest::newRow(qPrintable(t.name + " key"))
+                            << t.name << QString("DROP INDEX %1").arg(i.name.toLower())
+                            << QString("کلید %1 نیست").arg(i.name);
+            }
+    }
+    void databaseLackingAPartOfTheSchemaIsRefused()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, statement);
+        QFETCH(QString, named);
         EngineFixture f(true);
         store::closeAll();
-        QVERIFY(PgServer::shared()->exec(f.dbname, {"DROP TABLE qus"}));
+        QVERIFY(PgServer::shared()->exec(f.dbname, {statement}));
         QString error;
-        QVERIFY(!store::openDatabase(store::Db::Main, f.folder.path(), &error));
-        QVERIFY2(error.contains("QUS") && error.contains(f.dbname), qPrintable(error));
+        const store::Db db = store::schema::table(store::Db::Main, table) ? store::Db::Main : store::Db::Logo;
+        QVERIFY(!store::openDatabase(db, f.folder.path(), &error));
+        QVERIFY2(error.contains(named) && error.contains(table) && error.contains(f.dbname), qPrintable(error));
     }
 
     void passwordInDarvelIniIsRefused()

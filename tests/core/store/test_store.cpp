@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QSet>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace darvel::store;
 
@@ -32,6 +35,169 @@ private slots:
         QCOMPARE(f.scalar("SELECT COUNT(*) FROM test", {}, Db::Logo).toInt(), 0);
         QCOMPARE(f.scalar("PRAGMA journal_mode").toString(), QString("delete"));
         QCOMPARE(f.scalar("PRAGMA user_version").toInt(), 3);
+    }
+
+    // A new database holds exactly what the schema describes: every table, column, type,
+    // key and index, and the version that has them all.
+    void newDatabaseIsTheSchema()
+    {
+        DataFolderFixture f;
+        for (Db db : {Db::Main, Db::Flags, Db::Logo}) {
+            QCOMPARE(f.scalar("PRAGMA user_version", {}, db).toInt(), schema::version(db));
+            QStringList expected, got;
+            for (const schema::Table& t : schema::tables(db)) {
+                for (const schema::Column& c : t.columns)
+                    expected << QStringLiteral("%1.%2 %3 %4 %5")
+                                    .arg(t.name, c.name)
+                                    .arg(c.type == schema::Type::Text      ? "TEXT"
+                                         : c.type == schema::Type::Integer ? "INTEGER"
+                                                                           : "BLOB")
+                                    .arg(c.notNull)
+                                    .arg(c.defaultValue);
+                for (const schema::Index& i : t.indexes)
+                    expected
+                        << QStringLiteral("%1 index %2 (%3) %4").arg(t.name, i.name, i.columns.join(',')).arg(i.unique);
+            }
+            QSqlQuery q(database(db));
+            QVERIFY(q.exec("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+            QStringList tables;
+            while (q.next())
+                tables << q.value(0).toString();
+            QCOMPARE(tables, tableNames(db));
+            for (const QString& t : tables) {
+                QSqlQuery c(database(db));
+                QVERIFY(c.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(t))));
+                while (c.next())
+                    got << QStringLiteral("%1.%2 %3 %4 %5")
+                               .arg(t, c.value(1).toString(), c.value(2).toString())
+                               .arg(c.value(3).toInt())
+                               .arg(c.value(4).toString());
+                QVERIFY(c.exec(QStringLiteral("PRAGMA index_list(%1)").arg(quoted(t))));
+                QList<QPair<QString, int>> indexes;
+                while (c.next())
+                    indexes.prepend({c.value(1).toString(), c.value(2).toInt()});
+                for (const auto& [name, unique] : indexes) {
+                    QSqlQuery cols(database(db));
+                    QVERIFY(cols.exec(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(name))));
+                    QStringList names;
+                    while (cols.next())
+                        names << cols.value(2).toString();
+                    got << QStringLiteral("%1 index %2 (%3) %4").arg(t, name, names.join(',')).arg(unique);
+                }
+            }
+            QCOMPARE(got, expected);
+        }
+    }
+
+    // The parts each version brought stand in order: a column, an index or a table never
+    // comes before what it needs, and no name is used twice.
+    void everySchemaVersionIsWhole()
+    {
+        for (Db db : {Db::Main, Db::Flags, Db::Logo}) {
+            QSet<QString> tables, indexes;
+            for (const schema::Table& t : schema::tables(db)) {
+                QVERIFY2(!tables.contains(t.name.toLower()), qPrintable(t.name));
+                tables.insert(t.name.toLower());
+                QSet<QString> columns;
+                int since = t.since;
+                for (const schema::Column& c : t.columns) {
+                    QVERIFY2(c.since >= since, qPrintable(t.name + '.' + c.name)); // added at the end
+                    since = c.since;
+                    QVERIFY2(!c.notNull || c.since == t.since || !c.defaultValue.isEmpty(),
+                             qPrintable(t.name + '.' + c.name)); // an older row needs a value
+                    QVERIFY(!columns.contains(c.name.toLower()));
+                    columns.insert(c.name.toLower());
+                }
+                if (!t.subjectColumn.isEmpty())
+                    QVERIFY(t.column(t.subjectColumn));
+                for (const schema::Index& i : t.indexes) {
+                    QVERIFY2(!indexes.contains(i.name.toLower()), qPrintable(i.name));
+                    indexes.insert(i.name.toLower());
+                    QVERIFY(i.since >= t.since && i.since <= schema::version(db));
+                    for (const QString& c : i.columns)
+                        QVERIFY2(t.column(c) && t.column(c)->since <= i.since, qPrintable(i.name + ' ' + c));
+                }
+                for (const QVariantList& row : t.seedRows)
+                    QCOMPARE(row.size(), t.columnNames(t.since).size());
+            }
+        }
+    }
+
+    // A file of ours that lacks a table, a column or a key of its version is refused by the
+    // check every restore and copy makes, and named; one of an older version only needs
+    // what its version had.
+    void fileLackingAPartOfItsVersionIsRefused_data()
+    {
+        QTest::addColumn<int>("db");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("lacks"); // "table", a column's name, or "key"
+        for (Db db : {Db::Main, Db::Flags, Db::Logo})
+            for (const schema::Table& t : schema::tables(db)) {
+                const QString name = QString::number(int(db)) + ' ' + t.name;
+                QTest::newRow(qPrintable(name + " table")) << int(db) << t.name << "table";
+                QTest::newRow(qPrintable(name + " last column")) << int(db) << t.name << t.columns.last().name;
+                for (const schema::Index& i : t.indexes)
+                    if (i.unique)
+                        QTest::newRow(qPrintable(name + " key")) << int(db) << t.name << "key";
+            }
+    }
+    void fileLackingAPartOfItsVersionIsRefused()
+    {
+        QFETCH(int, db);
+        QFETCH(QString, table);
+        QFETCH(QString, lacks);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("copy.mdbB");
+        QString error;
+        {
+            QVERIFY2(createEmptyFile(Db(db), path, "lacking", &error), qPrintable(error));
+            QSqlDatabase c = QSqlDatabase::database("lacking");
+            QSqlQuery q(c);
+            schema::Table t = *schema::table(Db(db), table);
+            QVERIFY(q.exec(QStringLiteral("DROP TABLE %1").arg(quoted(table))));
+            if (lacks == "key") {
+                t.indexes.erase(
+                    std::remove_if(t.indexes.begin(), t.indexes.end(), [](const schema::Index& i) { return i.unique; }),
+                    t.indexes.end());
+            } else if (lacks != "table") {
+                if (t.columns.size() > 1)
+                    t.columns.removeLast();
+                else
+                    t.columns.last().name += "_other"; // a table has a column
+                t.indexes.clear();
+            }
+            if (lacks != "table") {
+                QVERIFY(q.exec(schema::createTable(schema::Engine::SQLite, t)));
+                for (const schema::Index& i : t.indexes)
+                    QVERIFY(q.exec(schema::createIndex(schema::Engine::SQLite, t, i)));
+            }
+            c.close();
+        }
+        QSqlDatabase::removeDatabase("lacking");
+        QString why;
+        QVERIFY(!checkDatabaseFile(Db(db), path, &why));
+        QVERIFY2(why.contains(table) && why.contains("copy.mdbB"), qPrintable(why));
+        if (lacks == "key")
+            QVERIFY2(why.contains("کلید"), qPrintable(why));
+        else if (lacks != "table")
+            QVERIFY2(why.contains("ستون " + lacks), qPrintable(why));
+        else
+            QVERIFY2(why.contains("جدول " + table + " نیست"), qPrintable(why));
+
+        // the same file said to be of the version before the part came is whole
+        const schema::Table* t = schema::table(Db(db), table);
+        const int since = lacks == "table" ? t->since : lacks == "key" ? 1 : t->column(lacks)->since;
+        if (since > 1) {
+            {
+                QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "older");
+                c.setDatabaseName(path);
+                QVERIFY(c.open());
+                QVERIFY(QSqlQuery(c).exec(QStringLiteral("PRAGMA user_version=%1").arg(since - 1)));
+                c.close();
+            }
+            QSqlDatabase::removeDatabase("older");
+            QVERIFY2(checkDatabaseFile(Db(db), path, &why), qPrintable(why));
+        }
     }
 
     void existingFileIsNeverOverwritten()

@@ -1,5 +1,6 @@
 #include "darvelapp.h"
 #include "engines.h"
+#include "everytable.h"
 #include "frmbackup.h"
 #include "logostorage.h"
 #include "servercopy.h"
@@ -13,32 +14,19 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sys/stat.h>
+
 using namespace darvel;
+
+#define SKIP_WITHOUT_SERVER()                                                                                          \
+    if (!PgServer::shared()->available())                                                                              \
+    QSKIP("no PostgreSQL server in this run (see tests/support/pgserver.sh)")
 
 namespace {
 
-// Every row of the part's tables, every value with its type kept apart (null, text, bytes).
 QStringList rows(store::Db db)
 {
-    QStringList out;
-    for (const QString& table : store::tableNames(db)) {
-        QStringList cols;
-        for (const QString& c : store::columns(db, table))
-            cols << store::quoted(db, c);
-        QSqlQuery q(store::database(db));
-        q.exec(QString("SELECT %1 FROM %2 ORDER BY rowid").arg(cols.join(", "), store::quoted(db, table)));
-        while (q.next()) {
-            QStringList row{table};
-            for (int i = 0; i < cols.size(); ++i) {
-                const QVariant v = q.value(i);
-                row << (v.isNull()                            ? QString("<null>")
-                        : v.typeId() == QMetaType::QByteArray ? QString(v.toByteArray().toHex())
-                                                              : v.toString());
-            }
-            out << row.join('|');
-        }
-    }
-    return out;
+    return everyRow(db);
 }
 
 void seed(DataFolderFixture& f)
@@ -61,30 +49,38 @@ bool runDarvel(const QString& dataDir, const QString& option, QString* output)
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+int modeOf(const QString& path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
 } // namespace
 
 // Backup, restore and moving a clinic while the records are on a server.
 class TestServerBackup : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        if (!PgServer::shared()->available())
-            QSKIP("no PostgreSQL server in this run (see tests/support/pgserver.sh)");
-    }
     void cleanup() { closeAllWindows(); }
 
-    void backupFromTheServerAndRestoreIntoIt_data()
+    // Whichever engine holds the records, a backup and its restore carry every table of the
+    // schema, and a restore leaves nothing of the rows it replaced: a subject added since
+    // leaves no scoring behind for the next one given the same code.
+    void backupAndRestoreCarryEveryTable_data()
     {
+        QTest::addColumn<bool>("server");
         QTest::addColumn<QString>("password");
-        QTest::newRow("plain file") << QString();
-        QTest::newRow("with a password") << QString("رمز ۱۲۳");
+        for (bool server : {false, true}) {
+            const char* engine = server ? "postgresql" : "sqlite";
+            QTest::newRow(qPrintable(QString("%1, plain file").arg(engine))) << server << QString();
+            QTest::newRow(qPrintable(QString("%1, with a password").arg(engine))) << server << QString("رمز ۱۲۳");
+        }
     }
-    void backupFromTheServerAndRestoreIntoIt()
+    void backupAndRestoreCarryEveryTable()
     {
         QFETCH(QString, password);
-        EngineFixture f(true);
-        seed(f.folder);
+        ENGINE_FIXTURE(f);
+        seedEveryTable(store::Db::Main, 30);
         const QStringList saved = rows(store::Db::Main);
         auto* w = new backup::Frmbackup;
         w->show();
@@ -101,9 +97,12 @@ private slots:
         QVERIFY(!QFile::exists(f.folder.file("saved.mdbB.creating")));
         QVERIFY(!QFile::exists(f.folder.file("server-backup.tmp")));
 
-        // later the records changed; the restore puts back what was saved
-        f.folder.exec("DELETE FROM ide WHERE code = '2'");
-        f.folder.addSubject("9", "تازه");
+        // later the records changed: a subject gone, one added with scorings of its own
+        store::closeAll();
+        QVERIFY(f.folder.open(&why));
+        f.folder.exec("DELETE FROM ide WHERE code = 's2'");
+        f.folder.addSubject("s31", "تازه");
+        f.folder.exec("INSERT INTO history (code, moment, total, flag) VALUES ('s31', '2026-01-01T10:00:00', 30, 1)");
         f.folder.exec("UPDATE theme SET name = 'دیگر'");
         QVERIFY(rows(store::Db::Main) != saved);
         shell::testing::clear();
@@ -115,12 +114,40 @@ private slots:
         w->findChild<QLineEdit*>("Text2")->setText(f.folder.file("saved.mdbB"));
         w->findChild<QPushButton*>("VisualButtonEx3")->click();
         QCOMPARE(shell::testing::shownTexts("message"), QStringList{"بازيابي اطلاعات انجام شد"});
-        QCOMPARE(rows(store::Db::Main), saved);
         delete w;
+        if (!store::isOpen(store::Db::Main))
+            QVERIFY(f.folder.open(&why));
+        QCOMPARE(rows(store::Db::Main), saved);
+        QCOMPARE(tablesWithCode(store::Db::Main, "s31"), QStringList());
+    }
+
+    // A backup made before a table existed gives the server that table empty, and every
+    // other table whole.
+    void olderBackupRestoredOnTheServerEmptiesTheLaterTables()
+    {
+        SKIP_WITHOUT_SERVER();
+        DataFolderFixture local;
+        seedEveryTable(store::Db::Main, 5);
+        const QStringList whole = rows(store::Db::Main);
+        const store::schema::Table& last = store::schema::tables(store::Db::Main).last();
+        QVERIFY(last.since > 1);
+        QVERIFY(local.exec(QString("DROP TABLE %1").arg(store::quoted(last.name))));
+        QVERIFY(local.exec(QString("PRAGMA user_version=%1").arg(last.since - 1)));
+        store::closeAll();
+        EngineFixture f(true);
+        seedEveryTable(store::Db::Main, 3);
+        QString error;
+        QVERIFY2(store::restoreServer(store::Db::Main, local.file("DBDarvel/DBDarvel.mdb"), &error), qPrintable(error));
+        QStringList expected;
+        for (const QString& row : whole)
+            if (!row.startsWith(last.name + '|'))
+                expected << row;
+        QCOMPARE(rows(store::Db::Main), expected);
     }
 
     void restoreThatFailsLeavesTheServerAsItWas()
     {
+        SKIP_WITHOUT_SERVER();
         EngineFixture f(true);
         seed(f.folder);
         QString error;
@@ -142,16 +169,15 @@ private slots:
         QCOMPARE(rows(store::Db::Main), before);
     }
 
-    void copyToTheServerAndBackGivesTheSameRows()
+    // A clinic of many subjects, each with scorings, moves to the server and back with every
+    // row of every table; the folder the copy makes is private and the commands say nothing
+    // but their summary.
+    void copyToTheServerAndBackCarriesEveryTable()
     {
-        // A clinic with its own files ...
+        SKIP_WITHOUT_SERVER();
         DataFolderFixture local;
-        seed(local);
-        QByteArray logo;
-        for (int i = 0; i < 600; ++i)
-            logo.append(char(i % 256));
-        QString error;
-        QVERIFY(logo::saveLogo(logo, &error));
+        seedEveryTable(store::Db::Main, 1000, 2);
+        seedEveryTable(store::Db::Logo, 1);
         const QStringList mainRows = rows(store::Db::Main);
         const QStringList logoRows = rows(store::Db::Logo);
         store::closeAll();
@@ -160,10 +186,12 @@ private slots:
         PgServer::shared()->configure(local.path(), db);
         QString output;
         QVERIFY2(runDarvel(local.path(), "--copy-to-server", &output), qPrintable(output));
-        QVERIFY2(output.contains("IDE: 3"), qPrintable(output));
+        QVERIFY2(output.contains("IDE: 1000") && output.contains("History: 2000"), qPrintable(output));
+        QVERIFY2(!output.contains("QSql"), qPrintable(output));
         // a second copy finds the server in use and writes nothing
         QVERIFY(!runDarvel(local.path(), "--copy-to-server", &output));
         QVERIFY2(output.contains("خالی نیست"), qPrintable(output));
+        QString error;
         QVERIFY2(local.open(&error), qPrintable(error));
         QVERIFY(store::isOnServer(store::Db::Main));
         QCOMPARE(rows(store::Db::Main), mainRows);
@@ -173,7 +201,14 @@ private slots:
         // ... and another workstation takes a copy of it into a new folder.
         QTemporaryDir elsewhere;
         PgServer::shared()->configure(elsewhere.path(), db);
-        QVERIFY2(runDarvel(elsewhere.path(), "--copy-from-server", &output), qPrintable(output));
+        const mode_t mask = umask(022);
+        const bool copied = runDarvel(elsewhere.path(), "--copy-from-server", &output);
+        umask(mask);
+        QVERIFY2(copied, qPrintable(output));
+        QVERIFY2(!output.contains("QSql"), qPrintable(output));
+        QCOMPARE(modeOf(QDir(elsewhere.path()).filePath("DBDarvel")), 0700);
+        for (const char* file : {"DBDarvel/DBDarvel.mdb", "sample.mdb"})
+            QCOMPARE(modeOf(QDir(elsewhere.path()).filePath(file)), 0600);
         QVERIFY(!runDarvel(elsewhere.path(), "--copy-from-server", &output)); // not into a folder with databases
         QVERIFY2(output.contains("DBDarvel"), qPrintable(output));
         QFile::remove(QDir(elsewhere.path()).filePath("darvel.ini"));
