@@ -180,7 +180,7 @@ private slots:
         const QString dir = root.filePath("file/Darvel");
         QString error;
         QVERIFY(!prepareDataFolder(dir, &error));
-        QVERIFY2(error.contains(dir) && error.contains("DARVEL_DATA"), qPrintable(error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(dir)) && error.contains("DARVEL_DATA"), qPrintable(error));
         QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"file"});
         QVERIFY(!dataFolderWritable(dir, &error));
