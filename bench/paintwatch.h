@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
@@ -107,6 +108,18 @@ inline double floorQuery(QSqlDatabase db, const QString& sql, const QVariantList
     });
 }
 
+// The memory the process holds now, in kilobytes.
+inline long residentKilobytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 inline double median(QVector<double> v)
 {
     if (v.isEmpty())
@@ -124,11 +137,12 @@ struct Pair {
 
 inline void printPairs(const QVector<Pair>& pairs, int subjects)
 {
-    std::printf("%-44s %10s   %-44s %10s %7s\n", "interaction (window shown, input to paint)", "median ms",
-                "anchor (same run)", "median ms", "ratio");
+    std::printf("%-44s %10s %9s   %-44s %10s %7s\n", "interaction (window shown, input to paint)", "median ms",
+                "worst ms", "anchor (same run)", "median ms", "ratio");
     for (const Pair& p : pairs) {
         const double o = median(p.ours), f = median(p.floor);
-        std::printf("%-44s %10.2f   %-44s %10.2f %7.1f\n", p.what, o, p.anchor, f, f > 0 ? o / f : 0.0);
+        const double worst = p.ours.isEmpty() ? 0 : *std::max_element(p.ours.begin(), p.ours.end());
+        std::printf("%-44s %10.2f %9.2f   %-44s %10.2f %7.1f\n", p.what, o, worst, p.anchor, f, f > 0 ? o / f : 0.0);
     }
     std::printf("subjects: %d, rounds: %d\n", subjects, pairs.isEmpty() ? 0 : int(pairs.first().ours.size()));
 }

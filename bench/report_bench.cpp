@@ -23,18 +23,7 @@
 using namespace darvel;
 using bench::PaintWatch;
 
-namespace {
-long residentKilobytes()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-} // namespace
+using bench::residentKilobytes;
 
 int main(int argc, char* argv[])
 {

@@ -17,7 +17,11 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTableView>
 #include <QTest>
 
 using namespace darvel;
@@ -41,6 +45,32 @@ template <typename T> T* child(QWidget* w, const char* name)
 void click(QWidget* w)
 {
     QTest::mouseClick(w, Qt::LeftButton);
+}
+
+// Presses the scroll bar's thumb, moves it to a share of the bar's length (0 the top, 1 the
+// bottom) and lets it go: the mouse as the user moves it.
+void dragThumb(QScrollBar* bar, double share)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    option.upsideDown = bar->invertedAppearance();
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+    const QPoint from = thumb.center();
+    const int y = groove.top() + thumb.height() / 2 + int(share * (groove.height() - thumb.height()));
+    const QPoint to(from.x(), y + (share >= 1 ? thumb.height() : 0));
+    QTest::mousePress(bar, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), bar->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
 }
 
 } // namespace
@@ -95,6 +125,10 @@ int main(int argc, char* argv[])
         {"delete a subject", "delete both rows by code, commit"},
         {"open the scoring window", "first rows of IDE, Answer, Theme"},
         {"select a subject (score and store)", "both rows by code, update, commit"},
+        {"Ctrl+End in the subject list", "last 257 rows of IDE by key"},
+        {"scroll thumb dragged to the bottom", "last 257 rows of IDE by key"},
+        {"scroll thumb dragged to the middle", "257 rows of IDE from the middle by key"},
+        {"open the progress window (50 entries)", "the subject's history and row by code"},
     };
     auto add = [&](int i, double ours, double floor) {
         pairs[i].ours << ours;
@@ -112,6 +146,21 @@ int main(int argc, char* argv[])
             }
             floorDb.commit();
         });
+    };
+
+    const QString gridFromEnd =
+        QStringLiteral("SELECT rowid, Code, FName, LName, %1 FROM IDE ORDER BY rowid DESC LIMIT 257");
+    qint64 middleId = 0;
+    {
+        QSqlQuery q(floorDb);
+        q.exec(QStringLiteral("SELECT rowid FROM IDE ORDER BY rowid LIMIT 1 OFFSET %1").arg(subjects / 2));
+        middleId = q.next() ? q.value(0).toLongLong() : 0;
+    }
+    long listBefore = 0, listMost = 0, listAfter = 0;
+    auto lastCode = [&] {
+        QSqlQuery q(floorDb);
+        q.exec(QStringLiteral("SELECT Code FROM IDE ORDER BY rowid DESC LIMIT 1"));
+        return q.next() ? q.value(0).toString() : QString();
     };
 
     PaintWatch watch;
@@ -136,10 +185,42 @@ int main(int argc, char* argv[])
                        {"bench-floor"}));
 
         // The subject list, modal: everything in it runs inside its own loop.
+        if (round == 0)
+            listBefore = bench::residentKilobytes();
         const double open = watch.measure(
             PaintWatch::inWindow("FrmCode"), [&] { click(main->command("Command4")); },
             [&] {
                 QWidget* list = shownWindow(QStringLiteral("FrmCode"));
+                // The list's end: Ctrl+End, then the scroll thumb dragged to the bottom and, after
+                // the moment a hand takes to reach it, to the middle.
+                auto* grid = child<QTableView>(list, "DataGrid1");
+                grid->setFocus();
+                // A hand reaches the keys or the thumb a moment after the list has shown.
+                QTest::qWait(150);
+                add(9,
+                    watch.measure(PaintWatch::inWindow("FrmCode"),
+                                  [&] { QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier); }),
+                    bench::floorQuery(floorDb, gridFromEnd.arg(groupName)));
+                if (grid->currentIndex().siblingAtColumn(0).data().toString() != lastCode())
+                    std::fprintf(stderr, "Ctrl+End did not show the last subject\n");
+                listMost = std::max(listMost, bench::residentKilobytes());
+                QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+                QScrollBar* bar = grid->verticalScrollBar();
+                add(10, watch.measure(PaintWatch::inWindow("FrmCode"), [&] { dragThumb(bar, 1.0); }),
+                    bench::floorQuery(floorDb, gridFromEnd.arg(groupName)));
+                if (grid->indexAt(QPoint(grid->viewport()->width() - 2, grid->viewport()->height() - 2))
+                        .data()
+                        .toString()
+                    != lastCode())
+                    std::fprintf(stderr, "the thumb at the bottom did not show the last subject\n");
+                QTest::qWait(250);
+                add(11, watch.measure(PaintWatch::inWindow("FrmCode"), [&] { dragThumb(bar, 0.5); }),
+                    bench::floorQuery(floorDb,
+                                      QStringLiteral("SELECT rowid, Code, FName, LName, %1 FROM IDE WHERE rowid > ? "
+                                                     "ORDER BY rowid LIMIT 257")
+                                          .arg(groupName),
+                                      {middleId}));
+                listMost = std::max(listMost, bench::residentKilobytes());
                 auto* group = child<QComboBox>(list, "Combo3");
                 add(3, watch.measure(PaintWatch::inWindow("FrmCode"), [&] { QTest::keyClick(group->lineEdit(), 'C'); }),
                     bench::floorQuery(floorDb,
@@ -165,6 +246,8 @@ int main(int argc, char* argv[])
             });
         pairs[2].ours << open;
         pairs[2].floor << bench::floorQuery(floorDb, gridFloor.arg(QString(), groupName));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        listAfter = bench::residentKilobytes();
 
         // The scoring window; closing it brings a new main window.
         add(7, watch.measure(PaintWatch::inWindow("FrmkLID"), [&] { click(main->command("Command3")); }),
@@ -179,6 +262,16 @@ int main(int argc, char* argv[])
             bench::floorQuery(floorDb, "SELECT * FROM Answer WHERE Code = ?", {someCode})
                 + bench::floorQuery(floorDb, "SELECT * FROM IDE WHERE Code = ?", {someCode})
                 + floorWrite({"UPDATE IDE SET Kol = Kol, comment = comment WHERE Code = ?"}, {someCode}));
+        // The progress window of subject 1, scored fifty times by the seed.
+        shell::testing::queueAnswer(QStringLiteral("1"));
+        click(child<QPushButton>(scoring, "Command1"));
+        QCoreApplication::processEvents();
+        add(12,
+            watch.measure(
+                PaintWatch::inWindow("FrmRavand"), [&] { click(child<QPushButton>(scoring, "CommandRavand")); },
+                [&] { shownWindow(QStringLiteral("FrmRavand"))->close(); }),
+            bench::floorQuery(floorDb, "SELECT * FROM History WHERE Code = ? ORDER BY rowid", {"1"})
+                + bench::floorQuery(floorDb, "SELECT * FROM IDE WHERE Code = ?", {"1"}));
         click(child<QPushButton>(scoring, "Command4"));
         QCoreApplication::processEvents();
         main = static_cast<mainwindow::Frm1*>(shownWindow(QStringLiteral("Frm1")));
@@ -186,6 +279,9 @@ int main(int argc, char* argv[])
         shell::testing::clear();
     }
     bench::printPairs(pairs, subjects);
+    std::printf("memory held: %ld MB before the subject list, at most %ld MB while it was scrolled, %ld MB after it "
+                "closed\n",
+                listBefore / 1024, listMost / 1024, listAfter / 1024);
     std::fflush(stdout);
     // The windows go with the process; the data folder is as it was (the subject added is deleted).
     std::_Exit(0);

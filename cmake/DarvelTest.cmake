@@ -12,6 +12,8 @@ set(DARVEL_WINDOWS_TESTS test_calendar test_commandline test_datacopy test_encry
 function(darvel_add_test name)
     cmake_parse_arguments(T "CORE;SERVER" "" "SOURCES;LIBS" ${ARGN})
     if(WIN32 AND NOT name IN_LIST DARVEL_WINDOWS_TESTS)
+        # Declared, so that a test's own settings still apply, but neither built nor run.
+        add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
         return()
     endif()
     add_executable(${name} ${T_SOURCES})

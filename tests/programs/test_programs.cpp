@@ -179,6 +179,31 @@ private slots:
         QVERIFY(next.log().contains("holding the data folder"));
     }
 
+    // A kill between making the lock file and writing it, or while an older start cleared a
+    // stale one, leaves an empty file: it is a stale lock, never a running Darvel.
+    void anEmptyLockIsTakenOver_data()
+    {
+        QTest::addColumn<bool>("rmlock");
+        QTest::newRow("empty lock") << false;
+        QTest::newRow("empty lock and the lock of its clearing") << true;
+    }
+    void anEmptyLockIsTakenOver()
+    {
+        QFETCH(bool, rmlock);
+        QTemporaryDir home, data;
+        for (const QString& name :
+             rmlock ? QStringList{"darvel.lock", "darvel.lock.rmlock"} : QStringList{"darvel.lock"}) {
+            QFile empty(data.filePath(name));
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
+        Program next(DARVEL_BIN, home.path(), data.path());
+        next.start();
+        QVERIFY2(next.waitForLog("main window shown"), next.log().constData());
+        QVERIFY(next.log().contains("holding the data folder"));
+        QVERIFY(!next.log().contains("data folder held by"));
+        QVERIFY(!QFileInfo::exists(data.filePath("darvel.lock.rmlock")));
+    }
+
     void diagnosticsAreSilentUnlessTurnedOn()
     {
         QTemporaryDir home, data;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coredata.h"
 #include "database.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@
 // A data folder in a temporary directory, made the working folder, with the three
 // databases opened (created fresh unless told otherwise). Boxes that wait for the user
 // are scripted; notices are real but quick.
-class DataFolderFixture {
+class DataFolderFixture : public CoreData {
 public:
     explicit DataFolderFixture(bool openDatabases = true);
     ~DataFolderFixture();
@@ -23,18 +24,6 @@ public:
     QString path() const { return m_dir.path(); }
     QString file(const QString& relative) const { return QDir(m_dir.path()).filePath(relative); }
     bool open(QString* error = nullptr);
-
-    // Direct SQL for setting up and checking a case.
-    static QVariant scalar(const QString& sql, const QVariantList& values = {},
-                           darvel::store::Db db = darvel::store::Db::Main);
-    static bool exec(const QString& sql, const QVariantList& values = {},
-                     darvel::store::Db db = darvel::store::Db::Main);
-    static QStringList column(const QString& sql, const QVariantList& values = {},
-                              darvel::store::Db db = darvel::store::Db::Main);
-    // Adds a subject row and its answer row; answers are 13 texts or fewer (rest empty).
-    static void addSubject(const QString& code, const QString& first = QStringLiteral("علی"),
-                           const QString& last = QStringLiteral("رضایی"), const QString& group = QStringLiteral("A"),
-                           const QStringList& answers = {}, bool withAnswerRow = true);
 
 private:
     QTemporaryDir m_dir;

@@ -213,4 +213,28 @@ QString withoutControlCharacters(const QString& text)
     return out;
 }
 
+QString asOneLine(const QString& text)
+{
+    auto breaksWords = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'\t' || u == u'\n' || u == u'\v' || u == u'\f' || u == u'\r' || u == 0x85 || u == 0x2028
+               || u == 0x2029;
+    };
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (breaksWords(c)) {
+            while (out.endsWith(QLatin1Char(' ')))
+                out.chop(1);
+            while (i + 1 < text.size() && (breaksWords(text.at(i + 1)) || text.at(i + 1) == QLatin1Char(' ')))
+                ++i;
+            out += QLatin1Char(' ');
+        } else if (!isControlCharacter(c)) {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace darvel::base

@@ -52,5 +52,9 @@ QStringList letterVariants(const QString& text);
 // characters (tabs included).
 bool isControlCharacter(QChar c);
 QString withoutControlCharacters(const QString& text);
+// A text as a one-line box holds it: a line break or a tab, with the blanks around it, becomes
+// one space (a name pasted over two lines keeps its two words apart), and every other control
+// character is dropped.
+QString asOneLine(const QString& text);
 
 } // namespace darvel::base

@@ -1,19 +1,19 @@
 #include "datacopy.h"
 
+#include "copysteps.h"
 #include "eventpacer.h"
 #include "files.h"
+#include "privatefile.h"
+#include "safewrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStorageInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -22,39 +22,7 @@ namespace darvel::datacopy {
 namespace {
 
 std::function<bool(testing::Step)> g_stopAfter;
-std::function<qint64(const QString&)> g_freeSpace;
 std::function<int(qint64)> g_writeFault;
-
-bool stopAfter(testing::Step step)
-{
-    return g_stopAfter && g_stopAfter(step);
-}
-
-QString systemText(int code)
-{
-    return QString::fromLocal8Bit(strerror(code));
-}
-
-qint64 freeSpace(const QString& folder)
-{
-    if (g_freeSpace)
-        return g_freeSpace(folder);
-    const QStorageInfo storage(folder);
-    return storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
-}
-
-// A write that failed because the disk is full says so, with the room it needs; QFile's
-// own text is kept after it, since it holds the system's description.
-QString writeFailure(QFileDevice& destination, int code, qint64 remaining)
-{
-    const QString folder = QFileInfo(destination.fileName()).absolutePath();
-    const QString system = code != 0 ? systemText(code) : destination.errorString();
-#ifdef ENOSPC
-    if (code == ENOSPC)
-        return diskFullText(folder, remaining, freeSpace(folder)) + QStringLiteral("\n") + system;
-#endif
-    return system;
-}
 
 // The copy still walks the file in steps of copyChunk bytes and lets the window's events
 // run before each step, but it reads and writes whole blocks of ioBlock bytes, so that a
@@ -72,7 +40,8 @@ bool copyChunks(QFile& source, QFileDevice& destination, const Between& between,
         while (filled < blockSize) {
             const qint64 got = source.read(block.data() + filled, blockSize - filled);
             if (got <= 0) {
-                *error = got < 0 ? source.errorString() : QStringLiteral("the file became shorter while it was copied");
+                *error = got < 0 ? source.errorString()
+                                 : QStringLiteral("فایل در میانه‌ی رونوشت کوتاه‌تر شد.");
                 return false;
             }
             filled += got;
@@ -82,16 +51,16 @@ bool copyChunks(QFile& source, QFileDevice& destination, const Between& between,
                 between();
             // A fault that stands for the disk filling up strikes at a step, as a real one
             // would: the steps before it are written, the rest is not.
-            const int injected = g_writeFault ? g_writeFault(position + step) : 0;
+            const int injected = detail::injectedWriteFault(position + step);
             if (injected != 0) {
                 destination.write(block.data(), step);
-                *error = writeFailure(destination, injected, total - position - step);
+                *error = detail::writeFailure(destination, injected, total - position - step);
                 return false;
             }
         }
         errno = 0;
         if (destination.write(block.data(), blockSize) != blockSize) {
-            *error = writeFailure(destination, errno, total - position);
+            *error = detail::writeFailure(destination, errno, total - position);
             return false;
         }
         position += blockSize;
@@ -99,28 +68,82 @@ bool copyChunks(QFile& source, QFileDevice& destination, const Between& between,
     return true;
 }
 
-// Pushes the file's bytes to the disk, so that a rename that follows never exposes a
-// file whose content is still only in memory.
-bool syncToDisk(QFileDevice& file, QString* error)
+// Renames over an existing file in one step: the target name always names a whole file.
+bool renameOver(const QString& from, const QString& to, QString* error)
 {
-    errno = 0;
-    if (!file.flush()) {
-        *error = writeFailure(file, errno, 0);
+    return base::replaceFile(from, to, error);
+}
+
+// Writes the source into a temporary file beside target and flushes it to disk; the
+// target itself is not touched. The temporary file is gone again after a failure.
+bool writeBeside(QFile& source, const QString& target, const Between& between, QString* error)
+{
+    if (!detail::roomFor(target, source.size(), error))
+        return false;
+    QFile out;
+    if (!detail::openBeside(out, target, error))
+        return false;
+    if (!copyChunks(source, out, between, error) || !detail::syncToDisk(out, error)) {
+        out.close();
+        out.remove();
         return false;
     }
-    errno = 0;
-    if (!base::syncFile(file)) {
-        const int code = errno;
-        *error = writeFailure(file, code, 0);
+    out.close();
+    return true;
+}
+
+// Keeps the current database under keptCopy: a hard link costs no room and no time; a
+// disk without links gets a flushed copy instead.
+bool keepCurrent(const QString& database, const QString& keptCopy, QString* error)
+{
+    // A journal beside an earlier kept copy belongs to that copy alone.
+    QFile::remove(keptCopy);
+    QFile::remove(keptCopy + QStringLiteral("-journal"));
+    if (base::linkFile(database, keptCopy))
+        return true;
+    QFile current(database);
+    if (!detail::openSource(current, error) || !writeBeside(current, keptCopy, {}, error))
+        return false;
+    return renameOver(detail::besideName(keptCopy), keptCopy, error);
+}
+
+} // namespace
+
+namespace detail {
+
+bool stopAfter(testing::Step step)
+{
+    return g_stopAfter && g_stopAfter(step);
+}
+
+int injectedWriteFault(qint64 position)
+{
+    return g_writeFault ? g_writeFault(position) : 0;
+}
+
+QString writeFailure(const QFileDevice& destination, int code, qint64 remaining)
+{
+    const QString folder = QFileInfo(destination.fileName()).absolutePath();
+    const QString system = code != 0 ? base::systemErrorText(code) : destination.errorString();
+    if (base::isDiskFull(code))
+        return base::diskFullText(folder, remaining, base::freeSpace(folder)) + QStringLiteral("\n") + system;
+    return system;
+}
+
+bool roomFor(const QString& destination, qint64 needed, QString* error)
+{
+    const QString folder = QFileInfo(destination).absolutePath();
+    const qint64 free = base::freeSpace(folder);
+    if (free >= 0 && free < needed) {
+        *error = base::diskFullText(folder, needed, free);
         return false;
     }
     return true;
 }
 
-// Flushes a folder's entries, so that a rename in it survives a power cut.
-void syncFolder(const QString& folder)
+QString besideName(const QString& path)
 {
-    base::syncFolder(folder);
+    return path + QStringLiteral(".darvel-copy");
 }
 
 bool openSource(QFile& source, QString* error)
@@ -136,104 +159,68 @@ bool openSource(QFile& source, QString* error)
     return true;
 }
 
-bool roomFor(const QString& destination, qint64 needed, QString* error)
+bool syncToDisk(QFileDevice& file, QString* error)
 {
-    const QString folder = QFileInfo(destination).absolutePath();
-    const qint64 free = freeSpace(folder);
-    if (free >= 0 && free < needed) {
-        *error = diskFullText(folder, needed, free);
-        return false;
-    }
-    return true;
+    if (base::flushToDisk(file))
+        return true;
+    *error = writeFailure(file, errno, 0);
+    return false;
 }
 
-QString temporaryName(const QString& path)
+bool openBeside(QFile& out, const QString& target, QString* error)
 {
-    return path + QStringLiteral(".darvel-copy");
-}
-
-// Writes the source into a temporary file beside target and flushes it to disk; the
-// target itself is not touched. The temporary file is gone again after a failure.
-bool writeBeside(QFile& source, const QString& target, const Between& between, QString* error)
-{
-    if (!roomFor(target, source.size(), error))
-        return false;
-    QFile out(temporaryName(target));
+    out.setFileName(besideName(target));
     out.remove();
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         *error = out.errorString();
         return false;
     }
-    // A new copy of a health record is private whatever the umask; a file that is
-    // replaced keeps the mode its owner gave it.
+    // A file that is replaced keeps the mode its owner gave it; a new one is private.
     const QFileInfo existing(target);
-    out.setPermissions(existing.exists() ? existing.permissions()
-                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-                                               | QFileDevice::WriteUser);
-    if (!copyChunks(source, out, between, error) || !syncToDisk(out, error)) {
-        out.close();
-        out.remove();
-        return false;
-    }
-    out.close();
+    if (existing.exists())
+        out.setPermissions(existing.permissions());
+    else
+        base::makeOwnerOnly(out);
     return true;
 }
 
-// Renames over an existing file in one step: the target name always names a whole file.
-bool renameOver(const QString& from, const QString& to, QString* error)
+bool writeBeside(QFile& source, const QString& target, const Between& between, QString* error)
 {
-    return base::replaceFile(from, to, error);
+    return datacopy::writeBeside(source, target, between, error);
 }
 
-// Keeps the current database under keptCopy: a hard link costs no room and no time; a
-// disk without links gets a flushed copy instead.
-bool keepCurrent(const QString& database, const QString& keptCopy, QString* error)
+bool putInPlace(const QString& database, const QString& keptCopy, QString* error,
+                const std::function<void()>& beforeRename, const std::function<void()>& undo)
 {
-    QFile::remove(keptCopy);
-    if (base::linkFile(database, keptCopy))
-        return true;
-    QFile current(database);
-    if (!openSource(current, error) || !writeBeside(current, keptCopy, {}, error))
+    const QString copy = besideName(database);
+    if (QFileInfo::exists(database)) {
+        if (!keepCurrent(database, keptCopy, error)) {
+            QFile::remove(copy);
+            return false;
+        }
+        base::flushFolder(QFileInfo(keptCopy).absolutePath());
+    }
+    if (stopAfter(testing::Step::KeptCopyMade))
         return false;
-    return renameOver(temporaryName(keptCopy), keptCopy, error);
+    if (beforeRename)
+        beforeRename();
+    if (!renameOver(copy, database, error)) {
+        QFile::remove(copy);
+        if (undo)
+            undo();
+        return false;
+    }
+    if (stopAfter(testing::Step::Renamed))
+        return false;
+    base::flushFolder(QFileInfo(database).absolutePath());
+    return !stopAfter(testing::Step::FolderFlushed);
 }
 
-} // namespace
+} // namespace detail
 
 Between windowEvents()
 {
     return [pacer = std::make_shared<base::EventPacer>()] { (*pacer)(); };
-}
-
-namespace {
-
-// A size as a clinician reads it: "۳۶٫۰ کیلوبایت".
-QString sizeText(qint64 bytes)
-{
-    const QLocale persian(QLocale::Persian, QLocale::Iran);
-    const char* const units[] = {"بایت", "کیلوبایت", "مگابایت", "گیگابایت", "ترابایت"};
-    double value = double(bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
-    }
-    return (unit == 0 ? persian.toString(bytes) : persian.toString(value, 'f', 1)) + QLatin1Char(' ')
-           + QString::fromUtf8(units[unit]);
-}
-
-} // namespace
-
-QString diskFullText(const QString& folder, qint64 needed, qint64 free)
-{
-    QString text =
-        QStringLiteral(
-            "دیسکِ پوشه‌ی \u2066%1\u2069 پر است: برای این کار دست‌کم %2 جای خالی لازم "
-            "است")
-            .arg(QDir::toNativeSeparators(folder), sizeText(qMax<qint64>(needed, 1)));
-    if (free >= 0)
-        text += QStringLiteral(" و فقط %1 خالی است").arg(sizeText(free));
-    return text + QStringLiteral(". جایی از دیسک را خالی کنید یا دیسک دیگری را انتخاب کنید.");
 }
 
 bool copyDataFile(const QString& source, const QString& destination, const Between& between, QString* error)
@@ -242,7 +229,7 @@ bool copyDataFile(const QString& source, const QString& destination, const Betwe
     if (!error)
         error = &dummy;
     QFile in(source);
-    if (!openSource(in, error))
+    if (!detail::openSource(in, error))
         return false;
     const QFileInfo target(destination);
     if (target.exists() && !target.isFile()) {
@@ -255,15 +242,15 @@ bool copyDataFile(const QString& source, const QString& destination, const Betwe
             *error = out.errorString();
             return false;
         }
-        return copyChunks(in, out, between, error) && syncToDisk(out, error);
+        return copyChunks(in, out, between, error) && detail::syncToDisk(out, error);
     }
     if (!writeBeside(in, destination, between, error))
         return false;
-    if (!renameOver(temporaryName(destination), destination, error)) {
-        QFile::remove(temporaryName(destination));
+    if (!renameOver(detail::besideName(destination), destination, error)) {
+        QFile::remove(detail::besideName(destination));
         return false;
     }
-    syncFolder(target.absolutePath());
+    base::flushFolder(target.absolutePath());
     return true;
 }
 
@@ -274,33 +261,14 @@ bool replaceDataFile(const QString& source, const QString& database, const QStri
     if (!error)
         error = &dummy;
     QFile in(source);
-    if (!openSource(in, error))
+    if (!detail::openSource(in, error))
         return false;
     if (!writeBeside(in, database, between, error))
         return false;
     in.close();
-    if (stopAfter(testing::Step::CopyWritten))
+    if (detail::stopAfter(testing::Step::CopyWritten))
         return false;
-    const QString copy = temporaryName(database);
-    if (QFileInfo::exists(database)) {
-        if (!keepCurrent(database, keptCopy, error)) {
-            QFile::remove(copy);
-            return false;
-        }
-        syncFolder(QFileInfo(keptCopy).absolutePath());
-    }
-    if (stopAfter(testing::Step::KeptCopyMade))
-        return false;
-    if (!renameOver(copy, database, error)) {
-        QFile::remove(copy);
-        return false;
-    }
-    if (stopAfter(testing::Step::Renamed))
-        return false;
-    syncFolder(QFileInfo(database).absolutePath());
-    if (stopAfter(testing::Step::FolderFlushed))
-        return false;
-    return true;
+    return detail::putInPlace(database, keptCopy, error);
 }
 
 bool backupDataFile(const QString& database, const QString& destination, const Between& between, QString* error)
@@ -357,7 +325,7 @@ void setStopAfter(std::function<bool(Step)> handler)
 
 void setFreeSpaceProbe(std::function<qint64(const QString&)> probe)
 {
-    g_freeSpace = std::move(probe);
+    base::testing::setFreeSpaceProbe(std::move(probe));
 }
 
 void setWriteFault(std::function<int(qint64)> fault)
@@ -368,8 +336,8 @@ void setWriteFault(std::function<int(qint64)> fault)
 void reset()
 {
     g_stopAfter = {};
-    g_freeSpace = {};
     g_writeFault = {};
+    base::testing::setFreeSpaceProbe({});
 }
 
 } // namespace darvel::datacopy::testing

@@ -37,21 +37,19 @@ bool replaceDataFile(const QString& source, const QString& database, const QStri
 // holds one moment of the database, never half of a commit.
 bool backupDataFile(const QString& database, const QString& destination, const Between& between, QString* error);
 
-// The Persian message for a disk without room for a copy of that many bytes; free < 0
-// when the free space is not known.
-QString diskFullText(const QString& folder, qint64 needed, qint64 free);
-
 // The backup file name the save dialog proposes, e.g. "در تاريخ1397.1.1 ساعت)13.07).mdbB".
 QString clockText(const QTime& time); // "13.07", "9.05"
 QString defaultBackupName(const QString& solarDate, const QString& clock);
 
 namespace testing {
-// The steps of replaceDataFile, in order.
-enum class Step { CopyWritten, KeptCopyMade, Renamed, FolderFlushed };
-// Stops replaceDataFile right after a step when the handler returns true, as a crash
-// there would: nothing after it runs and nothing is cleaned up.
+// The steps of replaceDataFile, in order, and of a restore (restore.h), which holds the
+// database first and checks its copy before it keeps the current file.
+enum class Step { DatabaseHeld, CopyWritten, Checked, KeptCopyMade, Renamed, FolderFlushed };
+// Stops replaceDataFile or a restore right after a step when the handler returns true, as
+// a crash there would: nothing after it runs and nothing is cleaned up. The handler may run
+// on the restore's own thread.
 void setStopAfter(std::function<bool(Step)> handler);
-// Replaces the free-space probe of the folder a copy is written into.
+// Replaces the free-space probe of the folder a copy is written into (base::freeSpace).
 void setFreeSpaceProbe(std::function<qint64(const QString& folder)> probe);
 // Makes the write at a byte position fail with the returned errno (0: no failure).
 void setWriteFault(std::function<int(qint64 position)> fault);

@@ -1,5 +1,9 @@
 #include "encryptedbackup.h"
 
+#include "copysteps.h"
+#include "privatefile.h"
+#include "safewrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +13,7 @@
 #include <sodium.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -131,6 +136,14 @@ bool encryptDataFile(const QString& source, const QString& destination, const QS
         return false;
     }
 
+    // Room for the whole file before the key is made or a byte written: the database, a tag for each chunk
+    // and the header.
+    const qint64 total = in.size();
+    const qint64 size = encrypted::headerSize + total
+                        + (total / encrypted::chunkSize + 1) * crypto_secretstream_xchacha20poly1305_ABYTES;
+    if (!detail::roomFor(destination, size, error))
+        return false;
+
     unsigned char header[encrypted::headerSize] = {};
     memcpy(header, encrypted::magic().constData(), 8);
     header[8] = encrypted::formatVersion;
@@ -146,23 +159,37 @@ bool encryptDataFile(const QString& source, const QString& destination, const QS
     crypto_secretstream_xchacha20poly1305_state state;
     crypto_secretstream_xchacha20poly1305_init_push(&state, header + prefixSize, key.bytes);
 
+    // Unbuffered, so that a write that fails says why at once (a full disk) instead of
+    // later at commit(); the file gets its name only once it is whole and on disk.
     QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *error = out.errorString();
         return false;
     }
+    base::makeOwnerOnly(out);
     auto fail = [&](const QString& why) {
         *error = why;
         out.cancelWriting();
         sodium_memzero(&state, sizeof state);
         return false;
     };
-    if (out.write(reinterpret_cast<const char*>(header), sizeof header) != qint64(sizeof header))
-        return fail(out.errorString());
+    qint64 written = 0;
+    auto put = [&](const void* bytes, qint64 n) {
+        const int injected = detail::injectedWriteFault(written);
+        errno = 0;
+        if (injected != 0 || out.write(static_cast<const char*>(bytes), n) != n) {
+            const int code = injected != 0 ? injected : errno;
+            fail(detail::writeFailure(out, code, size - written));
+            return false;
+        }
+        written += n;
+        return true;
+    };
+    if (!put(header, sizeof header))
+        return false;
 
     std::vector<unsigned char> plain(static_cast<size_t>(encrypted::chunkSize));
     std::vector<unsigned char> sealed(static_cast<size_t>(sealedChunk));
-    const qint64 total = in.size();
     qint64 position = 0;
     bool first = true;
     // An empty database still gets one (empty) final chunk, so every file ends in a tag.
@@ -171,8 +198,9 @@ bool encryptDataFile(const QString& source, const QString& destination, const QS
             between();
         const qint64 n = qMin(encrypted::chunkSize, total - position);
         if (readFully(in, reinterpret_cast<char*>(plain.data()), n) != n)
-            return fail(in.error() != QFile::NoError ? in.errorString()
-                                                     : QStringLiteral("the file became shorter while it was copied"));
+            return fail(in.error() != QFile::NoError
+                            ? in.errorString()
+                            : QStringLiteral("فایل در میانه‌ی رونوشت کوتاه‌تر شد."));
         position += n;
         const unsigned char tag = position >= total ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0;
         unsigned long long sealedLength = 0;
@@ -180,15 +208,18 @@ bool encryptDataFile(const QString& source, const QString& destination, const QS
                                                    (unsigned long long)n, first ? header : nullptr,
                                                    first ? prefixSize : 0, tag);
         first = false;
-        if (out.write(reinterpret_cast<const char*>(sealed.data()), qint64(sealedLength)) != qint64(sealedLength))
-            return fail(out.errorString());
+        if (!put(sealed.data(), qint64(sealedLength)))
+            return false;
     } while (position < total);
     sodium_memzero(plain.data(), plain.size());
     sodium_memzero(&state, sizeof state);
+    errno = 0;
     if (!out.commit()) {
-        *error = out.errorString();
+        *error = detail::writeFailure(out, errno, 0);
         return false;
     }
+    // The new name is in the folder only once the folder's entries are on the disk too.
+    base::flushFolder(QFileInfo(destination).absolutePath());
     return true;
 }
 
@@ -236,16 +267,24 @@ bool decryptDataFile(const QString& source, const QString& destination, const QS
     if (crypto_secretstream_xchacha20poly1305_init_pull(&state, header + prefixSize, key.bytes) != 0)
         return refuse(DecryptFailure::Damaged, QStringLiteral("فایل پشتیبان آسیب دیده است."));
 
+    // The records come out as large as they went in: room for them before a byte is written.
+    const qint64 chunks = qMax<qint64>(1, (in.size() - encrypted::headerSize + sealedChunk - 1) / sealedChunk);
+    const qint64 expected =
+        qMax<qint64>(0, in.size() - encrypted::headerSize - chunks * (sealedChunk - encrypted::chunkSize));
+    QString noRoom;
+    if (!detail::roomFor(destination, expected, &noRoom))
+        return refuse(DecryptFailure::WriteFailed, noRoom);
     QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return refuse(DecryptFailure::WriteFailed, out.errorString());
-    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    base::makeOwnerOnly(out);
     auto fail = [&](DecryptFailure kind, const QString& why) {
         out.close();
         out.remove();
         sodium_memzero(&state, sizeof state);
         return refuse(kind, why);
     };
+    qint64 written = 0;
 
     std::vector<unsigned char> sealed(static_cast<size_t>(sealedChunk));
     std::vector<unsigned char> plain(static_cast<size_t>(encrypted::chunkSize));
@@ -273,8 +312,14 @@ bool decryptDataFile(const QString& source, const QString& destination, const QS
                                                                  : QStringLiteral("فایل پشتیبان آسیب دیده است."));
         }
         first = false;
-        if (out.write(reinterpret_cast<const char*>(plain.data()), qint64(plainLength)) != qint64(plainLength))
-            return fail(DecryptFailure::WriteFailed, out.errorString());
+        const int injected = detail::injectedWriteFault(written);
+        errno = 0;
+        if (injected != 0
+            || out.write(reinterpret_cast<const char*>(plain.data()), qint64(plainLength)) != qint64(plainLength)) {
+            const int code = injected != 0 ? injected : errno;
+            return fail(DecryptFailure::WriteFailed, detail::writeFailure(out, code, expected - written));
+        }
+        written += qint64(plainLength);
         if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
             char extra;
             if (in.read(&extra, 1) != 0)
@@ -285,11 +330,10 @@ bool decryptDataFile(const QString& source, const QString& destination, const QS
             return fail(DecryptFailure::Truncated, QStringLiteral("فایل پشتیبان ناقص است."));
     }
     sodium_memzero(plain.data(), plain.size());
-    sodium_memzero(&state, sizeof state);
-    if (!out.flush()) {
-        const QString why = out.errorString();
+    QString why;
+    if (!detail::syncToDisk(out, &why))
         return fail(DecryptFailure::WriteFailed, why);
-    }
+    sodium_memzero(&state, sizeof state);
     out.close();
     return true;
 }

@@ -116,7 +116,7 @@ Cell cellOf(const QVariant& v, Kind kind)
         n = wholeNumber(t, 0, 999);
         break;
     case Kind::Item:
-        n = wholeNumber(t, 0, 3);
+        n = itembank::storedScore(t); // as the scoring window and the history read it
         break;
     case Kind::Total:
         n = wholeNumber(t, 0, 39);

@@ -51,11 +51,18 @@ int score(int position)
     return position >= 1 && position <= 4 ? 4 - position : -1;
 }
 
-int position(const QString& storedScore)
+std::optional<int> storedScore(const QString& stored)
 {
-    static const QStringList scores{QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")};
-    const int i = scores.indexOf(storedScore.trimmed());
-    return i < 0 ? 0 : i + 1;
+    const QString t = stored.trimmed();
+    if (t.size() != 1 || t.at(0) < QLatin1Char('0') || t.at(0) > QLatin1Char('3'))
+        return std::nullopt;
+    return t.at(0).unicode() - '0';
+}
+
+int position(const QString& stored)
+{
+    const std::optional<int> s = storedScore(stored);
+    return s ? 4 - *s : 0;
 }
 
 int attentionItem()

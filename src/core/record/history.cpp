@@ -47,12 +47,8 @@ QString bandChangeText(const QString& from, const QString& to, int direction)
 ItemScores itemScores(const QStringList& answerTexts)
 {
     ItemScores items;
-    for (int i = 0; i < 13 && i < answerTexts.size(); ++i) {
-        bool ok = false;
-        const int v = answerTexts.at(i).trimmed().toInt(&ok);
-        if (ok && v >= 0 && v <= 3)
-            items[i] = v;
-    }
+    for (int i = 0; i < 13 && i < answerTexts.size(); ++i)
+        items[i] = itembank::storedScore(answerTexts.at(i));
     return items;
 }
 

@@ -15,7 +15,7 @@ namespace darvel::record {
 using ItemScores = std::array<std::optional<int>, 13>;
 
 // The answer texts of fields "1" to "13" as scores: empty text is unanswered, and so is any
-// text that is not a score 0 to 3.
+// text that is not a score (itembank::storedScore).
 ItemScores itemScores(const QStringList& answerTexts);
 
 // Whether the answers ask for the clinician's attention today: the item the item bank marks

@@ -21,12 +21,4 @@ QString bandSentence(double t)
     return QString();
 }
 
-std::optional<int> answerScore(const QString& stored)
-{
-    const QString t = stored.trimmed();
-    if (t.size() != 1 || t.at(0) < QLatin1Char('0') || t.at(0) > QLatin1Char('3'))
-        return std::nullopt;
-    return t.at(0).unicode() - '0';
-}
-
 } // namespace darvel::score

@@ -7,13 +7,14 @@ namespace darvel::score {
 Score score(const QStringList& answers)
 {
     Score s;
+    s.items = record::itemScores(answers);
     for (int n = 0; n < 13; ++n) {
-        // A stored value other than 0 to 3 (a hand-edited database) is not an answer.
-        const std::optional<int> answer = answerScore(answers.value(n));
-        if (!answer)
+        if (!s.items[n])
             s.unanswered << n + 1;
-        s.total += answer.value_or(0);
+        s.total += s.items[n].value_or(0);
     }
+    s.band = bandSentence(s.total);
+    s.attention = record::needsAttention(s.items);
     return s;
 }
 

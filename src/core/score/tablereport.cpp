@@ -84,7 +84,7 @@ JobResult paintSubjectTable(const TableJob& job, QPagedPaintDevice* device, QStr
     SubjectTableLayout layout(job.heading.clinicName, job.heading.address, job.heading.logo);
     ReportPainter painter(device, layout.width(), layout.height());
     if (!painter.isActive()) {
-        *error = QStringLiteral("the printer or file could not be opened for painting");
+        *error = QStringLiteral("چاپگر یا فایل برای کشیدن برگه‌ها باز نشد.");
         return JobResult::Failed;
     }
     int pageNumber = 0;

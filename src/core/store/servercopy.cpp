@@ -223,8 +223,11 @@ bool backupServer(Db db, const QString& file, QString* error)
 
 bool restoreServer(Db db, const QString& file, QString* error)
 {
-    if (!checkDatabaseFile(db, file, error))
-        return false;
+    return checkDatabaseFile(db, file, error) && replaceServerRows(db, file, error);
+}
+
+bool replaceServerRows(Db db, const QString& file, QString* error)
+{
     FileConnection source(file);
     if (!source.db().isOpen()) {
         *error = source.db().lastError().text();

@@ -22,6 +22,8 @@ bool backupServer(Db db, const QString& file, QString* error);
 // Replaces the server's records with those of a checked backup file, in one transaction:
 // the server holds either all its old rows or all the file's.
 bool restoreServer(Db db, const QString& file, QString* error);
+// The same for a file already checked (the restore checks it off the window's thread).
+bool replaceServerRows(Db db, const QString& file, QString* error);
 
 // Moving a clinic. The data folder's darvel.ini names the server. To the server: the
 // folder's main database and logo go into a server database with no subjects, answers or

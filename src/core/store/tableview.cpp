@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <limits>
 
 namespace darvel::store {
@@ -179,6 +180,47 @@ TableView::Page TableView::fetchAfter(qint64 afterId, int count, const QStringLi
         for (int c = 0; c < fields.size(); ++c)
             row << q.value(c + 1).toString();
         page.rows << row;
+    }
+    return page;
+}
+
+TableView::Page TableView::fetchFrom(qint64 anchorId, bool forward, int skip, int count,
+                                     const QStringList& fields) const
+{
+    QStringList cols{QStringLiteral("rowid")};
+    for (const QString& f : fields)
+        cols << quoted(m_db, field(f));
+    Page page;
+    QSqlQuery q(database(m_db));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2%3%4 rowid %5 ? ORDER BY rowid %6 LIMIT ? OFFSET ?")
+                  .arg(cols.join(", "), quoted(m_db, m_table), m_where,
+                       m_where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND"),
+                       forward ? QStringLiteral(">") : QStringLiteral("<"),
+                       forward ? QStringLiteral("ASC") : QStringLiteral("DESC")));
+    if (!m_where.isEmpty())
+        bindWhere(q, m_whereValue);
+    q.addBindValue(anchorId);
+    q.addBindValue(count + 1);
+    q.addBindValue(qMax(0, skip));
+    if (!q.exec()) {
+        noteFailedStatement(m_db, q.lastError());
+        return page;
+    }
+    while (q.next()) {
+        if (page.ids.size() == count) {
+            page.atEnd = false;
+            break;
+        }
+        page.ids << q.value(0).toLongLong();
+        QStringList row;
+        for (int c = 0; c < fields.size(); ++c)
+            row << q.value(c + 1).toString();
+        page.rows << row;
+    }
+    if (!forward) {
+        std::reverse(page.ids.begin(), page.ids.end());
+        std::reverse(page.rows.begin(), page.rows.end());
     }
     return page;
 }

@@ -59,6 +59,11 @@ public:
         bool atEnd = true;
     };
     Page fetchAfter(qint64 afterId, int count, const QStringList& fields) const;
+    // A page found from an anchor row: forward, the rows after the anchor's id; backward, the
+    // rows before it (from the end when the anchor is past the last id), nearest first. The
+    // first skip of those rows are passed over; the page holds the next count, in stored
+    // order. atEnd: nothing lies beyond the page in that direction.
+    Page fetchFrom(qint64 anchorId, bool forward, int skip, int count, const QStringList& fields) const;
 
     // A field of the current row, with its pending change; null when there is no current row.
     QVariant value(const QString& field) const;

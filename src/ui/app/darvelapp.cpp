@@ -19,6 +19,7 @@
 #include "recovery.h"
 #include "registration.h"
 #include "reportsmodule.h"
+#include "restore.h"
 #include "serverconnection.h"
 #include "servercopy.h"
 #include "settingspanels.h"
@@ -65,15 +66,18 @@ bool startDarvel(QString* error)
             *error = why;
         return false;
     }
-    const bool firstStart = !QFileInfo::exists(store::filePath(store::Db::Main, dir));
+    // Copies of the records that a crash left in the middle of a restore or a backup go
+    // before anything else reads the folder.
+    datacopy::removeLeftovers(dir);
     for (store::Db db : {store::Db::Main, store::Db::Flags, store::Db::Logo}) {
         if (!store::openDatabase(db, dir, error, itembank::qusRows())) {
             store::closeAll();
             return false;
         }
     }
-    if (firstStart)
-        store::makePrivateFolder(QDir(dir).filePath(QStringLiteral("Back")));
+    // Whenever it is missing, not only at a first start: one cut off once the database had
+    // its name never made it.
+    store::makePrivateFolder(QDir(dir).filePath(QStringLiteral("Back")));
     base::setLatinDigits(store::IniSettings::load(dir).latinDigits);
     // With a clinic password set, no window that shows a record opens before it is given.
     if (!privacy::askAtStart()) {

@@ -44,11 +44,9 @@ QString SingleInstance::socketPath(const QString& dataDir)
 
 SingleInstance::Outcome SingleInstance::acquire(const QString& dataDir, QString* error)
 {
-    m_lock = std::make_unique<QLockFile>(QDir(dataDir).filePath(lockFileName()));
-    // A running Darvel keeps its lock for days; only a lock whose process is gone is stale.
-    m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0)) {
-        QFile::setPermissions(m_lock->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_lock = std::make_unique<base::FolderLock>(QDir(dataDir).filePath(lockFileName()));
+    switch (m_lock->acquire()) {
+    case base::FolderLock::Outcome::Acquired:
         m_listener = std::make_unique<ActivationListener>();
         connect(m_listener.get(), &ActivationListener::activationRequested, this, [this] {
             qCInfo(base::log::app) << "a second start asked for the window";
@@ -58,17 +56,16 @@ SingleInstance::Outcome SingleInstance::acquire(const QString& dataDir, QString*
             qCWarning(base::log::app) << "no activation channel at" << socketPath(dataDir);
         qCInfo(base::log::app) << "holding the data folder" << dataDir;
         return Outcome::First;
-    }
-    if (m_lock->error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host, application;
-        m_lock->getLockInfo(&pid, &host, &application);
-        qCInfo(base::log::app) << "data folder held by process" << pid << "on" << host;
+    case base::FolderLock::Outcome::Held:
+        qCInfo(base::log::app) << "data folder held by process" << m_lock->holderProcessId();
+        m_lock.reset();
         if (!askToActivate(socketPath(dataDir)))
             qCWarning(base::log::app) << "the running Darvel did not answer";
         return Outcome::AlreadyRunning;
+    case base::FolderLock::Outcome::Failed:
+        break;
     }
-    qCWarning(base::log::app) << "cannot create the lock file in" << dataDir << "error" << int(m_lock->error());
+    qCWarning(base::log::app) << "cannot create the lock file in" << dataDir << m_lock->errorString();
     if (error)
         *error =
             QStringLiteral(

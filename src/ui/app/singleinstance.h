@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLockFile>
+#include "folderlock.h"
+
 #include <QObject>
 #include <QString>
 
@@ -25,8 +26,8 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the data folder's lock, taking over a lock left by a process that no longer
-    // runs. Creates nothing but the lock file, and nothing at all when another process holds it.
+    // Takes the data folder's lock; a lock file left by a process that no longer runs, in
+    // whatever state it was left, is taken over. Creates nothing but the lock file.
     Outcome acquire(const QString& dataDir, QString* error);
 
     static QString lockFileName(); // "darvel.lock", inside the data folder
@@ -40,7 +41,7 @@ signals:
     void activationRequested();
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<base::FolderLock> m_lock;
     std::unique_ptr<ActivationListener> m_listener;
 };
 

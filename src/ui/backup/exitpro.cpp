@@ -6,24 +6,23 @@
 #include "hoverbutton.h"
 #include "ui.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
 namespace darvel::backup {
 
-namespace {
-QPointer<exitpro> g_current;
-}
-
 exitpro* exitpro::instance()
 {
-    if (!g_current)
-        g_current = new exitpro;
-    return g_current;
+    // The confirmation is a window of its own: the one still open (hidden behind the backup
+    // window, say) is found among the application's windows, unless it was cancelled.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<exitpro*>(w); open && !open->m_cancelled)
+            return open;
+    return new exitpro;
 }
 
 exitpro::exitpro(QWidget* parent) : QWidget(parent)
@@ -133,8 +132,7 @@ void exitpro::confirm()
 void exitpro::cancel()
 {
     // The next exit asks anew, even before this window is gone.
-    if (g_current == this)
-        g_current = nullptr;
+    m_cancelled = true;
     mainwindow::showMainWindow();
     close();
 }

@@ -38,6 +38,7 @@ private:
     shell::HoverButton* m_cancel = nullptr;
     QTimer* m_timer2 = nullptr;
     QTimer* m_timer3 = nullptr;
+    bool m_cancelled = false;
 };
 
 } // namespace darvel::backup

@@ -4,11 +4,12 @@
 #include "datacopy.h"
 #include "datafolder.h"
 #include "encryptedbackup.h"
+#include "eventpacer.h"
 #include "helpframe.h"
 #include "logging.h"
 #include "pathbox.h"
 #include "persian.h"
-#include "recovery.h"
+#include "restore.h"
 #include "servercopy.h"
 #include "solar.h"
 #include "theme.h"
@@ -23,8 +24,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -131,6 +132,16 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     auto* help = shell::button(this, QStringLiteral("Command3"), QStringLiteral("راهنما"), {4080, 4500, 1500, 450});
     auto* exit = shell::button(this, QStringLiteral("Command1"), QStringLiteral("خروج"), {2220, 4500, 1500, 450});
 
+    // What a restore is doing, between the restore row and the buttons, only while it runs.
+    m_step = shell::label(this, QStringLiteral("restoreStep"), QString(), {240, 3600, 7320, 360});
+    m_step->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    m_progress = shell::placed(new QProgressBar(this), QStringLiteral("restoreProgress"), {240, 3990, 7320, 300});
+    m_progress->setTextVisible(false);
+    m_progress->setAccessibleName(QStringLiteral("پیشرفت بازیابی"));
+    m_step->hide();
+    m_progress->hide();
+    m_commands = {m_backupPath, b1, backup, m_backupPassword, m_backupRepeat, m_restorePath, b2, restore, exit};
+
     // Tab follows the reading order: row by row from the top, each row from the right.
     const QList<QWidget*> reading = {m_backupPath, b1,   backup, m_backupPassword, m_backupRepeat, m_restorePath, b2,
                                      restore,      help, exit};
@@ -216,10 +227,63 @@ void Frmbackup::chooseRestoreFile()
         m_restorePath->setText(QDir::toNativeSeparators(path));
 }
 
+void Frmbackup::setBusy(bool busy, bool withProgress)
+{
+    m_copying = busy;
+    for (QWidget* command : std::as_const(m_commands))
+        command->setEnabled(!busy);
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+    m_step->setVisible(busy && withProgress);
+    m_progress->setVisible(busy && withProgress);
+    if (busy && withProgress) {
+        m_progress->setRange(0, 0);
+        m_step->clear();
+    }
+}
+
+void Frmbackup::showProgress(const datacopy::RestoreProgress& progress)
+{
+    using Step = datacopy::RestoreProgress::Step;
+    QString text;
+    switch (progress.step) {
+    case Step::Preparing:
+        text = QStringLiteral("آماده شدن برای بازیابی…");
+        break;
+    case Step::Decrypting:
+        text = QStringLiteral("رمزگشایی فایل پشتیبان…");
+        break;
+    case Step::Copying:
+        text = QStringLiteral("رونوشت‌برداری از فایل پشتیبان…");
+        break;
+    case Step::Checking:
+        text = QStringLiteral("بررسی درستی همه‌ی اطلاعات فایل پشتیبان…");
+        break;
+    case Step::Replacing:
+        text =
+            QStringLiteral("گذاشتن اطلاعات بازیابی‌شده به جای پایگاه داده…");
+        break;
+    case Step::Server:
+        text = QStringLiteral("نوشتن اطلاعات روی سرور…");
+        break;
+    }
+    if (m_step->text() != text)
+        m_step->setText(text);
+    // A step whose length is not known shows a moving bar; the others how much is done.
+    if (progress.total > 0) {
+        if (m_progress->maximum() != 1000)
+            m_progress->setRange(0, 1000);
+        m_progress->setValue(int(progress.done * 1000 / progress.total));
+    } else if (m_progress->maximum() != 0) {
+        m_progress->setRange(0, 0);
+    }
+}
+
 bool Frmbackup::runCopy(const std::function<bool(const datacopy::Between&, QString*)>& copy, QString* error)
 {
-    m_copying = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setBusy(true);
     QElapsedTimer timer;
     timer.start();
     const bool ok = copy(datacopy::windowEvents(), error);
@@ -227,8 +291,7 @@ bool Frmbackup::runCopy(const std::function<bool(const datacopy::Between&, QStri
         qCInfo(base::log::backup) << "copy finished in" << timer.elapsed() << "ms";
     else
         qCWarning(base::log::backup) << "copy failed:" << *error;
-    QApplication::restoreOverrideCursor();
-    m_copying = false;
+    setBusy(false);
     return ok;
 }
 
@@ -289,7 +352,7 @@ void Frmbackup::makeBackup()
         // The same backup file, written from one moment of the server; with a password the
         // plain copy is made in the private data folder first and removed after.
         const QString plain =
-            password.isEmpty() ? path : QDir(store::dataFolder()).filePath(QStringLiteral("server-backup.tmp"));
+            password.isEmpty() ? path : QDir(store::dataFolder()).filePath(datacopy::serverBackupCopyName());
         QString error;
         if (!runCopy([&](const datacopy::Between&,
                          QString* why) { return store::backupServer(store::Db::Main, plain, why); },
@@ -330,107 +393,60 @@ void Frmbackup::restore()
     shell::endProgram();
 }
 
-std::unique_ptr<QTemporaryFile> Frmbackup::decryptForRestore(const QString& source)
-{
-    const std::optional<QString> password = shell::passwordBox(
-        this, QStringLiteral("این فایل پشتیبان رمز دارد. رمز آن را وارد کنید:"), shell::programTitle());
-    if (!password) {
-        shell::message(this, QStringLiteral("عدم موفقيت در بازيابي اطلاعات "), shell::programTitle());
-        return nullptr;
-    }
-    // Beside the database: the decrypted copy never leaves the data folder (whose database
-    // folder a workstation on a server may not have yet).
-    store::makePrivateFolder(QFileInfo(databasePath()).absolutePath());
-    auto plain = std::make_unique<QTemporaryFile>(QFileInfo(databasePath()).absolutePath()
-                                                  + QStringLiteral("/restore-XXXXXX.tmp"));
-    QString error;
-    bool ok = plain->open();
-    if (!ok)
-        error = plain->errorString();
-    plain->close();
-    ok = ok
-         && runCopy(
-             [&](const datacopy::Between& between, QString* why) {
-                 return datacopy::decryptDataFile(source, plain->fileName(), *password, between, why);
-             },
-             &error);
-    if (!ok) {
-        shell::message(this, error + QStringLiteral("\nاطلاعات برنامه تغییری نکرد."), shell::programTitle(),
-                       shell::Icon::Warning);
-        return nullptr;
-    }
-    return plain;
-}
-
 bool Frmbackup::restoreFrom(const QString& chosen)
 {
-    QString error;
-    auto fail = [&] {
-        shell::message(this, copyFailed + QStringLiteral("\r\n") + error, shell::programTitle(), shell::Icon::Error);
-        return false;
-    };
-    std::unique_ptr<QTemporaryFile> decrypted;
+    QString password;
     if (datacopy::isEncryptedBackup(chosen)) {
-        decrypted = decryptForRestore(chosen);
-        if (!decrypted)
+        const std::optional<QString> given = shell::passwordBox(
+            this, QStringLiteral("این فایل پشتیبان رمز دارد. رمز آن را وارد کنید:"), shell::programTitle());
+        if (!given) {
+            shell::message(this, QStringLiteral("عدم موفقيت در بازيابي اطلاعات "), shell::programTitle());
             return false;
-    }
-    const QString source = decrypted ? decrypted->fileName() : chosen;
-    // Only a whole database of ours may replace the main database.
-    if (!store::checkDatabaseFile(store::Db::Main, source, &error))
-        return fail();
-    if (store::isOnServer(store::Db::Main)) {
-        // The server's rows are replaced in one transaction; other workstations see the
-        // old records or the restored ones, never a mixture.
-        const bool ok = runCopy(
-            [&](const datacopy::Between&, QString* why) { return store::restoreServer(store::Db::Main, source, why); },
-            &error);
-        m_themeView->refresh();
-        return ok || fail();
-    }
-
-    // Nothing may hold the main database open while it is replaced.
-    const QString database = databasePath();
-    m_themeView.reset();
-    store::closeDatabase(store::Db::Main);
-    // The database is back in use after a failed restore; if it does not open again the
-    // user is told, and the program ends rather than go on without its data.
-    auto reopen = [this] {
-        QString why;
-        if (store::openDatabase(store::Db::Main, store::dataFolder(), &why)) {
-            m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
-            return true;
         }
+        password = *given;
+    }
+    // Nothing of the window holds the main database while it is replaced; the restore runs
+    // beside the window, which goes on painting and shows what is being done.
+    m_themeView.reset();
+    setBusy(true, true);
+    base::EventPacer pacer;
+    const datacopy::RestoreResult result =
+        datacopy::restoreDatabase(chosen, password, store::dataFolder(), [&](const datacopy::RestoreProgress& p) {
+            showProgress(p);
+            pacer();
+        });
+    setBusy(false);
+    if (result.reopened)
+        m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
+    if (!result.ok) {
+        qCWarning(base::log::backup) << "restore failed:" << result.error;
+        switch (result.failure) {
+        case datacopy::RestoreFailure::Decrypt:
+            shell::message(this, result.error + QStringLiteral("\nاطلاعات برنامه تغییری نکرد."), shell::programTitle(),
+                           shell::Icon::Warning);
+            break;
+        case datacopy::RestoreFailure::InUse:
+            shell::message(this, result.error + QStringLiteral("تمامي فرم ها را ببندبد به جز فرم اصلي و اين پنجره"),
+                           QStringLiteral("خطا"), shell::Icon::Warning);
+            break;
+        default:
+            shell::message(this, copyFailed + QStringLiteral("\r\n") + result.error, shell::programTitle(),
+                           shell::Icon::Error);
+            break;
+        }
+    }
+    // The program does not go on without its database.
+    if (!result.reopened) {
         shell::message(
             this,
             QStringLiteral(
                 "پایگاه داده‌ی برنامه پس از بازیابی ناموفق دوباره باز نشد؛ برنامه بسته می‌شود. ")
-                + QStringLiteral("برنامه را دوباره اجرا کنید.\r\n") + why,
+                + QStringLiteral("برنامه را دوباره اجرا کنید.\r\n") + result.reopenError,
             QStringLiteral("خطا"), shell::Icon::Error);
         shell::endProgram();
         return false;
-    };
-    if (QFileInfo::exists(database + QStringLiteral("-journal"))) {
-        // Another window still writes to the database: nothing is copied.
-        if (!reopen())
-            return false;
-        shell::message(this,
-                       QStringLiteral("پایگاه داده هنوز در حال نوشته شدن است. ")
-                           + QStringLiteral("تمامي فرم ها را ببندبد به جز فرم اصلي و اين پنجره"),
-                       QStringLiteral("خطا"), shell::Icon::Warning);
-        return false;
     }
-    const bool ok = runCopy(
-        [&](const datacopy::Between& between, QString* why) {
-            return datacopy::replaceDataFile(source, database, store::keptCopyPath(store::dataFolder()), between, why);
-        },
-        &error);
-    if (!ok) {
-        fail();
-        reopen();
-        return false;
-    }
-    return true;
+    return result.ok;
 }
 
 void Frmbackup::closeEvent(QCloseEvent* event)

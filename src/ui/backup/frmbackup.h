@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datacopy.h"
+#include "restore.h"
 #include "tableview.h"
 
 #include <QWidget>
@@ -11,8 +12,8 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
-class QTemporaryFile;
 class QTimer;
 
 namespace darvel::backup {
@@ -47,11 +48,12 @@ private:
     void makeBackup();
     void restore();
     bool restoreFrom(const QString& source);
-    // Decrypts a backup that has a password into a temporary file beside the database;
-    // null when it could not be (the user was told, or chose not to give the password).
-    std::unique_ptr<QTemporaryFile> decryptForRestore(const QString& source);
     // Runs a copy with the window busy: no other copy starts and the window stays open.
     bool runCopy(const std::function<bool(const datacopy::Between&, QString*)>& copy, QString* error);
+    // While a copy runs, the window's commands are off and it cannot be closed; a restore
+    // shows what it is doing on the progress bar.
+    void setBusy(bool busy, bool withProgress = false);
+    void showProgress(const datacopy::RestoreProgress& progress);
     QString startFolder() const;
     void tick();
 
@@ -64,6 +66,9 @@ private:
     QLabel* m_dateCopy = nullptr;
     QLabel* m_clock = nullptr;
     QFrame* m_help = nullptr;
+    QLabel* m_step = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QList<QWidget*> m_commands;
     QTimer* m_timer = nullptr;
     bool m_copying = false;
 };

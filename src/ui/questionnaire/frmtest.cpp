@@ -7,6 +7,7 @@
 #include "frmpassword.h"
 #include "itembank.h"
 #include "persian.h"
+#include "subjecttext.h"
 #include "theme.h"
 #include "ui.h"
 
@@ -72,21 +73,23 @@ TestWindowOwner& owner()
     return theOwner;
 }
 
+using registration::Field;
 struct Detail {
     const char* name;
     const char* field;
     const char* label;
+    Field kind;
 };
 const Detail details[] = {
-    {"Text1", "Code", " :کد"},
-    {"Text3", "FName", " :نام"},
-    {"Text4", "LName", " :نام خانوادگي"},
-    {"Text10", "Jens", " :جنس"},
-    {"Text5", "Sen", " :سن"},
-    {"Text11", "Taahol", " :وضعيت تاهل"},
-    {"Text7", "Tahsil", " :ميزان تحصيلات"},
-    {"Text8", "Date", " :تاريخ"},
-    {"Text9", "Time", " :ساعت"},
+    {"Text1", "Code", " :کد", Field::Code},
+    {"Text3", "FName", " :نام", Field::FirstName},
+    {"Text4", "LName", " :نام خانوادگي", Field::LastName},
+    {"Text10", "Jens", " :جنس", Field::Sex},
+    {"Text5", "Sen", " :سن", Field::Age},
+    {"Text11", "Taahol", " :وضعيت تاهل", Field::Marital},
+    {"Text7", "Tahsil", " :ميزان تحصيلات", Field::Education},
+    {"Text8", "Date", " :تاريخ", Field::Date},
+    {"Text9", "Time", " :ساعت", Field::Time},
 };
 } // namespace
 
@@ -150,12 +153,15 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
         // A value of digits alone (date, time, age, code) would otherwise sit at the left.
         box->setAlignment(shell::rightEdge | Qt::AlignVCenter);
         box->setAccessibleName(QString::fromUtf8(d.label).remove(u':').trimmed());
+        box->setMaxLength(registration::maxLength(d.kind));
         label->setBuddy(box);
         grid->addWidget(label, i / 2, (i % 2) * 2);
         grid->addWidget(box, i / 2, (i % 2) * 2 + 1);
         connect(box, &QLineEdit::textEdited, this, [this, box](const QString& text) {
             const QString field = box->property("field").toString();
-            m_subjectView->setValue(field, shownAsDigits(field) ? base::asciiDigits(text) : text);
+            const QString kept = registration::storedText(text);
+            m_subjectView->setValue(field, shownAsDigits(field) ? base::asciiDigits(kept) : kept);
+            box->setProperty("corrected", true);
         });
         ++i;
     }
@@ -335,8 +341,29 @@ bool FrmTest::savePoint()
     return false;
 }
 
+bool FrmTest::correctionsComplete()
+{
+    // A detail the registration requires may be corrected, not emptied: blanks alone would be a
+    // blank row in the list, the table and every export. A detail stored blank before and left
+    // alone does not keep the subject from leaving.
+    for (const Detail& d : details) {
+        auto* box = m_details->findChild<QLineEdit*>(QString::fromLatin1(d.name));
+        const QString notice = registration::blankNotice(d.kind);
+        if (notice.isEmpty() || !box->property("corrected").toBool() || !registration::isBlank(box->text()))
+            continue;
+        shell::showNotice(this, notice, 1000);
+        box->setFocus();
+        return false;
+    }
+    return true;
+}
+
 void FrmTest::saveAndExit()
 {
+    if (!correctionsComplete()) {
+        savePoint(); // the answers are kept meanwhile
+        return;
+    }
     QString error;
     if (!m_answerView->commit(&error) || !m_subjectView->commit(&error)) {
         shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);

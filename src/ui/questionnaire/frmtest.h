@@ -62,6 +62,7 @@ private:
     void pick(int position);
     bool savePoint();
     void saveAndExit();
+    bool correctionsComplete();
     void setItem(int n);
     bool mayLeave();
     QWidget* answerEntry() const;

@@ -23,11 +23,11 @@ using shell::setTwipsGeometry;
 namespace {
 
 class ItemEditor final : public QObject {
+    Q_OBJECT
 public:
     explicit ItemEditor(mainwindow::Frm1* main)
         : QObject(main), m_main(main), m_view(store::Db::Main, QStringLiteral("QUS"))
     {
-        setObjectName(QStringLiteral("itemEditor"));
         QFrame* frame = main->panel(QStringLiteral("Frame1"));
         auto* label =
             shell::label(frame, QStringLiteral("SkinLabel7"), QStringLiteral(": شماره سوال  "), {7800, 120, 1800, 400});
@@ -154,10 +154,12 @@ private:
 void openItemEditor(mainwindow::Frm1* main)
 {
     // The panel is filled when it is first opened, so the main window paints without it.
-    auto* editor = static_cast<ItemEditor*>(main->findChild<QObject*>(QStringLiteral("itemEditor")));
+    auto* editor = main->findChild<ItemEditor*>(QString(), Qt::FindDirectChildrenOnly);
     if (!editor)
         editor = new ItemEditor(main);
     editor->open();
 }
 
 } // namespace darvel::questionnaire
+
+#include "itemeditor.moc"

@@ -1,11 +1,11 @@
 #include "frmklid.h"
 
-#include "bands.h"
 #include "frm1.h"
 #include "frmravand.h"
 #include "helpframe.h"
 #include "history.h"
 #include "historysheet.h"
+#include "logging.h"
 #include "persian.h"
 #include "reportpreview.h"
 #include "score.h"
@@ -64,6 +64,7 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     m_themeView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("Theme"));
     m_answersView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("Answer"));
     m_detailsView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("IDE"));
+    m_resultView = std::make_unique<store::TableView>(Db::Main, QStringLiteral("IDE"));
     m_flagView = std::make_unique<store::TableView>(Db::Flags, QStringLiteral("Theme"));
     m_logoView = std::make_unique<store::TableView>(Db::Logo, QStringLiteral("Test"));
     // The theme goes on before the controls exist, so each is styled once as it is first shown.
@@ -118,14 +119,6 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     sf.setPointSize(14);
     sf.setBold(true);
     m_sentence->setFont(sf);
-
-    connect(m_total, &QLineEdit::textChanged, this, [this](const QString& t) {
-        bool ok = false;
-        const double v = base::asciiDigits(t).toDouble(&ok);
-        const QString s = ok ? score::bandSentence(v) : QString();
-        if (!s.isEmpty())
-            m_sentence->setText(s);
-    });
 
     m_attention = new QLabel(this);
     m_attention->setObjectName(QStringLiteral("LabelAttention"));
@@ -236,6 +229,8 @@ void FrmkLID::selectSubject()
     QStringList answers;
     for (int n = 1; n <= 13; ++n)
         answers << m_answersView->text(QString::number(n));
+    // The total, its band and the attention mark come from the core; the window shows them
+    // and stores what it was given, never what a label happens to hold.
     const score::Score result = score::score(answers);
     QString missing;
     for (int item : result.unanswered)
@@ -244,12 +239,14 @@ void FrmkLID::selectSubject()
         shell::message(this, QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + QStringLiteral("\r\n\r\n") + missing,
                        QStringLiteral("خطا"), shell::Icon::Warning);
     showDetails();
+    m_resultView->filterByCode(code);
     m_selected->setText(code);
     m_total->setText(base::displayDigits(QString::number(result.total)));
-    const record::ItemScores items = record::itemScores(answers);
-    m_attention->setVisible(record::needsAttention(items));
+    if (!result.band.isEmpty())
+        m_sentence->setText(result.band);
+    m_attention->setVisible(result.attention);
     // Store the result, and keep it in the subject's history in the same transaction.
-    if (!m_detailsView->hasCurrent()) {
+    if (!m_resultView->hasCurrent()) {
         shell::message(
             this,
             QStringLiteral(
@@ -259,17 +256,25 @@ void FrmkLID::selectSubject()
             QStringLiteral("خطا"), shell::Icon::Warning);
         return;
     }
-    m_detailsView->setValue(QStringLiteral("comment"), m_sentence->text().trimmed());
-    m_detailsView->setValue(QStringLiteral("Kol"), base::asciiDigits(m_total->text()).trimmed());
+    m_resultView->setValue(QStringLiteral("comment"), result.band.trimmed());
+    m_resultView->setValue(QStringLiteral("Kol"), QString::number(result.total));
     QString error;
     store::Transaction t(store::Db::Main);
-    const bool ok = t.isActive() && m_detailsView->commit(&error)
-                    && record::appendScoring(code, items, int(result.total), m_sentence->text(),
-                                             QDateTime::currentDateTime(), &error)
-                    && t.commit(&error);
+    bool ok = t.isActive() && m_resultView->commit(&error);
+    // Whether the history gained an entry, or already ended with these very answers.
+    std::optional<bool> added;
+    if (ok) {
+        added = record::appendScoring(code, result.items, int(result.total), result.band, QDateTime::currentDateTime(),
+                                      &error);
+        ok = added.has_value();
+    }
+    ok = ok && t.commit(&error);
+    if (ok)
+        qCInfo(base::log::store) << (*added ? "scoring stored, with a new history entry"
+                                            : "scoring stored; the answers are those of the newest history entry");
     if (!ok) {
         t.rollback();
-        m_detailsView->filterByCode(code);
+        m_resultView->filterByCode(code);
         shell::message(this, error, QStringLiteral("خطا"), shell::Icon::Warning);
         return;
     }
@@ -295,15 +300,29 @@ void FrmkLID::printSelected()
             2000);
         return;
     }
-    auto box = [this](const char* name) { return m_details->findChild<QLineEdit*>(QString::fromLatin1(name))->text(); };
-    const score::SubjectDetails d{box("Text15"), box("Text3_3"), box("Text12"), box("Text10"), box("Text6"),
-                                  box("Text11"), box("Text7"),   box("Text8"),  box("Text9")};
+    // The sheet is one subject's whole: the details, like the total, the sentence, the attention
+    // box and the history, are those of the subject whose code is selected, even while the
+    // details frame shows the row of a code that was not found.
+    const QString code = m_selected->text();
+    m_resultView->filterByCode(code);
+    if (!m_resultView->hasCurrent()) {
+        shell::message(
+            this,
+            QStringLiteral(
+                "آزمودنی با کد «\u2068%1\u2069» دیگر ثبت نیست و برگه‌ی او چاپ نمی‌شود.")
+                .arg(code),
+            QStringLiteral("خطا"), shell::Icon::Warning);
+        return;
+    }
+    auto field = [this](const char* name) { return m_resultView->text(QString::fromLatin1(name)); };
+    const score::SubjectDetails d{field("Code"),   field("FName"),  field("LName"), field("Jens"), field("Sen"),
+                                  field("Taahol"), field("Tahsil"), field("Date"),  field("Time")};
     m_themeView->refresh();
     score::Report sheet =
         score::resultSheet(d, m_total->text(), m_sentence->text(), m_themeView->text(QStringLiteral("Adress")), logo());
     if (m_attention->isVisibleTo(this))
         score::addAttentionBox(sheet);
-    const QVector<record::HistoryEntry> history = record::entries(m_selected->text());
+    const QVector<record::HistoryEntry> history = record::entries(code);
     if (history.size() >= 2)
         score::addHistorySection(sheet, history);
     previewReport(sheet, this);

@@ -39,6 +39,8 @@ private:
     void showAnswers();
 
     std::unique_ptr<store::TableView> m_themeView, m_answersView, m_detailsView, m_flagView, m_logoView;
+    // The selected subject's row: the result is stored in it and the sheet printed from it.
+    std::unique_ptr<store::TableView> m_resultView;
     QFrame* m_details = nullptr;
     QLineEdit* m_answers[13] = {};
     QLineEdit* m_total = nullptr;

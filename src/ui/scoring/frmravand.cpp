@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -89,6 +90,10 @@ FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent)
     const QColor base = m_table->palette().color(QPalette::Base);
     const bool dark = base.lightness() < 128;
     fillTable(base);
+    // The chart lays its axes out whenever its view changes size: the window's layout is
+    // settled first, so that it does so once, at the size it is shown at.
+    ensurePolished();
+    layout->activate();
     m_chart->setChart(progressChart(m_entries, dark));
     // Around the chart's own rounded ground the window shows through, not a pale frame.
     m_chart->setFrameShape(QFrame::NoFrame);
@@ -143,14 +148,50 @@ void FrmRavand::fillTable(const QColor& ground)
     }
     // The band change in words is the one long text: it takes the width the others leave and
     // wraps inside it, so every column stays in view.
+    // Measured once per different text, not once per cell: a subject's dates differ, but the
+    // bands, their changes and the points repeat, and every cell shaped costs. Only the width
+    // of the band change, which wraps, sets how tall the rows are.
     QHeaderView* header = m_table->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    for (int c = 0; c < headers.size(); ++c) {
+        if (c == 5)
+            continue;
+        int width = header->sectionSizeHint(c);
+        QSet<QString> measured;
+        for (int r = 0; r < rows.size(); ++r) {
+            const QModelIndex index = m_table->model()->index(r, c);
+            const QString text = index.data().toString();
+            if (!measured.contains(text)) {
+                measured.insert(text);
+                width = qMax(width, m_table->sizeHintForIndex(index).width());
+            }
+        }
+        header->resizeSection(c, width);
+    }
     header->setSectionResizeMode(5, QHeaderView::Stretch);
     m_table->setWordWrap(true);
-    connect(header, &QHeaderView::sectionResized, m_table, [this] { m_table->resizeRowsToContents(); });
-    m_table->resizeRowsToContents();
+    connect(header, &QHeaderView::sectionResized, m_table, [this](int column) {
+        if (column == 5)
+            fitRows();
+    });
+    fitRows();
     if (!rows.isEmpty())
         m_table->scrollToBottom();
+}
+
+// Rows with the same band and band change are as tall as each other: one of them is measured.
+void FrmRavand::fitRows()
+{
+    QHash<QString, int> heights;
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        const QString key = m_table->item(r, 2)->text() + QChar(0) + m_table->item(r, 5)->text();
+        if (auto known = heights.constFind(key); known != heights.constEnd()) {
+            m_table->setRowHeight(r, *known);
+        } else {
+            m_table->resizeRowToContents(r);
+            heights.insert(key, m_table->rowHeight(r));
+        }
+    }
 }
 
 void FrmRavand::keyPressEvent(QKeyEvent* event)

@@ -25,6 +25,7 @@ protected:
 
 private:
     void fillTable(const QColor& ground);
+    void fitRows();
 
     QVector<record::HistoryEntry> m_entries;
     QChartView* m_chart = nullptr;

@@ -114,8 +114,13 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
     }
     if (days.size() > 6)
         x->setLabelsAngle(-60);
-    for (const auto& [label, at] : std::as_const(days))
+    // At most ten dates, the first and the last among them, evenly apart: more would not be
+    // read on a slanted axis, and each costs the chart a measurement at every layout.
+    const int n = int(days.size()), shown = qMin(n, 10);
+    for (int j = 0; j < shown; ++j) {
+        const auto& [label, at] = days.at(shown > 1 ? qRound(double(j) * (n - 1) / (shown - 1)) : 0);
         x->append(label, at);
+    }
     // The score axis names every third total in the reader's digits, with a little room below 0
     // and above 39 so that a point on the edge shows whole.
     auto* y = new QCategoryAxis;

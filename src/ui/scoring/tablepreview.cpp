@@ -1,5 +1,6 @@
 #include "tablepreview.h"
 
+#include "memoryback.h"
 #include "pdfsaving.h"
 #include "persiantext.h"
 #include "previewbar.h"
@@ -29,22 +30,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace darvel::scoring {
-
-namespace {
-// Hands the memory freed by a closed preview back to the system at once, so a large
-// report does not leave the program holding a gigabyte it no longer uses.
-void giveMemoryBack()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-} // namespace
 
 ReportPreview::ReportPreview(const score::TableJob& job, QWidget* parent) : QDialog(parent), m_job(job)
 {
@@ -152,7 +138,7 @@ ReportPreview::~ReportPreview()
     delete m_document;
     m_view = nullptr;
     m_document = nullptr;
-    giveMemoryBack();
+    base::giveMemoryBack();
 }
 
 int ReportPreview::pageCount() const

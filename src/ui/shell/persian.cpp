@@ -50,7 +50,10 @@ protected:
                 edit->setProperty("darvelGuarded", true);
                 QPointer<QLineEdit> guarded(edit);
                 connect(edit, &QLineEdit::textEdited, edit, [guarded](const QString& text) {
-                    const QString clean = base::withoutControlCharacters(text);
+                    // A name pasted over two lines keeps its words apart; a password is taken
+                    // as typed, without the line break that often ends a copied one.
+                    const bool secret = guarded && guarded->echoMode() != QLineEdit::Normal;
+                    const QString clean = secret ? base::withoutControlCharacters(text) : base::asOneLine(text);
                     if (!guarded || clean == text)
                         return;
                     const int cursor = guarded->cursorPosition() - (text.size() - clean.size());

@@ -15,7 +15,8 @@ void setPersianText(QLabel* label, const QString& text, Qt::Alignment vertical =
 constexpr Qt::Alignment rightEdge = Qt::AlignRight | Qt::AlignAbsolute;
 
 // Conventions every window of a program shares, installed once on the application:
-// Enter presses the focused button, one-line boxes drop pasted control characters, and
+// Enter presses the focused button, one-line boxes take a pasted line break or tab as a space
+// and drop other control characters (password boxes drop them all), and
 // Qt's own dialogs speak Persian.
 void installConventions(QApplication* app);
 // Loads Qt's own Persian translation; false when it is not installed.

@@ -30,6 +30,7 @@ namespace darvel::shell {
 
 namespace {
 bool g_scripted = false;
+bool g_recording = false;
 QQueue<QVariant> g_answers;
 double g_noticeFactor = 1.0;
 QList<testing::Shown> g_shown;
@@ -40,7 +41,8 @@ int g_endCalls = 0;
 
 void log(const QString& kind, const QString& title, const QString& text, Icon icon = Icon::None, int delay = 0)
 {
-    g_shown.append({kind, title, text, icon, delay});
+    if (g_recording)
+        g_shown.append({kind, title, text, icon, delay});
 }
 
 QVariant nextAnswer()
@@ -480,6 +482,12 @@ namespace testing {
 void setScripted(bool on)
 {
     g_scripted = on;
+}
+void setRecording(bool on)
+{
+    g_recording = on;
+    if (!on)
+        g_shown.clear();
 }
 void queueAnswer(const QVariant& answer)
 {

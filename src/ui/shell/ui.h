@@ -108,11 +108,13 @@ struct Shown {
     Icon icon = Icon::None;
     int delay = 0;
 };
-// In scripted mode boxes that wait for the user are not shown: each is logged and takes
-// the next queued answer (questions: bool, default No; inputs and file dialogs: text,
-// default empty, as after Cancel). Notices are always shown for real, their delays
-// multiplied by the factor.
+// In scripted mode boxes that wait for the user are not shown: each takes the next queued
+// answer (questions: bool, default No; inputs and file dialogs: text, default empty, as after
+// Cancel). Notices are always shown for real, their delays multiplied by the factor.
 void setScripted(bool on);
+// While recording, every box and notice is kept in shown() as it is asked for. Off unless a
+// test turns it on: a session of the program keeps nothing of what it showed.
+void setRecording(bool on);
 void queueAnswer(const QVariant& answer);
 void setNoticeDelayFactor(double factor);
 QList<Shown>& shown();

@@ -2,6 +2,7 @@
 
 #include "distinctvalues.h"
 #include "history.h"
+#include "memoryback.h"
 #include "persian.h"
 #include "reportsmodule.h"
 #include "rownumberheader.h"
@@ -19,6 +20,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include <QSqlError>
 #include <QStringListModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -34,8 +37,6 @@ namespace darvel::subjects {
 
 namespace {
 const QString exportFolderKey = QStringLiteral("subjects/exportFolder");
-
-constexpr int PageSize = 256;
 
 // A name list filled the first time it is used (opened, or entered to type into), so the
 // window opens quickly on a large table; typing offers the names that begin so.
@@ -68,45 +69,69 @@ const QStringList gridFields{QStringLiteral("Code"), QStringLiteral("FName"), QS
                              QStringLiteral("Group")};
 } // namespace
 
-SubjectGridModel::SubjectGridModel(store::TableView* view, QObject* parent) : QAbstractTableModel(parent), m_view(view)
+SubjectGridModel::SubjectGridModel(store::TableView* view, QObject* parent)
+    : QAbstractTableModel(parent), m_view(view), m_rows(view, gridFields), m_counter(new store::RowCounter(this)),
+      m_markers(new QTimer(this))
 {
+    connect(m_counter, &store::RowCounter::counted, this, [this](int rows) {
+        if (m_counting) // not counted here already
+            counted(rows);
+    });
+    // Markers for the places deep in the table are found a few milliseconds at a time while
+    // the window waits for the user, from a moment after the grid has shown its rows.
+    m_markers->setSingleShot(false);
+    connect(m_markers, &QTimer::timeout, this, [this] {
+        m_markers->setInterval(0);
+        if (!m_rows.findMarkers(3))
+            m_markers->stop();
+    });
 }
 
 void SubjectGridModel::reload()
 {
+    m_markers->stop();
     beginResetModel();
-    m_rows.clear();
-    m_lastId = -1;
-    m_atEnd = false;
-    const store::TableView::Page page = m_view->fetchAfter(-1, PageSize, gridFields);
-    m_rows = page.rows;
-    m_lastId = page.ids.isEmpty() ? -1 : page.ids.last();
-    m_atEnd = page.atEnd;
+    // On a server the count is a statement there like any other; a file's is counted on a
+    // thread of its own while the grid shows its first rows.
+    const bool onServer = store::isOnServer(m_view->db());
+    const bool whole = m_rows.reset(onServer);
     endResetModel();
+    m_counting = !whole;
+    if (whole)
+        counted(m_rows.count());
+    else
+        m_counter->start(*m_view);
 }
 
-bool SubjectGridModel::canFetchMore(const QModelIndex& parent) const
+void SubjectGridModel::settleCount()
 {
-    return !parent.isValid() && !m_atEnd;
+    if (m_counting)
+        counted(m_view->rowCount());
 }
 
-void SubjectGridModel::fetchMore(const QModelIndex& parent)
+void SubjectGridModel::counted(int rows)
 {
-    if (parent.isValid() || m_atEnd)
-        return;
-    const store::TableView::Page page = m_view->fetchAfter(m_lastId, PageSize, gridFields);
-    m_atEnd = page.atEnd;
-    if (page.rows.isEmpty())
-        return;
-    beginInsertRows({}, m_rows.size(), m_rows.size() + page.rows.size() - 1);
-    m_rows += page.rows;
-    m_lastId = page.ids.last();
-    endInsertRows();
+    m_counting = false;
+    if (rows < 0) // not counted on a connection of its own: then on the program's
+        rows = m_view->rowCount();
+    if (rows > m_rows.count()) {
+        beginInsertRows({}, m_rows.count(), rows - 1);
+        m_rows.setCount(rows);
+        endInsertRows();
+    } else if (rows < m_rows.count()) {
+        beginRemoveRows({}, rows, m_rows.count() - 1);
+        m_rows.setCount(rows);
+        endRemoveRows();
+    }
+    if (!m_rows.markersComplete()) {
+        m_markers->setInterval(100);
+        m_markers->start();
+    }
 }
 
 int SubjectGridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_rows.size();
+    return parent.isValid() ? 0 : m_rows.count();
 }
 
 int SubjectGridModel::columnCount(const QModelIndex& parent) const
@@ -118,7 +143,7 @@ QVariant SubjectGridModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    return m_rows.value(index.row()).value(index.column());
+    return m_rows.row(index.row()).value(index.column());
 }
 
 QVariant SubjectGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -142,6 +167,9 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
 
     m_themeView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Theme"));
     m_listView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
+    // The rows are read, and a large table's count begun, before the controls are built.
+    m_model = new SubjectGridModel(m_listView.get(), this);
+    m_model->reload();
     // The views a deletion works on are opened by the first deletion.
     // The theme goes on before the controls exist, so each is styled once as it is first
     // shown instead of again when the window's style sheet changes.
@@ -156,12 +184,12 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     rowNumbers->setSectionsClickable(true); // as the grid's own header
     rowNumbers->setHighlightSections(true);
     m_grid->setVerticalHeader(rowNumbers);
-    m_model = new SubjectGridModel(m_listView.get(), this);
     m_grid->setModel(m_model);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Arrows move in the grid; Tab goes on to the boxes and buttons beside it.
     m_grid->setTabKeyNavigation(false);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->installEventFilter(this);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     // The four columns share the grid's width, so there is never anything to scroll sideways.
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -254,7 +282,18 @@ FrmCode::FrmCode(QWidget* parent) : QDialog(parent)
     shell::placeAt(this, 2340, 765);
     for (QComboBox* list : {m_first, m_last})
         static_cast<NameList*>(list)->fill = [this] { fillNameLists(); };
-    rebind();
+    showFirstRow();
+}
+
+FrmCode::~FrmCode()
+{
+    // The grid, its rows and the views go first, so that what they held is given back now.
+    delete m_grid;
+    delete m_model;
+    m_listView.reset();
+    m_lookupView.reset();
+    m_answerView.reset();
+    base::giveMemoryBack();
 }
 
 int FrmCode::gridRows() const
@@ -286,6 +325,15 @@ void FrmCode::fillNameLists()
 void FrmCode::rebind()
 {
     m_model->reload();
+    showFirstRow();
+}
+
+void FrmCode::showFirstRow()
+{
+    // The keys move from the first row: without a current row the grid takes Ctrl+End to the
+    // first row, and only a second press to the last.
+    if (m_model->rowCount() > 0)
+        m_grid->selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::NoUpdate);
 }
 
 void FrmCode::narrow(const QString& field, QComboBox* source)
@@ -431,6 +479,17 @@ void FrmCode::deleteSubject()
     refreshAll();
     for (QComboBox* list : {m_first, m_last})
         static_cast<NameList*>(list)->filled = false;
+}
+
+bool FrmCode::eventFilter(QObject* watched, QEvent* event)
+{
+    // The end is the last subject even before the count of a large table has come.
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier)) || key->key() == Qt::Key_PageDown)
+            m_model->settleCount();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FrmCode::keyPressEvent(QKeyEvent* event)

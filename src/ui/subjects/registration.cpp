@@ -6,6 +6,7 @@
 #include "proposecode.h"
 #include "serverconnection.h"
 #include "solar.h"
+#include "subjecttext.h"
 #include "ui.h"
 
 #include <QComboBox>
@@ -74,6 +75,13 @@ public:
         m_group->addItems({"A", "B", "C", "D", "E", "F", "G"});
         for (QComboBox* c : {m_sex, m_marital, m_group})
             c->setCurrentIndex(-1);
+        using registration::Field;
+        using registration::maxLength;
+        m_code->setMaxLength(maxLength(Field::Code));
+        m_first->setMaxLength(maxLength(Field::FirstName));
+        m_last->setMaxLength(maxLength(Field::LastName));
+        m_education->setMaxLength(maxLength(Field::Education));
+        m_date->setMaxLength(maxLength(Field::Date));
         m_age->setMaxLength(2);
         new shell::DigitFilter(m_age, main, true);
         m_time->setReadOnly(true);
@@ -110,22 +118,24 @@ public:
 private:
     struct Check {
         QWidget* box;
-        const char* notice;
+        QString notice;
     };
 
     void save()
     {
         // A code typed with Persian or Arabic-Indic digits is the same code as in ASCII digits.
-        const QString code = base::asciiDigits(m_code->text()).trimmed();
+        const QString code = registration::storedText(base::asciiDigits(m_code->text()));
+        using registration::blankNotice;
+        using registration::Field;
         const Check checks[] = {
-            {m_code, "کد آزمودني را وارد کنيد"},
-            {m_first, "نام آزمودني را وارد کنيد"},
-            {m_last, "نام خانوادگي آزمودني را وارد کنيد"},
-            {m_sex, "جنسيت آزمودني را مشخص کنيد"},
-            {m_age, "سن آزمودني را وارد کنيد"},
-            {m_marital, "وضعيت تاهل آزمودني را مشخص کنيد"},
-            {m_group, "گروه را مشخص کنيد"},
-            {m_education, "ميزان تحصيلات آزمودني را وارد کنيد"},
+            {m_code, blankNotice(Field::Code)},
+            {m_first, blankNotice(Field::FirstName)},
+            {m_last, blankNotice(Field::LastName)},
+            {m_sex, blankNotice(Field::Sex)},
+            {m_age, blankNotice(Field::Age)},
+            {m_marital, blankNotice(Field::Marital)},
+            {m_group, QStringLiteral("گروه را مشخص کنيد")},
+            {m_education, blankNotice(Field::Education)},
         };
         for (const Check& c : checks) {
             QString value;
@@ -133,8 +143,9 @@ private:
                 value = c.box == m_code ? code : edit->text();
             else
                 value = static_cast<QComboBox*>(c.box)->currentText();
-            if (value.isEmpty()) {
-                shell::showNotice(m_main, QString::fromUtf8(c.notice), 1000);
+            // A name of blanks alone would be a blank row in the list, the table and every export.
+            if (registration::isBlank(value)) {
+                shell::showNotice(m_main, c.notice, 1000);
                 c.box->setFocus();
                 return;
             }
@@ -156,13 +167,13 @@ private:
         store::TableView& answers = m_main->answerView();
         const std::pair<const char*, QString> fields[] = {
             {"Code", code},
-            {"FName", m_first->text()},
-            {"LName", m_last->text()},
+            {"FName", registration::storedText(m_first->text())},
+            {"LName", registration::storedText(m_last->text())},
             {"Jens", m_sex->currentText()},
             {"Sen", base::asciiDigits(m_age->text())},
             {"Taahol", m_marital->currentText()},
             {"Group", m_group->currentText()},
-            {"Tahsil", m_education->text()},
+            {"Tahsil", registration::storedText(m_education->text())},
             {"Date", base::asciiDigits(m_date->text())},
             {"Time", base::asciiDigits(m_time->text())},
         };

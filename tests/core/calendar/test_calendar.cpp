@@ -1,6 +1,7 @@
 #include "solar.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 using namespace darvel::calendar;
 
@@ -41,6 +42,17 @@ private slots:
         QFETCH(int, style);
         QFETCH(QString, text);
         QCOMPARE(SolarDate(QDateTime(date, QTime(13, 7)), style), text);
+    }
+
+    // A moment names the day of the place it was taken in, not the day in Greenwich: ten past
+    // midnight in Tehran is already the new year, five to midnight in Los Angeles is not yet.
+    void momentNamesTheDayWhereItWasTaken()
+    {
+        const QDateTime tehran(QDate(2025, 3, 21), QTime(0, 10), QTimeZone("Asia/Tehran"));
+        const QDateTime losAngeles(QDate(2025, 3, 20), QTime(23, 55), QTimeZone("America/Los_Angeles"));
+        QVERIFY2(tehran.timeZone().isValid() && losAngeles.timeZone().isValid(), "the time zone database is missing");
+        QCOMPARE(SolarDate(tehran, 0), QString("1404/01/01"));
+        QCOMPARE(SolarDate(losAngeles, 0), QString("1403/12/30"));
     }
 
     void defaultStyleIsZero() { QCOMPARE(SolarDate(QDate(2018, 3, 15)), QString("1396/12/24")); }

@@ -1,10 +1,16 @@
 #include "encryptedbackup.h"
+#include "safewrite.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 using namespace darvel;
 using datacopy::DecryptFailure;
@@ -117,6 +123,9 @@ private slots:
         QTest::newRow("cut at a chunk's end") << "cut" << header + sealedChunk << int(DecryptFailure::Truncated);
         QTest::newRow("last byte missing") << "cut" << -1 << int(DecryptFailure::Damaged);
         QTest::newRow("a byte after the end") << "append" << 0 << int(DecryptFailure::Damaged);
+        // A database of whole chunks ends on a full final chunk, which opens: only the check for
+        // bytes after it finds the added one.
+        QTest::newRow("a byte after whole chunks") << "append to whole chunks" << 0 << int(DecryptFailure::Damaged);
         QTest::newRow("a plain database") << "plain" << 0 << int(DecryptFailure::NotEncrypted);
         QTest::newRow("missing file") << "missing" << 0 << int(DecryptFailure::Unreadable);
     }
@@ -126,7 +135,8 @@ private slots:
         QFETCH(int, at);
         QFETCH(int, failure);
         QTemporaryDir dir;
-        write(dir.filePath("db"), randomBytes(150'000)); // three chunks
+        const bool wholeChunks = change == "append to whole chunks";
+        write(dir.filePath("db"), randomBytes(wholeChunks ? 2 * int(datacopy::encrypted::chunkSize) : 150'000));
         QVERIFY(datacopy::encryptDataFile(dir.filePath("db"), dir.filePath("b"), password, {}, nullptr, quick));
         QByteArray sealed = read(dir.filePath("b"));
         const int pos = at < 0 ? sealed.size() + at : at;
@@ -141,7 +151,7 @@ private slots:
             sealed[pos] = char(datacopy::encrypted::formatVersion + 1);
         else if (change == "cut")
             sealed.truncate(pos);
-        else if (change == "append")
+        else if (change == "append" || wholeChunks)
             sealed.append('\0');
         else if (change == "plain")
             sealed = read(dir.filePath("db")).prepend("SQLite format 3\0");
@@ -158,6 +168,71 @@ private slots:
         QVERIFY(!error.isEmpty());
         // Nothing decrypted is left behind for anyone to take.
         QVERIFY(!QFile::exists(dir.filePath("out")) || read(dir.filePath("out")) == "earlier content");
+    }
+
+    // A backup names every subject: private whatever the umask, and in the folder for good
+    // once it has its name (the folder is flushed after it is linked in).
+    void backupsArePrivateAndStayAfterAPowerCut()
+    {
+        QTemporaryDir dir;
+        write(dir.filePath("db"), randomBytes(70'000));
+        const QString backup = dir.filePath("b.mdbB");
+        QStringList flushed;
+        base::testing::setFolderFlushObserver(
+            [&](const QString& folder) { flushed << folder + (QFileInfo::exists(backup) ? " after" : " before"); });
+        const mode_t mask = ::umask(022);
+        QVERIFY(datacopy::encryptDataFile(dir.filePath("db"), backup, password, {}, nullptr, quick));
+        QCOMPARE(flushed, QStringList{dir.path() + " after"});
+        QCOMPARE(QFileInfo(backup).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QVERIFY(datacopy::decryptDataFile(backup, dir.filePath("back"), password, {}, nullptr));
+        QCOMPARE(QFileInfo(dir.filePath("back")).permissions() & 0x0777,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser);
+        // A file it replaces keeps the mode its owner gave it.
+        QVERIFY(
+            QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        QVERIFY(datacopy::encryptDataFile(dir.filePath("db"), backup, password, {}, nullptr, quick));
+        QCOMPARE(QFileInfo(backup).permissions() & 0x0777,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup);
+        ::umask(mask);
+        base::testing::setFolderFlushObserver({});
+    }
+
+    void aFullDiskSaysSo_data()
+    {
+        QTest::addColumn<bool>("encrypting");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("backup, no room") << true << "room";
+        QTest::newRow("backup, full half-way") << true << "ENOSPC";
+        QTest::newRow("restore, no room") << false << "room";
+        QTest::newRow("restore, full half-way") << false << "ENOSPC";
+    }
+    void aFullDiskSaysSo()
+    {
+        QFETCH(bool, encrypting);
+        QFETCH(QString, fault);
+        QTemporaryDir dir;
+        write(dir.filePath("db"), randomBytes(300'000));
+        QVERIFY(datacopy::encryptDataFile(dir.filePath("db"), dir.filePath("b"), password, {}, nullptr, quick));
+        write(dir.filePath("out"), "earlier content");
+        if (fault == "room")
+            datacopy::testing::setFreeSpaceProbe([](const QString&) { return qint64(1000); });
+        else
+            datacopy::testing::setWriteFault([](qint64 position) { return position >= 100'000 ? ENOSPC : 0; });
+        QString error;
+        DecryptFailure why = DecryptFailure::None;
+        const bool ok =
+            encrypting ? datacopy::encryptDataFile(dir.filePath("db"), dir.filePath("out"), password, {}, &error, quick)
+                       : datacopy::decryptDataFile(dir.filePath("b"), dir.filePath("out"), password, {}, &error, &why);
+        datacopy::testing::reset();
+        QVERIFY(!ok);
+        QVERIFY2(error.contains("پر است") && error.contains("جای خالی لازم است"), qPrintable(error));
+        QVERIFY2(!error.contains("Unknown") && !error.contains("ناشناخته"), qPrintable(error));
+        if (fault == "room")
+            QVERIFY2(error.contains("فقط"), qPrintable(error));
+        if (!encrypting)
+            QCOMPARE(why, DecryptFailure::WriteFailed);
+        // An earlier backup stays as it was; a decryption that stopped leaves nothing decrypted.
+        QVERIFY(read(dir.filePath("out")) == "earlier content" || (!encrypting && !QFile::exists(dir.filePath("out"))));
     }
 
     void aFailedEncryptionLeavesTheDestination()

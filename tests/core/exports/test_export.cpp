@@ -1,21 +1,14 @@
-#include "clinicpassword.h"
+#include "coredata.h"
 #include "database.h"
 #include "exporter.h"
-#include "fixture.h"
-#include "frmcode.h"
-#include "frmklid.h"
-#include "savingplace.h"
-#include "ui.h"
+#include "history.h"
+#include "readback.h"
 
 #include <QBuffer>
-#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -23,37 +16,6 @@ using namespace darvel;
 using record::ExportFormat;
 
 namespace {
-QByteArray run(const QString& program, const QStringList& args, int* code = nullptr, const QString& dir = QString())
-{
-    QProcess p;
-    if (!dir.isEmpty())
-        p.setWorkingDirectory(dir);
-    p.start(program, args);
-    p.waitForFinished(60000);
-    if (code)
-        *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return p.readAllStandardOutput();
-}
-
-// The rows of a CSV file as a CSV reader sees them (Python's csv module, strict quoting).
-QList<QStringList> csvRows(const QString& path)
-{
-    const QByteArray json = run("python3", {"-c",
-                                            "import csv, json, sys\n"
-                                            "csv.field_size_limit(sys.maxsize)\n"
-                                            "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
-                                            "    print(json.dumps(list(csv.reader(f, strict=True))))\n",
-                                            path});
-    QList<QStringList> rows;
-    for (const QJsonValue& r : QJsonDocument::fromJson(json).array()) {
-        QStringList row;
-        for (const QJsonValue& c : r.toArray())
-            row << c.toString();
-        rows << row;
-    }
-    return rows;
-}
-
 struct Sheet {
     bool rightToLeft = false, frozen = false;
     QList<QMap<QString, QPair<QString, QString>>> rows; // column letter → (type, value)
@@ -65,7 +27,7 @@ struct Sheet {
 Sheet readXlsx(const QString& path)
 {
     Sheet s;
-    QXmlStreamReader x(run("unzip", {"-p", path, "xl/worksheets/sheet1.xml"}));
+    QXmlStreamReader x(runProgram("unzip", {"-p", path, "xl/worksheets/sheet1.xml"}));
     QString col, type, value;
     while (!x.atEnd()) {
         x.readNext();
@@ -94,7 +56,7 @@ QJsonObject savMetadata(const QString& path, const QString& dir)
 {
     const QString json = dir + "/meta.json";
     QFile::remove(json);
-    run("extract_metadata", {path, json});
+    runProgram("extract_metadata", {path, json});
     QFile f(json);
     f.open(QIODevice::ReadOnly);
     return QJsonDocument::fromJson(f.readAll()).object();
@@ -119,16 +81,14 @@ QStringList answers(const QString& first)
 class TestExport : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { shell::installFonts(); }
-    void cleanup() { closeAllWindows(); }
-
     void csvReadsBackCellForCell()
     {
-        DataFolderFixture f;
+        CoreDataFolder f;
         f.addSubject("1", "=HYPERLINK(\"x\")", "کاظمی، \"مینا\"", "A", answers("3"));
         f.addSubject("2", "line\r\nbreak", "-2+3", "B", answers(""));
         f.addSubject("3", "@user", "\tTab", "C", answers("0"));
         f.addSubject("4", "+98", "a,b", "C", answers("2"));
+        f.addSubject("5", "\rcarriage return", "b", "C", answers("2"));
         const QString path = f.file("out.csv");
         QString error;
         QVERIFY2(exports::exportToFile(path, {}, &error), qPrintable(error));
@@ -139,7 +99,7 @@ private slots:
         QVERIFY(bytes.contains("\r\n"));
         QCOMPARE(bytes.count('\n'), bytes.count("\r\n") + 0); // no bare LF outside the quoted line break
         const QList<QStringList> rows = csvRows(path);
-        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows.size(), 6);
         QCOMPARE(rows[0].size(), 26);
         QCOMPARE(rows[0].first(), QString("کد"));
         QCOMPARE(rows[0].at(16), QString("G (خود آزاررساني)"));
@@ -147,6 +107,7 @@ private slots:
         QCOMPARE(rows[2].mid(1, 2), QStringList({"line\r\nbreak", "'-2+3"}));
         QCOMPARE(rows[3].mid(1, 2), QStringList({"'@user", "'\tTab"}));
         QCOMPARE(rows[4].mid(1, 2), QStringList({"'+98", "a,b"}));
+        QCOMPARE(rows[5].at(1), QString("'\rcarriage return"));
         QCOMPARE(rows[1].at(10), QString("3"));
         QCOMPARE(rows[2].at(10), QString()); // unanswered stays empty, not 0
         QCOMPARE(rows[1].at(3), QString("30"));
@@ -154,7 +115,7 @@ private slots:
 
     void xlsxIsRightToLeftWithAFrozenBoldHeaderAndNumbers()
     {
-        DataFolderFixture f;
+        CoreDataFolder f;
         f.addSubject("07", "مینا", "=SUM(A1)", "A", answers(""));
         f.exec("UPDATE IDE SET Kol = '12', comment = 'افسردگي متوسط(كمتر از شديد) وجود دارد'");
         const QString path = f.file("out.xlsx");
@@ -165,7 +126,7 @@ private slots:
         QVERIFY(s.frozen);
         QCOMPARE(s.rows.size(), 2);
         QCOMPARE(s.rows[0]["A"].second, QString("کد"));
-        const QByteArray styles = run("unzip", {"-p", path, "xl/styles.xml"});
+        const QByteArray styles = runProgram("unzip", {"-p", path, "xl/styles.xml"});
         QVERIFY2(!s.headerStyle.isEmpty() && styles.contains("<b/>"), styles.constData());
         QCOMPARE(s.rows[1]["A"], qMakePair(QString("inlineStr"), QString("07"))); // codes stay text
         QCOMPARE(s.rows[1]["C"], qMakePair(QString("inlineStr"), QString("=SUM(A1)")));
@@ -173,12 +134,12 @@ private slots:
         QCOMPARE(s.rows[1]["L"], qMakePair(QString("n"), QString("1")));
         QVERIFY(!s.rows[1].contains("K")); // unanswered item A
         QCOMPARE(s.rows[1]["X"], qMakePair(QString("n"), QString("12")));
-        QVERIFY(!run("unzip", {"-p", path, "xl/worksheets/sheet1.xml"}).contains("<f>"));
+        QVERIFY(!runProgram("unzip", {"-p", path, "xl/worksheets/sheet1.xml"}).contains("<f>"));
     }
 
     void savCarriesLabelsAndMissingValues()
     {
-        DataFolderFixture f;
+        CoreDataFolder f;
         f.addSubject("1", "مینا", "کاظمی", "A", answers(""));
         f.addSubject("2", "علی", "رضایی", "B", answers("3"));
         f.exec("UPDATE IDE SET Jens = 'مرد', Taahol = 'متأهل', Tahsil = 'دکتری' WHERE Code = '2'");
@@ -199,7 +160,8 @@ private slots:
         QCOMPARE(educations, QStringList({"دکتری", "لیسانس"}));
         QCOMPARE(variable(meta, "LName").value("label").toString(), QString("نام خانوادگی"));
 
-        const QStringList lines = QString::fromUtf8(run("readstat", {path, "-"})).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(runProgram("readstat", {path, "-"})).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines[1].startsWith("\"1\",\"مینا\",\"کاظمی\",30"), qPrintable(lines[1]));
         // The unanswered item holds its declared missing value; the answered one its score.
@@ -210,16 +172,38 @@ private slots:
         QCOMPARE(second.at(6).toDouble(), 1.0); // دکتری comes first
     }
 
+    // One row a subject carries the attention flag of the subject's newest scoring, not of an
+    // older one.
+    void subjectRowTakesTheNewestScoringsFlag()
+    {
+        CoreDataFolder f;
+        f.addSubject("1");
+        f.addSubject("2");
+        auto scoreWithG = [](const QString& code, const QString& g) {
+            QStringList a = answers("1");
+            a[6] = g;
+            QVERIFY(record::appendScoring(code, record::itemScores(a), 12, " x ", QDateTime::currentDateTime()));
+        };
+        scoreWithG("1", "2");
+        scoreWithG("1", "0");
+        scoreWithG("2", "0");
+        scoreWithG("2", "3");
+        const QString path = f.file("flags.csv");
+        QVERIFY(exports::exportToFile(path, {}));
+        const QList<QStringList> rows = csvRows(path);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].at(25), QString("نیاز به توجه امروز"));
+        QCOMPARE(rows[1].at(25) + rows[2].at(25), QString("01"));
+    }
+
     void historyRowsOnePerScoring()
     {
-        DataFolderFixture f;
+        CoreDataFolder f;
         f.addSubject("1", "a", "b", "A", answers("0"));
         f.addSubject("2", "c", "d", "A", answers("0"));
-        scoring::FrmkLID w;
         for (const QString& first : {"0", "3"}) {
-            f.exec("UPDATE Answer SET \"1\" = ? WHERE Code = '1'", {first});
-            shell::testing::queueAnswer("1");
-            w.findChild<QPushButton*>("Command1")->click();
+            record::appendScoring("1", record::itemScores(answers(first)), first.toInt() + 12, " x ",
+                                  QDateTime::currentDateTime());
         }
         const QString path = f.file("history.csv");
         record::ExportSelection history;
@@ -243,7 +227,7 @@ private slots:
     void emptyListGivesTheHeaderOnly()
     {
         QFETCH(QString, name);
-        DataFolderFixture f;
+        CoreDataFolder f;
         const QString path = f.file(name);
         QString error;
         QVERIFY2(exports::exportToFile(path, {}, &error), qPrintable(error));
@@ -254,7 +238,7 @@ private slots:
         else {
             QCOMPARE(variable(savMetadata(path, f.path()), "Flag").value("label").toString(),
                      QString("نیاز به توجه امروز"));
-            QVERIFY(run("readstat", {path}).contains("Rows: 0"));
+            QVERIFY(runProgram("readstat", {path}).contains("Rows: 0"));
         }
     }
 
@@ -269,7 +253,7 @@ private slots:
     void oddStoredValues()
     {
         QFETCH(QString, name);
-        DataFolderFixture f;
+        CoreDataFolder f;
         f.exec("DROP INDEX IDE_Code");
         f.exec(
             "INSERT INTO IDE (Code, FName, Sen, Jens, comment) VALUES (NULL, 'بی‌کد', 'چهل', 'نامعلوم', ?)",
@@ -293,7 +277,8 @@ private slots:
             QCOMPARE(s.rows[2]["K"], qMakePair(QString("inlineStr"), QString("=1+2")));
             QCOMPARE(s.rows[2]["L"].second, QString("بسیار"));
         } else {
-            const QStringList lines = QString::fromUtf8(run("readstat", {path, "-"})).split('\n', Qt::SkipEmptyParts);
+            const QStringList lines =
+                QString::fromUtf8(runProgram("readstat", {path, "-"})).split('\n', Qt::SkipEmptyParts);
             QCOMPARE(lines.size(), 3);
             const QStringList odd = lines[2].split(',');
             QCOMPARE(odd.at(10), QString()); // not a score: missing
@@ -305,7 +290,7 @@ private slots:
 
     void failureLeavesNoFileAndSaysWhy()
     {
-        DataFolderFixture f;
+        CoreDataFolder f;
         f.addSubject("1");
         QString error;
         QVERIFY(!exports::exportToFile(f.file("missing/folder/out.csv"), {}, &error));
@@ -329,99 +314,7 @@ private slots:
         QVERIFY(!exports::exportToFile(f.file("out.txt"), {}, &error));
         QVERIFY(error.contains(".csv"));
     }
-
-    void subjectListExportsWhatItShows()
-    {
-        DataFolderFixture f;
-        f.addSubject("1", "a", "b", "A");
-        f.addSubject("2", "c", "d", "B");
-        f.addSubject("3", "e", "f", "B");
-        subjects::FrmCode list;
-        list.findChild<QComboBox*>("Combo3")->setEditText("B");
-        shell::testing::queueAnswer(f.file("list.csv"));
-        list.findChild<QPushButton*>("CommandExport")->click();
-        const QList<QStringList> rows = csvRows(f.file("list.csv"));
-        QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows[1].at(0) + rows[2].at(0), QString("23"));
-        QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"فهرست با موفقیت ذخیره شد"});
-
-        // A last name finds its spellings with either yeh; the export holds just those rows.
-        f.addSubject("4", "g", "رضايي", "C");
-        f.addSubject("5", "h", "رضایی", "D");
-        list.findChild<QComboBox*>("DataCombo1")->setEditText("رضایی");
-        QCOMPARE(list.gridRows(), 2);
-        shell::testing::queueAnswer(f.file("names.csv"));
-        list.findChild<QPushButton*>("CommandExport")->click();
-        const QList<QStringList> named = csvRows(f.file("names.csv"));
-        QCOMPARE(named.size(), 3);
-        QCOMPARE(named[1].at(0) + named[2].at(0), QString("45"));
-
-        // The list is offered under a Persian name with the day, first in Documents or home,
-        // then in the folder the last export went to.
-        const QStringList offered = shell::testing::shownTexts("save");
-        QCOMPARE(offered.size(), 2);
-        const QString name =
-            saving::datedFileName(QStringLiteral("فهرست آزمودنی‌ها"), QStringLiteral(".xlsx"));
-        QVERIFY2(name.startsWith(QStringLiteral("فهرست آزمودنی‌ها ")) && name.endsWith(".xlsx"),
-                 qPrintable(name));
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        const QString first = offered.at(0).section('|', 0, 0);
-        QVERIFY2(first == QDir(documents).filePath(name) || first == QDir::home().filePath(name), qPrintable(first));
-        QCOMPARE(offered.at(1).section('|', 0, 0), QDir(f.path()).filePath(name));
-    }
-
-    void commandLineExportShowsNoWindow()
-    {
-        DataFolderFixture f;
-        f.addSubject("1", "مینا", "کاظمی", "A", answers("2"));
-        {
-            scoring::FrmkLID w;
-            shell::testing::queueAnswer("1");
-            w.findChild<QPushButton*>("Command1")->click();
-        }
-        // The program keeps its database open meanwhile, as a running Darvel does.
-        int code = -1;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("QT_QPA_PLATFORM");
-        env.remove("DISPLAY");
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(f.path());
-        p.start(DARVEL_PROGRAM, {"--export", "all.sav", "--history"});
-        QVERIFY(p.waitForFinished(30000));
-        code = p.exitCode();
-        QCOMPARE(code, 0);
-        const QStringList lines =
-            QString::fromUtf8(run("readstat", {f.file("all.sav"), "-"})).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 2);
-        QVERIFY(lines[0].contains("\"Moment\""));
-
-        // With a clinic password set, only the password opens the records here too.
-        QVERIFY(password::setPassword("رمز۱۲۳", nullptr));
-        for (const char* given : {"wrong", "رمز۱۲۳"}) {
-            QFile::remove(f.file("locked.csv"));
-            QProcess locked;
-            locked.setProcessEnvironment(env);
-            locked.setWorkingDirectory(f.path());
-            locked.start(DARVEL_PROGRAM, {"--export", "locked.csv"});
-            locked.write(QByteArray(given) + "\n");
-            locked.closeWriteChannel();
-            QVERIFY(locked.waitForFinished(30000));
-            const bool right = QByteArray(given) != "wrong";
-            QCOMPARE(locked.exitCode(), right ? 0 : 1);
-            QCOMPARE(QFile::exists(f.file("locked.csv")), right);
-        }
-        QVERIFY(password::removePassword(nullptr));
-
-        run(DARVEL_PROGRAM, {"--export", "/no/such/folder/x.csv"}, &code, f.path());
-        QCOMPARE(code, 1);
-        run(DARVEL_PROGRAM, {"--export"}, &code, f.path());
-        QCOMPARE(code, 2);
-        run(DARVEL_PROGRAM, {"--history"}, &code, f.path());
-        QCOMPARE(code, 2);
-        QVERIFY(run(DARVEL_PROGRAM, {"--help"}).contains("--export FILE"));
-    }
 };
 
-QTEST_MAIN(TestExport)
+QTEST_GUILESS_MAIN(TestExport)
 #include "test_export.moc"

@@ -40,6 +40,30 @@ private slots:
         QCOMPARE(darvel::itembank::position(""), 0);
         QCOMPARE(darvel::itembank::position("7"), 0);
     }
+
+    // The one reading of an answer field, which the scoring, the history and the exports share.
+    void storedScore_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("score"); // -1: no answer
+        QTest::newRow("0") << "0" << 0;
+        QTest::newRow("3") << "3" << 3;
+        QTest::newRow("blanks around") << " 2 " << 2;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("leading zero") << "01" << -1;
+        QTest::newRow("sign") << "+1" << -1;
+        QTest::newRow("no statement gives it") << "7" << -1;
+        QTest::newRow("fraction") << "2.5" << -1;
+        QTest::newRow("Persian digit") << "۲" << -1;
+        QTest::newRow("text") << "x" << -1;
+    }
+    void storedScore()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, score);
+        QCOMPARE(darvel::itembank::storedScore(stored), score < 0 ? std::nullopt : std::optional<int>(score));
+        QCOMPARE(darvel::itembank::position(stored), score < 0 ? 0 : 4 - score);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestItemBank)

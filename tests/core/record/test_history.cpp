@@ -1,31 +1,10 @@
-#include "contrast.h"
-#include "database.h"
-#include "fixture.h"
-#include "frmcode.h"
-#include "frmklid.h"
-#include "frmravand.h"
+#include "coredata.h"
 #include "history.h"
-#include "report.h"
-#include "reportpreview.h"
-#include "tablereport.h"
-#include "ui.h"
 
-#include <QBuffer>
-#include <QChart>
-#include <QChartView>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGraphicsSimpleTextItem>
-#include <QLabel>
-#include <QLineEdit>
-#include <QLineSeries>
-#include <QProcess>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QTableWidget>
 #include <QTest>
-#include <QTimer>
+#include <QTimeZone>
+
 using namespace darvel;
 
 namespace {
@@ -36,63 +15,32 @@ QStringList answers(const QString& g, int others = 1)
     return a;
 }
 
-void setAnswers(const QString& code, const QStringList& a)
-{
-    for (int i = 0; i < 13; ++i)
-        DataFolderFixture::exec(QStringLiteral("UPDATE Answer SET \"%1\" = ? WHERE Code = ?").arg(i + 1),
-                                {a.value(i).isEmpty() ? QVariant() : QVariant(a.value(i)), code});
-}
-
-// "Calculate and save" in the scoring window, as the operator does it.
-void scoreIn(scoring::FrmkLID& w, const QString& code)
-{
-    shell::testing::queueAnswer(code);
-    w.findChild<QPushButton*>("Command1")->click();
-}
-
 int historyRows(const QString& code = QString())
 {
-    return code.isEmpty() ? DataFolderFixture::scalar("SELECT count(*) FROM History").toInt()
-                          : DataFolderFixture::scalar("SELECT count(*) FROM History WHERE Code = ?", {code}).toInt();
+    return code.isEmpty() ? CoreData::scalar("SELECT count(*) FROM History").toInt()
+                          : CoreData::scalar("SELECT count(*) FROM History WHERE Code = ?", {code}).toInt();
 }
 
-QString pdfText(const QByteArray& pdf, const QString& path)
+// A scoring as the scoring window hands it over: the items, the total and the band's sentence.
+std::optional<bool> append(const QString& code, const QStringList& a, const QString& band,
+                           const QDateTime& moment = QDateTime::currentDateTime())
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
-        return QString();
-    file.close();
-    QProcess p;
-    p.start("pdftotext", {path, "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-}
-
-QString reportText(const score::Report& r)
-{
-    QStringList all;
-    for (const auto& page : r.pages)
-        for (const auto& item : page)
-            if (item.kind == score::ReportItem::Text)
-                all << item.text;
-    return all.join('\n');
+    const record::ItemScores items = record::itemScores(a);
+    int total = 0;
+    for (const std::optional<int>& s : items)
+        total += s.value_or(0);
+    return record::appendScoring(code, items, total, band, moment);
 }
 } // namespace
 
+// The subject's record over time, on a real main database in a temporary folder, without a window.
 class TestHistory : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { shell::installFonts(); }
-    void cleanup()
-    {
-        scoring::testing::setPreviewHandler({});
-        closeAllWindows();
-    }
-
     // A database from before the history gains the empty table and keeps every row.
     void olderDatabaseGainsAnEmptyHistory()
     {
-        DataFolderFixture f;
+        CoreDataFolder f;
         f.exec("DROP TABLE History");
         f.exec("PRAGMA user_version = 2");
         f.addSubject("5", "مینا", "کاظمی", "B", answers("2"));
@@ -111,13 +59,13 @@ private slots:
 
     void eachScoringIsKeptOnceUntilTheAnswersChange()
     {
-        DataFolderFixture f;
+        CoreDataFolder f;
         QStringList a = answers("0");
         a[2] = QString(); // unanswered stays unanswered
         f.addSubject("8", "a", "b", "A", a);
-        scoring::FrmkLID w;
-        scoreIn(w, "8");
-        scoreIn(w, "8");
+        const QString band = QStringLiteral(" افسردگي متوسط(كمتر از شديد) وجود دارد ");
+        QCOMPARE(append("8", a, band), std::optional<bool>(true));
+        QCOMPARE(append("8", a, band), std::optional<bool>(false));
         QCOMPARE(historyRows("8"), 1);
         QVERIFY(f.scalar("SELECT \"3\" FROM History").isNull());
         QCOMPARE(f.scalar("SELECT \"4\" || '|' || Total || '|' || Band || '|' || Flag FROM History").toString(),
@@ -128,30 +76,49 @@ private slots:
                     .match(f.scalar("SELECT SolarDate FROM History").toString())
                     .hasMatch());
 
-        setAnswers("8", answers("0", 2));
-        scoreIn(w, "8");
+        QCOMPARE(append("8", answers("0", 2), QStringLiteral(" افسردگي شديد وجود دارد ")), std::optional<bool>(true));
         QCOMPARE(historyRows("8"), 2);
         QCOMPARE(f.column("SELECT Total || ':' || Latest FROM History ORDER BY rowid"), QStringList({"11:0", "24:1"}));
-        // The subject's row still holds the current result, as before.
-        QCOMPARE(f.scalar("SELECT Kol FROM IDE").toString(), QString("24"));
+        const QVector<record::HistoryEntry> kept = record::entries("8");
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept.last().band, QString("افسردگي شديد وجود دارد"));
+        QVERIFY(!kept.first().items[2].has_value());
     }
 
-    void deletingASubjectDeletesItsHistory()
+    // A scoring just after midnight belongs to the day the clinic lives in, and its moment keeps
+    // the offset it was taken at: read anywhere, it names the same instant and the same day.
+    void scoringJustAfterLocalMidnightKeepsItsDayAndOffset_data()
     {
-        DataFolderFixture f;
-        f.addSubject("1", "a", "b", "A", answers("1"));
-        f.addSubject("2", "c", "d", "A", answers("1"));
-        {
-            scoring::FrmkLID w;
-            scoreIn(w, "1");
-            scoreIn(w, "2");
-        }
-        subjects::FrmCode list;
-        list.findChild<QLineEdit*>("Text5")->setText("1");
-        shell::testing::queueAnswer(true);
-        list.findChild<QPushButton*>("Command2")->click();
-        QCOMPARE(f.column("SELECT Code FROM History"), QStringList{"2"});
-        QCOMPARE(f.column("SELECT Code FROM IDE"), QStringList{"2"});
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<QString>("iso");
+        QTest::addColumn<QString>("solarDate");
+        QTest::addColumn<QString>("solarTime");
+        QTest::newRow("Tehran, ten past midnight on 1 Farvardin")
+            << QDateTime(QDate(2025, 3, 21), QTime(0, 10), QTimeZone("Asia/Tehran")) << "2025-03-21T00:10:00+03:30"
+            << "1404/01/01"
+            << "00:10:00";
+        QTest::newRow("west of Greenwich, late on the last day of 1403")
+            << QDateTime(QDate(2025, 3, 20), QTime(23, 55), QTimeZone("America/Los_Angeles"))
+            << "2025-03-20T23:55:00-07:00"
+            << "1403/12/30"
+            << "23:55:00";
+    }
+    void scoringJustAfterLocalMidnightKeepsItsDayAndOffset()
+    {
+        QFETCH(QDateTime, moment);
+        QFETCH(QString, iso);
+        QFETCH(QString, solarDate);
+        QFETCH(QString, solarTime);
+        QVERIFY2(moment.isValid() && moment.timeZone().isValid(), "the time zone database is missing");
+        CoreDataFolder f;
+        f.addSubject("2");
+        QVERIFY(append("2", answers("0"), QStringLiteral(" x "), moment).value_or(false));
+        QCOMPARE(f.scalar("SELECT Moment FROM History").toString(), iso);
+        QCOMPARE(f.scalar("SELECT SolarDate FROM History").toString(), solarDate);
+        QCOMPARE(f.scalar("SELECT SolarTime FROM History").toString(), solarTime);
+        const record::HistoryEntry e = record::entries("2").value(0);
+        QCOMPARE(e.moment.toMSecsSinceEpoch(), moment.toMSecsSinceEpoch());
+        QCOMPARE(e.moment.offsetFromUtc(), moment.offsetFromUtc());
     }
 
     void attentionFlag_data()
@@ -162,80 +129,45 @@ private slots:
         QTest::newRow("G scored 0") << "0" << false;
         QTest::newRow("G scored 1") << "1" << true;
         QTest::newRow("G scored 3") << "3" << true;
+        QTest::newRow("G stored as 01, no answer") << "01" << false;
     }
     void attentionFlag()
     {
         QFETCH(QString, g);
         QFETCH(bool, flagged);
-        DataFolderFixture f;
+        CoreDataFolder f;
         f.addSubject("4", "a", "b", "A", answers(g, 0));
-        f.addSubject("9", "c", "d", "A", answers("0", 3));
-        scoring::FrmkLID w;
-        w.show();
-        scoreIn(w, "4");
-        auto* line = w.findChild<QLabel*>("LabelAttention");
-        QCOMPARE(line->isVisible(), flagged);
-        QVERIFY(line->text().contains("G (خود آزاررساني)"));
-        // It keeps the window's spacing: as far from every other control as the total stands
-        // from the sentence below it, and inside the window.
-        const QRect total = w.findChild<QWidget*>("Text2")->geometry();
-        const int spacing = w.findChild<QWidget*>("SkinLabel3")->geometry().top() - total.bottom() - 1;
-        QVERIFY(w.rect().contains(line->geometry()));
-        for (QWidget* other : w.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (other == line || !other->isVisible())
-                continue;
-            const QRect around = line->geometry().adjusted(-spacing + 1, -spacing + 1, spacing - 1, spacing - 1);
-            QVERIFY2(!around.intersects(other->geometry()), qPrintable(other->objectName()));
-        }
+        QCOMPARE(record::needsAttention(record::itemScores(answers(g, 0))), flagged);
+        QVERIFY(append("4", answers(g, 0), QStringLiteral(" x ")).value_or(false));
         QCOMPARE(f.scalar("SELECT Flag FROM History WHERE Code = '4'").toInt(), int(flagged));
-
-        score::Report sheet;
-        scoring::testing::setPreviewHandler([&](const score::Report& r) { sheet = r; });
-        w.findChild<QPushButton*>("Command6")->click();
-        QCOMPARE(reportText(sheet).contains(line->text()), flagged);
-
-        // The table of all subjects reads the flag itself and colours the row.
-        score::TableJob job;
-        job.databasePath = store::database(store::Db::Main).databaseName();
-        QBuffer pdf;
-        pdf.open(QIODevice::WriteOnly);
-        QString error;
-        QCOMPARE(score::writeSubjectTablePdf(job, &pdf, &error), score::JobResult::Done);
-        QCOMPARE(pdfText(pdf.data(), f.file("table.pdf")).contains("رنگی"), flagged);
-        score::SubjectTableLayout layout("", "", QImage());
-        QVector<score::ReportItem> unused;
-        layout.addRow({"4", "A", "30", "زن", "مجرد", "", "12", "", flagged ? "1" : ""}, &unused);
-        bool marked = false;
-        for (const auto& page : layout.finish())
-            for (const auto& item : page)
-                marked = marked || (item.kind == score::ReportItem::Fill && item.color == QColor(255, 222, 222));
-        QCOMPARE(marked, flagged);
-
-        // Another subject scored without the flag hides the line again.
-        scoreIn(w, "9");
-        QVERIFY(!line->isVisible());
-
-        subjects::FrmCode list;
-        list.findChild<QCheckBox*>("CheckAttention")->setChecked(true);
-        QCOMPARE(list.gridRows(), flagged ? 1 : 0);
-        list.findChild<QComboBox*>("Combo3")->setEditText("A");
-        QVERIFY(!list.findChild<QCheckBox*>("CheckAttention")->isChecked());
-        QCOMPARE(list.gridRows(), 2);
+        QCOMPARE(record::flaggedCodes(), flagged ? QSet<QString>{"4"} : QSet<QString>());
+        QVERIFY(record::attentionText().contains("G (خود آزاررساني)"));
     }
 
     void onlyTheNewestEntryFlagsTheSubject()
     {
-        DataFolderFixture f;
+        CoreDataFolder f;
         f.addSubject("4", "a", "b", "A", answers("2"));
-        scoring::FrmkLID w;
-        scoreIn(w, "4");
+        append("4", answers("2"), QStringLiteral(" x "));
         QCOMPARE(record::flaggedCodes(), QSet<QString>{"4"});
-        setAnswers("4", answers("0"));
-        scoreIn(w, "4");
+        append("4", answers("0"), QStringLiteral(" x "));
         QVERIFY(record::flaggedCodes().isEmpty());
-        subjects::FrmCode list;
-        list.findChild<QCheckBox*>("CheckAttention")->setChecked(true);
-        QCOMPARE(list.gridRows(), 0);
+        QCOMPARE(f.column("SELECT Code FROM IDE WHERE " + record::flaggedCondition(), {record::flaggedValue()}),
+                 QStringList());
+        append("4", answers("3"), QStringLiteral(" x "));
+        QCOMPARE(f.column("SELECT Code FROM IDE WHERE " + record::flaggedCondition(), {record::flaggedValue()}),
+                 QStringList{"4"});
+    }
+
+    void deletingTheHistoryTouchesOneSubject()
+    {
+        CoreDataFolder f;
+        f.addSubject("1");
+        f.addSubject("2");
+        append("1", answers("1"), QStringLiteral(" x "));
+        append("2", answers("1"), QStringLiteral(" x "));
+        QVERIFY(record::deleteHistory("1"));
+        QCOMPARE(f.column("SELECT Code FROM History"), QStringList{"2"});
     }
 
     void changeColumns_data()
@@ -281,198 +213,7 @@ private slots:
             QCOMPARE(rows[3].bandChange, QString("بهبود: از «خفيف» به «ناچيز»"));
         }
     }
-
-    void progressWindow_data()
-    {
-        QTest::addColumn<int>("scorings");
-        QTest::newRow("none") << 0;
-        QTest::newRow("one") << 1;
-        QTest::newRow("three") << 3;
-    }
-    void progressWindow()
-    {
-        QFETCH(int, scorings);
-        DataFolderFixture f;
-        f.addSubject("6", "a", "b", "A", answers("0"));
-        scoring::FrmkLID w;
-        for (int i = 0; i < scorings; ++i) {
-            setAnswers("6", answers("0", i + 1));
-            scoreIn(w, "6");
-        }
-        scoring::FrmRavand window("6");
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* notice = window.findChild<QLabel*>("LabelNoHistory");
-        auto* chart = window.findChild<QChartView*>("ChartRavand");
-        auto* table = window.findChild<QTableWidget*>("GridRavand");
-        QCOMPARE(notice->isVisible(), scorings == 0);
-        QCOMPARE(chart->isVisible(), scorings > 0);
-        QCOMPARE(table->rowCount(), scorings);
-        QLineSeries* totals = nullptr;
-        for (QAbstractSeries* s : chart->chart()->series())
-            if (s->name() == "نمره کل")
-                totals = qobject_cast<QLineSeries*>(s);
-        QVERIFY(totals);
-        QCOMPARE(totals->count(), scorings);
-        if (scorings == 3) {
-            QCOMPARE(totals->at(2).y(), 36.0);
-            // Numbers are shown in the reader's digits.
-            QCOMPARE(table->item(2, 1)->text(), QString("۳۶"));
-            QCOMPARE(table->item(2, 3)->text().remove(QChar(0x200E)), QString("+۱۲"));
-            QCOMPARE(table->item(2, 4)->text().remove(QChar(0x200E)), QString("+۲۴"));
-            // Three scorings of one day stand apart in their order, each with its total shown
-            // and no total over another.
-            QList<QRectF> shown;
-            for (QGraphicsItem* item : chart->chart()->childItems())
-                if (auto* label = dynamic_cast<QGraphicsSimpleTextItem*>(item); label && label->zValue() == 10) {
-                    QVERIFY(label->isVisible());
-                    shown << label->sceneBoundingRect();
-                }
-            QCOMPARE(shown.size(), 3);
-            for (int i = 0; i < 3; ++i)
-                for (int j = i + 1; j < 3; ++j)
-                    QVERIFY(!shown.at(i).intersects(shown.at(j)));
-            const qreal x0 = chart->chart()->mapToPosition(totals->at(0), totals).x(),
-                        x1 = chart->chart()->mapToPosition(totals->at(1), totals).x(),
-                        x2 = chart->chart()->mapToPosition(totals->at(2), totals).x();
-            QVERIFY2(x0 > x1 + 10 && x1 > x2 + 10, qPrintable(QString("%1 %2 %3").arg(x0).arg(x1).arg(x2)));
-        }
-
-        // The scoring window opens it for the selected subject, and only then.
-        scoring::FrmkLID empty;
-        empty.findChild<QPushButton*>("CommandRavand")->click();
-        QCOMPARE(shell::testing::shownTexts("notice").last(),
-                 QString("ابتدا روی «انتخاب آزمودني» کلیک کنید و کد آزمودنی را وارد کنید."));
-        QString opened;
-        QTimer::singleShot(0, [&] {
-            if (auto* shown = qobject_cast<scoring::FrmRavand*>(QApplication::activeModalWidget())) {
-                opened = shown->findChild<QLabel*>("LabelSubject")->text();
-                shown->reject();
-            }
-        });
-        if (scorings > 0) {
-            w.findChild<QPushButton*>("CommandRavand")->click();
-            QVERIFY2(opened.contains("(کد"), qPrintable(opened));
-        }
-
-        // The sheet gains its second section from two entries on.
-        score::Report sheet;
-        scoring::testing::setPreviewHandler([&](const score::Report& r) { sheet = r; });
-        if (scorings > 0) {
-            w.findChild<QPushButton*>("Command6")->click();
-            QCOMPARE(sheet.pages.size(), scorings >= 2 ? 2 : 1);
-        }
-    }
-
-    void progressTableFitsItsTextsInsideTheSkinsBorder_data()
-    {
-        QTest::addColumn<int>("theme");
-        for (int theme = 1; theme <= 11; ++theme)
-            QTest::addRow("theme %d", theme) << theme;
-    }
-    void progressTableFitsItsTextsInsideTheSkinsBorder()
-    {
-        QFETCH(int, theme);
-        DataFolderFixture f;
-        f.exec("UPDATE Theme SET TH = ?", {QString::number(theme)});
-        f.addSubject("6", "a", "b", "A", answers("0"));
-        scoring::FrmkLID w;
-        scoreIn(w, "6");
-        scoring::FrmRavand window("6");
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* table = window.findChild<QTableWidget*>("GridRavand");
-        // Every column but the stretched band change leaves room on both sides of its text.
-        for (int c = 0; c < table->columnCount(); ++c) {
-            if (c == 5)
-                continue;
-            const int text = table->fontMetrics().horizontalAdvance(table->item(0, c)->text());
-            QVERIFY2(table->columnWidth(c) >= text + 16,
-                     qPrintable(QString("column %1: %2 for a text of %3").arg(c).arg(table->columnWidth(c)).arg(text)));
-        }
-        // The table's frame is drawn in the skin's border colour on all four sides.
-        const QString skin = window.styleSheet();
-        const QRegularExpression rule("QTableView#GridRavand \\{ border: 1px solid (#[0-9a-f]{6})");
-        const QRegularExpressionMatch m = rule.match(skin);
-        QVERIFY(m.hasMatch());
-        const QColor border(m.captured(1));
-        const QImage picture = table->grab().toImage();
-        const int midX = picture.width() / 2, midY = picture.height() - 6;
-        for (const QPoint& edge :
-             {QPoint(0, midY), QPoint(picture.width() - 1, midY), QPoint(midX, 0), QPoint(midX, picture.height() - 1)})
-            QCOMPARE(picture.pixelColor(edge).name(), border.name());
-    }
-
-    // The warning and the band changes read on the table's ground in every theme, and the chart
-    // stands on the window's own colour.
-    void progressColoursReadInEveryTheme_data() { progressTableFitsItsTextsInsideTheSkinsBorder_data(); }
-    void progressColoursReadInEveryTheme()
-    {
-        QFETCH(int, theme);
-        DataFolderFixture f;
-        f.exec("UPDATE Theme SET TH = ?", {QString::number(theme)});
-        f.addSubject("6", "a", "b", "A", answers("0"));
-        scoring::FrmkLID w;
-        scoreIn(w, "6");
-        setAnswers("6", answers("3", 1));
-        scoreIn(w, "6");
-        setAnswers("6", answers("0"));
-        scoreIn(w, "6");
-        scoring::FrmRavand window("6");
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* table = window.findChild<QTableWidget*>("GridRavand");
-        const QColor ground = table->palette().color(QPalette::Base);
-        int coloured = 0;
-        for (int r = 0; r < table->rowCount(); ++r)
-            for (int c : {5, 6}) {
-                QTableWidgetItem* item = table->item(r, c);
-                if (!item || item->text().isEmpty() || !item->data(Qt::ForegroundRole).isValid())
-                    continue;
-                ++coloured;
-                const QColor ink = item->foreground().color();
-                QVERIFY2(
-                    artwork::contrastRatio(ink, ground) >= 4.5,
-                    qPrintable(QString("row %1 column %2: %3 on %4").arg(r).arg(c).arg(ink.name(), ground.name())));
-            }
-        QVERIFY(coloured >= 3); // the flag twice, a worse and a better band
-        auto* chart = window.findChild<QChartView*>("ChartRavand");
-        const QImage shot = window.grab().toImage();
-        const QColor around = shot.pixelColor(chart->mapTo(&window, QPoint(2, chart->height() / 2)));
-        const QColor panel = shot.pixelColor(chart->mapTo(&window, QPoint(-3, chart->height() / 2)));
-        QVERIFY2(qAbs(around.lightness() - panel.lightness()) < 40,
-                 qPrintable(QString("%1 around the chart, %2 beside it").arg(around.name(), panel.name())));
-    }
-
-    void sheetSectionPrintsChartAndTable()
-    {
-        DataFolderFixture f;
-        f.addSubject("6", "مینا", "کاظمی", "A", answers("0", 2));
-        scoring::FrmkLID w;
-        scoreIn(w, "6");
-        setAnswers("6", answers("1", 1));
-        scoreIn(w, "6");
-        score::Report sheet;
-        scoring::testing::setPreviewHandler([&](const score::Report& r) { sheet = r; });
-        w.findChild<QPushButton*>("Command6")->click();
-        QCOMPARE(sheet.pages.size(), 2);
-        bool chart = false;
-        for (const auto& item : sheet.pages[1])
-            chart = chart || item.kind == score::ReportItem::Shape;
-        QVERIFY(chart);
-        const QString path = f.file("sheet.pdf");
-        QSaveFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(score::writePdf(sheet, &file));
-        QVERIFY(file.commit());
-        QProcess p;
-        p.start("pdftotext", {"-f", "2", "-l", "2", path, "-"});
-        QVERIFY(p.waitForFinished(30000));
-        const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-        QVERIFY2(text.contains("۲۴") && text.contains("۱۳"), qPrintable(text));
-        QVERIFY2(text.contains("وخامت") || text.contains("بهبود"), qPrintable(text));
-    }
 };
 
-QTEST_MAIN(TestHistory)
+QTEST_GUILESS_MAIN(TestHistory)
 #include "test_history.moc"

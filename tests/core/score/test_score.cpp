@@ -38,6 +38,25 @@ private slots:
         QCOMPARE(s.unanswered, unanswered);
     }
 
+    // What the scoring window shows and stores comes whole from the score: the band of the total,
+    // the item scores the history keeps and the attention mark.
+    void scoreCarriesItsBandItemsAndAttention()
+    {
+        QStringList answers(13, QStringLiteral("0"));
+        answers[6] = QStringLiteral("1"); // G, the item the bank marks
+        answers[0] = QStringLiteral("01");
+        const score::Score s = score::score(answers);
+        QCOMPARE(s.total, 1.0);
+        QCOMPARE(s.band, QString(" تقريباً هيچگونه افسردگي وجود ندارد "));
+        QCOMPARE(s.unanswered, QList<int>{1});
+        QVERIFY(!s.items[0].has_value());
+        QCOMPARE(s.items[6], std::optional<int>(1));
+        QVERIFY(s.attention);
+        answers[6] = QStringLiteral("0");
+        QVERIFY(!score::score(answers).attention);
+        QCOMPARE(score::score(QStringList(13, QStringLiteral("3"))).band, QString(" افسردگي شديد وجود دارد "));
+    }
+
     void bands_data()
     {
         QTest::addColumn<double>("total");

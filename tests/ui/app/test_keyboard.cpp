@@ -202,12 +202,15 @@ private slots:
     {
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("kept");
+        // A line break or a tab parts two words, as it did where the text was copied from.
         QTest::newRow("line breaks") << "مریم\nاحمدی\r\n"
-                                     << "مریماحمدی";
+                                     << "مریم احمدی ";
+        QTest::newRow("line break with blanks around") << "مریم \r\n احمدی"
+                                                       << "مریم احمدی";
         QTest::newRow("NUL and tab") << QString("a") + QChar(0) + "b\tc"
-                                     << "abc";
+                                     << "ab c";
         QTest::newRow("paragraph separator") << QString("x") + QChar(0x2029) + "y"
-                                             << "xy";
+                                             << "x y";
         QTest::newRow("plain text stays") << "کیان ۱۲"
                                           << "کیان ۱۲";
     }

@@ -1,6 +1,7 @@
 #include "backupwindowhelpers.h"
 #include "database.h"
 #include "datacopy.h"
+#include "encryptedbackup.h"
 #include "fixture.h"
 #include "frmbackup.h"
 #include "ui.h"
@@ -95,6 +96,31 @@ int runWriter(const QString& file, const QString& stopFile)
     return 0;
 }
 
+// Another program that holds the database in the middle of a write until its input closes.
+int runHolder(const QString& file)
+{
+    int argc = 1;
+    char name[] = "holder";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "holder");
+        db.setDatabaseName(file);
+        if (!db.open())
+            return 1;
+        QSqlQuery q(db);
+        q.exec("BEGIN IMMEDIATE");
+        q.exec("INSERT INTO IDE (Code) VALUES ('held')");
+        QTextStream(stdout) << "ready" << Qt::endl;
+        QFile in;
+        in.open(stdin, QIODevice::ReadOnly);
+        in.readAll();
+        q.exec("ROLLBACK");
+    }
+    QSqlDatabase::removeDatabase("holder");
+    return 0;
+}
+
 } // namespace
 
 // Backups and restores that cannot be made say why in Persian and leave everything as it
@@ -112,24 +138,34 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("fault");
-        QTest::newRow("backup, no room before the copy") << "backup"
-                                                         << "room";
-        QTest::newRow("backup, disk full during the copy") << "backup"
-                                                           << "ENOSPC";
-        QTest::newRow("restore, no room before the copy") << "restore"
-                                                          << "room";
-        QTest::newRow("restore, disk full during the copy") << "restore"
-                                                            << "ENOSPC";
+        QTest::addColumn<bool>("withPassword");
+        for (bool withPassword : {false, true}) {
+            const char* kind = withPassword ? ", with a password" : "";
+            QTest::addRow("backup%s, no room before the copy", kind) << "backup"
+                                                                     << "room" << withPassword;
+            QTest::addRow("backup%s, disk full during the copy", kind) << "backup"
+                                                                       << "ENOSPC" << withPassword;
+            QTest::addRow("restore%s, no room before the copy", kind) << "restore"
+                                                                      << "room" << withPassword;
+            QTest::addRow("restore%s, disk full during the copy", kind) << "restore"
+                                                                        << "ENOSPC" << withPassword;
+        }
     }
     void fullDiskSaysSoAndKeepsTheEarlierFiles()
     {
         QFETCH(QString, command);
         QFETCH(QString, fault);
+        QFETCH(bool, withPassword);
+        const QString password = QStringLiteral("رمز");
         DataFolderFixture f;
-        addSubjects(f, 50);
+        addSubjects(f, 1000); // more than one chunk of an encrypted backup
+        QVERIFY(QFileInfo(databaseFile(f)).size() > 2 * datacopy::encrypted::chunkSize);
         QDir().mkpath(f.file("Back"));
         const QString earlier = f.file("Back/earlier.mdbB");
-        QVERIFY(QFile::copy(databaseFile(f), earlier));
+        QString error;
+        QVERIFY(withPassword ? datacopy::encryptDataFile(databaseFile(f), earlier, password, {}, &error,
+                                                         datacopy::KeyCost::interactive())
+                             : QFile::copy(databaseFile(f), earlier));
         f.exec("DELETE FROM IDE WHERE Code = '7'");
         const QByteArray database = read(databaseFile(f));
         const QByteArray backupBytes = read(earlier);
@@ -143,15 +179,19 @@ private slots:
         auto* w = openWindow();
         if (command == "backup") {
             w->findChild<QLineEdit*>("Text1")->setText(earlier);
+            w->findChild<QLineEdit*>("Text5")->setText(withPassword ? password : QString());
+            w->findChild<QLineEdit*>("Text6")->setText(withPassword ? password : QString());
             click(w, "VisualButtonEx2");
         } else {
+            if (withPassword)
+                shell::testing::queueAnswer(password);
             w->findChild<QLineEdit*>("Text2")->setText(earlier);
             click(w, "VisualButtonEx3");
         }
         const QString text = lastShown().text;
         QVERIFY2(text.startsWith(copyFailed), qPrintable(text));
         QVERIFY2(text.contains("پر است") && text.contains("جای خالی لازم است"), qPrintable(text));
-        QVERIFY2(!text.contains("Unknown error"), qPrintable(text));
+        QVERIFY2(!text.contains("Unknown error") && !text.contains("ناشناخته"), qPrintable(text));
         if (fault == "room")
             QVERIFY2(text.contains("فقط"), qPrintable(text)); // how much is free
         else
@@ -163,7 +203,7 @@ private slots:
         QVERIFY(!QFile::exists(databaseFile(f) + ".darvel-copy"));
         QCOMPARE(shell::testing::endProgramCalls(), 0);
         QVERIFY(w->isVisible());
-        QCOMPARE(f.scalar("SELECT count(*) FROM IDE").toInt(), 49);
+        QCOMPARE(f.scalar("SELECT count(*) FROM IDE").toInt(), 999);
     }
 
     void backupWhileAnotherCopyCommitsHoldsOneMoment()
@@ -239,6 +279,43 @@ private slots:
         QCOMPARE(shell::testing::endProgramCalls(), 0);
     }
 
+    // A database that another program holds is not replaced under it: the box says it is in
+    // use (never that it is being written), and the same restore works once it lets go.
+    void restoreWhileAnotherProgramHoldsTheDatabase()
+    {
+        DataFolderFixture f;
+        addSubjects(f, 5);
+        QVERIFY(QFile::copy(databaseFile(f), f.file("b.mdbB")));
+        f.addSubject("later");
+        const QByteArray before = read(databaseFile(f));
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DARVEL_TEST_HOLDER", databaseFile(f));
+        holder.setProcessEnvironment(env);
+        holder.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(holder.waitForReadyRead(10000));
+
+        shell::testing::queueAnswer(true);
+        auto* w = openWindow();
+        w->findChild<QLineEdit*>("Text2")->setText(f.file("b.mdbB"));
+        click(w, "VisualButtonEx3");
+        const QString text = lastShown().text;
+        QVERIFY2(text.contains("برنامه‌ی دیگری باز نگه داشته است"), qPrintable(text));
+        QVERIFY2(text.endsWith("تمامي فرم ها را ببندبد به جز فرم اصلي و اين پنجره"), qPrintable(text));
+        QVERIFY2(!text.contains("در حال نوشته شدن"), qPrintable(text));
+        QCOMPARE(lastShown().title, QString("خطا"));
+        QCOMPARE(read(databaseFile(f)), before);
+        QCOMPARE(shell::testing::endProgramCalls(), 0);
+        QVERIFY(w->isVisible() && w->findChild<QPushButton*>("VisualButtonEx3")->isEnabled());
+
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+        shell::testing::queueAnswer(true);
+        click(w, "VisualButtonEx3");
+        QCOMPARE(lastShown().text, QString("بازيابي اطلاعات انجام شد"));
+        QCOMPARE(read(databaseFile(f)), read(f.file("b.mdbB")));
+    }
+
     void folderGivenAsRestoreFile()
     {
         DataFolderFixture f;
@@ -281,6 +358,8 @@ private slots:
 
 int main(int argc, char* argv[])
 {
+    if (qEnvironmentVariableIsSet("DARVEL_TEST_HOLDER"))
+        return runHolder(qEnvironmentVariable("DARVEL_TEST_HOLDER"));
     if (qEnvironmentVariableIsSet("DARVEL_TEST_WRITER"))
         return runWriter(qEnvironmentVariable("DARVEL_TEST_WRITER"), qEnvironmentVariable("DARVEL_TEST_WRITER_STOP"));
     QApplication app(argc, argv);

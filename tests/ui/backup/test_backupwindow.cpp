@@ -301,22 +301,25 @@ private slots:
         QVERIFY(w->property("skin").isValid());
     }
 
-    void restoreWhileTheDatabaseIsBeingWritten()
+    // A journal that a crash left and SQLite ignores holds nothing: it does not stop a restore,
+    // and it does not stay beside the restored file. (A database another program holds does
+    // stop one: test_backupsafety.)
+    void restoreBesideAJournalNothingWrites()
     {
         DataFolderFixture f;
         f.addSubject("1");
         QFile::copy(databaseFile(f), f.file("b.mdbB"));
-        const QByteArray before = read(databaseFile(f));
+        f.addSubject("2");
         write(databaseFile(f) + "-journal", {});
         shell::testing::queueAnswer(true);
         auto* w = openWindow();
         box(w, "Text2")->setText(f.file("b.mdbB"));
         click(w, "VisualButtonEx3");
-        QVERIFY(lastShown().text.endsWith("تمامي فرم ها را ببندبد به جز فرم اصلي و اين پنجره"));
-        QCOMPARE(lastShown().title, QString("خطا"));
-        QCOMPARE(read(databaseFile(f)), before);
-        QCOMPARE(shell::testing::endProgramCalls(), 0);
-        QCOMPARE(f.scalar("SELECT count(*) FROM IDE").toInt(), 1);
+        QCOMPARE(shell::testing::shownTexts(),
+                 (QStringList{"آيا ميخواهيد اطلاعات را بازيابي کنيد؟", "بازيابي اطلاعات انجام شد"}));
+        QCOMPARE(shell::testing::endProgramCalls(), 1);
+        QCOMPARE(read(databaseFile(f)), read(f.file("b.mdbB")));
+        QVERIFY(!QFile::exists(databaseFile(f) + "-journal"));
     }
 
     void everyWayOfClosingEndsTheProgram_data()

@@ -1,18 +1,23 @@
 #include "darvelapp.h"
+#include "encryptedbackup.h"
 #include "engines.h"
 #include "everytable.h"
 #include "frmbackup.h"
 #include "logostorage.h"
+#include "restore.h"
 #include "servercopy.h"
 #include "ui.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -47,6 +52,34 @@ bool runDarvel(const QString& dataDir, const QString& option, QString* output)
     p.waitForFinished(60000);
     *output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QStringList decryptedCopies(const QString& dataDir)
+{
+    QStringList found;
+    QDirIterator it(dataDir, {"restore-*", "*.darvel-copy"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+// The child: a restore on the server, killed once the backup is decrypted and checked.
+int runKilledRestore(const QString& dataDir, const QString& source, const QString& password)
+{
+    int argc = 1;
+    char name[] = "killed";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QString error;
+    if (!store::openDatabase(store::Db::Main, dataDir, &error))
+        return 3;
+    datacopy::testing::setStopAfter([](datacopy::testing::Step s) {
+        if (s == datacopy::testing::Step::Checked)
+            ::raise(SIGKILL);
+        return false;
+    });
+    datacopy::restoreDatabase(source, password, dataDir, {});
+    return 4;
 }
 
 int modeOf(const QString& path)
@@ -115,6 +148,7 @@ private slots:
         w->findChild<QPushButton*>("VisualButtonEx3")->click();
         QCOMPARE(shell::testing::shownTexts("message"), QStringList{"بازيابي اطلاعات انجام شد"});
         delete w;
+        QCOMPARE(decryptedCopies(f.folder.path()), QStringList()); // a decrypted copy lives no longer than the restore
         if (!store::isOpen(store::Db::Main))
             QVERIFY(f.folder.open(&why));
         QCOMPARE(rows(store::Db::Main), saved);
@@ -143,6 +177,35 @@ private slots:
             if (!row.startsWith(last.name + '|'))
                 expected << row;
         QCOMPARE(rows(store::Db::Main), expected);
+    }
+
+    // A restore to the server killed with the backup decrypted leaves the server as it was,
+    // and the decrypted copy goes at the next start.
+    void aKilledRestoreLeavesNoDecryptedCopyAfterTheNextStart()
+    {
+        SKIP_WITHOUT_SERVER();
+        EngineFixture f(true);
+        seedEveryTable(store::Db::Main, 5);
+        QString error;
+        QVERIFY2(store::backupServer(store::Db::Main, f.folder.file("plain.mdbB"), &error), qPrintable(error));
+        QVERIFY(datacopy::encryptDataFile(f.folder.file("plain.mdbB"), f.folder.file("saved.mdbB"), "رمز", {}, &error,
+                                          datacopy::KeyCost::interactive()));
+        f.folder.addSubject("later", "تازه");
+        const QStringList before = rows(store::Db::Main);
+        store::closeAll();
+
+        QProcess killed;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DARVEL_TEST_KILLED", QStringList{f.folder.path(), f.folder.file("saved.mdbB"), "رمز"}.join('\n'));
+        killed.setProcessEnvironment(env);
+        killed.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(killed.waitForFinished(60000));
+        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(decryptedCopies(f.folder.path()).size(), 1);
+
+        QVERIFY2(app::startDarvel(&error), qPrintable(error));
+        QCOMPARE(decryptedCopies(f.folder.path()), QStringList());
+        QCOMPARE(rows(store::Db::Main), before);
     }
 
     void restoreThatFailsLeavesTheServerAsItWas()
@@ -230,5 +293,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestServerBackup)
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsSet("DARVEL_TEST_KILLED")) {
+        const QStringList a = qEnvironmentVariable("DARVEL_TEST_KILLED").split('\n');
+        return runKilledRestore(a.value(0), a.value(1), a.value(2));
+    }
+    QApplication app(argc, argv);
+    TestServerBackup test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_serverbackup.moc"

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +157,43 @@ private slots:
         });
         QCOMPARE(f.scalar("SELECT \"1\" FROM Answer").toString(), QString("2"));
         QCOMPARE(f.scalar("SELECT FName FROM IDE").toString(), QString("Zahra"));
+    }
+
+    // A correction is held to the registration's rules: one line within the box's limit, and a
+    // required detail emptied (blanks alone) keeps the window open on its notice, the answers kept.
+    // A detail stored blank before and left alone does not keep the subject in the window.
+    void correctionsFollowTheRegistrationsRules()
+    {
+        DataFolderFixture f;
+        f.addSubject("5");
+        f.exec("UPDATE IDE SET Tahsil = ''");
+        runTest("5", [](FrmTest* w) {
+            click(w, "Command1");
+            option(w, 1)->click();
+            auto* name = w->findChild<QLineEdit*>("Text3");
+            auto* family = w->findChild<QLineEdit*>("Text4");
+            QCOMPARE(name->maxLength(), 60);
+            QCOMPARE(w->findChild<QLineEdit*>("Text5")->maxLength(), 3);
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, "   ");
+            click(w, "Command5");
+            QVERIFY(w->isVisible());
+            QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"نام آزمودني را وارد کنيد"});
+            QCOMPARE(w->focusWidget(), name);
+            QApplication::clipboard()->setText("سارا\nاحمدی");
+            name->selectAll();
+            name->paste();
+            QApplication::clipboard()->setText(QString(500, QChar(0x0645)));
+            family->setFocus();
+            family->selectAll();
+            family->paste();
+            click(w, "Command5");
+            QVERIFY(!w->isVisible());
+        });
+        QCOMPARE(f.scalar("SELECT \"1\" FROM Answer").toString(), QString("3"));
+        QCOMPARE(f.scalar("SELECT FName FROM IDE").toString(), QString("سارا احمدی"));
+        QCOMPARE(f.scalar("SELECT length(LName) FROM IDE").toInt(), 60);
     }
 
     // A subject answers by keyboard alone: one Tab from the code box (where start leaves the focus)

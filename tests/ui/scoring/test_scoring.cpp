@@ -119,6 +119,8 @@ private slots:
         QTest::newRow("-1") << "-1";
         QTest::newRow("2.5") << "2.5";
         QTest::newRow("33") << "33";
+        QTest::newRow("01") << "01";
+        QTest::newRow("+1") << "+1";
     }
     void valuesOutsideZeroToThreeAreUnanswered()
     {
@@ -133,8 +135,8 @@ private slots:
         QCOMPARE(shell::testing::shownTexts("message"),
                  QStringList{"شما به سوالات زير پاسخ نداده ايد\r\n\r\n " + base::displayDigits("5") + "  "});
         QCOMPARE(f.scalar("SELECT Kol FROM IDE").toString(), QString("12"));
-        QCOMPARE(score::answerScore(" 2 "), std::optional<int>(2));
-        QCOMPARE(score::answerScore("0"), std::optional<int>(0));
+        // The history reads the answer by the same rule: no value for the item.
+        QCOMPARE(f.scalar("SELECT count(*) FROM History WHERE \"5\" IS NULL AND Total = 12").toInt(), 1);
     }
 
     // Tab only ever reaches controls the user can see.
@@ -243,6 +245,42 @@ private slots:
         QVERIFY(text.contains("درجه افسردگي"));
         QVERIFY(text.contains(base::displayDigits("9")));
         QVERIFY(text.contains("آزادی"));
+    }
+
+    // After a code that is not found the window keeps the selected subject's code, total and
+    // sentence while its details frame shows no row; the sheet it prints is still that subject's
+    // whole: details, total, band, attention box and history page.
+    void sheetAfterAnUnknownCodeIsTheSelectedSubjectsWhole()
+    {
+        DataFolderFixture f;
+        QStringList answers(13, "1");
+        answers[6] = "2"; // G: asks for attention
+        f.addSubject("3", "مینا", "کاظمی", "A", answers);
+        f.addSubject("4", "بهرام", "نوروزی", "B", QStringList(13, "0"));
+        FrmkLID w;
+        w.show();
+        score::Report report;
+        scoring::testing::setPreviewHandler([&](const score::Report& r) { report = r; });
+        shell::testing::queueAnswer("3");
+        w.findChild<QPushButton*>("Command1")->click();
+        f.exec("UPDATE Answer SET \"1\" = '3' WHERE Code = '3'");
+        shell::testing::queueAnswer("3");
+        w.findChild<QPushButton*>("Command1")->click();
+        shell::testing::queueAnswer("99");
+        w.findChild<QPushButton*>("Command1")->click();
+        QCOMPARE(shell::testing::shownTexts("notice").last(), QString("فردي با اين مشخصات وجود ندارد"));
+        QCOMPARE(w.findChild<QLineEdit*>("Text3_3")->text(), QString());
+        QCOMPARE(w.findChild<QLineEdit*>("Text5")->text(), QString("3"));
+        QCOMPARE(w.findChild<QLineEdit*>("Text2")->text(), base::displayDigits("16"));
+
+        w.findChild<QPushButton*>("Command6")->click();
+        QCOMPARE(report.pages.size(), 2);
+        const QString text = pdfText(report, f.file("sheet.pdf"));
+        for (const QString& part : {QString("مینا"), QString("کاظمی"), QString("لیسانس"), base::displayDigits("16"),
+                                    QString("بررسی درمانگر"), QString("روند نمره")})
+            QVERIFY2(text.contains(part), qPrintable(part + "\n" + text));
+        QVERIFY(!text.contains("نوروزی"));
+        QVERIFY(text.contains(base::displayDigits("1405/09/27")));
     }
 
     void allSubjectsPreviewListsByGroupAndNumbersFromOne()

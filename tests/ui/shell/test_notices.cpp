@@ -27,6 +27,7 @@ private slots:
     void init()
     {
         shell::testing::setNoticeDelayFactor(1.0);
+        shell::testing::setRecording(true);
         shell::testing::clear();
     }
 

@@ -5,6 +5,8 @@
 #include "solar.h"
 #include "ui.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
@@ -152,15 +154,84 @@ private slots:
         QCOMPARE(f.scalar("SELECT COUNT(*) FROM IDE").toInt(), 1);
     }
 
-    void oddCodesAndLongNamesAreStoredLiterally()
+    void oddCodesAreStoredLiterally()
     {
         DataFolderFixture f;
         auto* w = open(f);
         fill(w, "O'Brien_%--");
-        box(w, "Text6")->setText(QString(10000, QChar(0x0645)));
         w->findChild<QPushButton*>("Command8")->click();
         QCOMPARE(f.column("SELECT Code FROM Answer"), QStringList{"O'Brien_%--"});
-        QCOMPARE(f.scalar("SELECT length(FName) FROM IDE").toInt(), 10000);
+    }
+
+    // A pasted document stops at each box's limit as it is typed; what is saved is one line
+    // without blanks around it.
+    void typedTextsAreKeptToOneLineWithinTheirLimits_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("code") << "Text11"
+                              << "Code" << 32;
+        QTest::newRow("name") << "Text6"
+                              << "FName" << 60;
+        QTest::newRow("family name") << "Text4"
+                                     << "LName" << 60;
+        QTest::newRow("education") << "Text7"
+                                   << "Tahsil" << 60;
+    }
+    void typedTextsAreKeptToOneLineWithinTheirLimits()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, field);
+        QFETCH(int, limit);
+        DataFolderFixture f;
+        auto* w = open(f);
+        fill(w, "7");
+        QLineEdit* edit = box(w, name.toLatin1().constData());
+        QApplication::clipboard()->setText(QString(10000, QChar(0x0645)));
+        edit->clear();
+        edit->setFocus();
+        edit->paste();
+        QCOMPARE(edit->text().size(), limit);
+        QApplication::clipboard()->setText(" سارا\r\nاحمدی ");
+        edit->clear();
+        edit->paste();
+        w->findChild<QPushButton*>("Command8")->click();
+        QCOMPARE(f.scalar(QString("SELECT \"%1\" FROM IDE").arg(field)).toString(), QString("سارا احمدی"));
+    }
+
+    void blankTextsAreRefusedLikeEmptyOnes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("blank");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("name of spaces") << "Text6"
+                                        << "   "
+                                        << "نام آزمودني را وارد کنيد";
+        QTest::newRow("family name of a no-break and a thin space")
+            << "Text4" << QString(QChar(0x00A0)) + QChar(0x2009) << "نام خانوادگي آزمودني را وارد کنيد";
+        QTest::newRow("education of a pasted line break") << "Text7"
+                                                          << "\n"
+                                                          << "ميزان تحصيلات آزمودني را وارد کنيد";
+    }
+    void blankTextsAreRefusedLikeEmptyOnes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, blank);
+        QFETCH(QString, notice);
+        DataFolderFixture f;
+        auto* w = open(f);
+        fill(w, "7");
+        QLineEdit* edit = box(w, name.toLatin1().constData());
+        QApplication::clipboard()->setText(blank);
+        edit->clear();
+        edit->setFocus();
+        edit->paste();
+        w->findChild<QPushButton*>("Command8")->click();
+        QCOMPARE(shell::testing::shownTexts("notice"), QStringList{notice});
+        QCOMPARE(w->focusWidget(), edit);
+        QCOMPARE(f.scalar("SELECT COUNT(*) FROM IDE").toInt(), 0);
+        QVERIFY(w->panel("Frame10")->isVisible());
     }
 
     void failedWriteLeavesNoHalfRegisteredSubject()

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -127,13 +128,13 @@ private slots:
         QCOMPARE(f.scalar("SELECT FName FROM IDE WHERE Code = '11'").toString(), QString("علي"));
     }
 
-    void gridPagesByKeyThroughEveryRow_data()
+    void gridSpansEveryRowAndReachesItsEndInOneKey_data()
     {
         QTest::addColumn<QString>("group"); // empty: no narrowing
         QTest::newRow("whole table") << "";
         QTest::newRow("one group") << "C";
     }
-    void gridPagesByKeyThroughEveryRow()
+    void gridSpansEveryRowAndReachesItsEndInOneKey()
     {
         QFETCH(QString, group);
         DataFolderFixture f;
@@ -144,14 +145,35 @@ private slots:
             QVERIFY(t.commit());
         }
         FrmCode w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto* grid = w.findChild<QTableView*>("DataGrid1");
         QAbstractItemModel* model = grid->model();
         if (!group.isEmpty())
             w.findChild<QComboBox*>("Combo3")->setEditText(group);
         const QString where = group.isEmpty() ? QString() : QStringLiteral(" WHERE \"Group\" = 'C'");
         QStringList expected = f.column("SELECT Code FROM IDE" + where + " ORDER BY rowid");
-        QVERIFY(model->rowCount() < expected.size()); // the first page only, no count
-        // a deletion half-way leaves the pages whole
+        // the scroll bar spans every row as soon as they are counted
+        QTRY_COMPARE(model->rowCount(), expected.size());
+        QScrollBar* bar = grid->verticalScrollBar();
+        QTRY_COMPARE(bar->maximum() + bar->pageStep(), int(expected.size()));
+
+        // Ctrl+End shows the last subject at once, and so does the thumb at the bottom
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex().row(), expected.size() - 1);
+        QCOMPARE(grid->currentIndex().siblingAtColumn(0).data().toString(), expected.last());
+        QVERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex())));
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(bar->value(), 0);
+        bar->setValue(bar->maximum());
+        const QModelIndex bottom = grid->indexAt(QPoint(1, grid->viewport()->height() - 2));
+        QCOMPARE(bottom.row(), expected.size() - 1);
+        QCOMPARE(bottom.siblingAtColumn(0).data().toString(), expected.last());
+        // the row numbers run to the last row
+        QCOMPARE(model->headerData(bottom.row(), Qt::Vertical).toString(), base::displayNumber(expected.size()));
+
+        // a deletion half-way leaves every place right
         shell::testing::queueAnswer(true);
         const int gone = expected.size() / 2;
         w.findChild<QLineEdit*>("Text5")->setText(expected.at(gone));
@@ -161,8 +183,7 @@ private slots:
             w.findChild<QComboBox*>("Combo3")->setEditText(group);
         }
         expected.removeAt(gone);
-        while (model->canFetchMore({}))
-            model->fetchMore({});
+        QTRY_COMPARE(model->rowCount(), expected.size());
         QCOMPARE(gridCodes(w), expected);
     }
 
