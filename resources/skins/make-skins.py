@@ -1,24 +1,51 @@
 #!/usr/bin/env python3
 """Writes the built-in skin files (Qt style sheets) from their palettes.
 
-Run from this folder after changing a palette; the .skn files are committed."""
+Run from this folder after changing a palette; the .skn files and the pictures they name are committed.
 
+A skin is drawn the way current desktop programs draw: flat surfaces, one corner radius, one spacing scale
+(4 px steps), neutral buttons in the theme's own hue and the theme's strong colour kept for headings,
+selection and what is pressed or ticked. Every pair of colours that carries text is checked here and moved
+until it reads: text 4.5:1 on its ground in every state (disabled 3:1), field borders 3:1 on every ground
+they stand on. The window tests measure the same on the rendered pixels."""
+
+# name: the theme's character in a few colours.
+#   window   the window's ground            surface  panels and group boxes
+#   field    text boxes and tables          text     body text
+#   accent   headings, selection, ticks     button   a button's face
+#   menu     the menu column                border   fields' and buttons' frames
+#   radius   the one corner radius          dark     whether the ground is dark
 PALETTES = {
-    # name: (window top, window bottom, text, button top, button bottom, button text,
-    #        hover, header, menu column, panel, field, border, radius)
-    "chizh.skn": ("#f6ead8", "#e2c9a6", "#3b2a1a", "#b9875a", "#8c5a32", "#fffaf2", "#d49a5e", "#6b3f1d", "#ead6b8", "#f9f1e4", "#fffdf8", "#8c5a32", 6),
-    "Green.skn": ("#e6f4e4", "#b7dcb1", "#173b17", "#4f9d48", "#2f6e2a", "#ffffff", "#6dbb64", "#1f5c1a", "#cfe8c9", "#f1faef", "#ffffff", "#2f6e2a", 8),
-    "galaxy.skn": ("#1b1740", "#3a1f5c", "#ece6ff", "#6b4fc9", "#3d2a8a", "#ffffff", "#8b6ff0", "#f5d76e", "#231d52", "#2a2360", "#17133a", "#8b6ff0", 10),
-    "_temp.skn": ("#dff5f5", "#9fd6d6", "#0c3b3b", "#1f8a8a", "#0f5e5e", "#ffffff", "#2fb0b0", "#0a4f4f", "#c2e8e8", "#eefafa", "#ffffff", "#0f5e5e", 4),
-    "B-Studio.skn": ("#3a3a3a", "#222222", "#f0f0f0", "#f08a24", "#b85c0c", "#1a1a1a", "#ffa64d", "#ffb347", "#2c2c2c", "#333333", "#1e1e1e", "#f08a24", 3),
-    "Mac.skn": ("#f2f2f2", "#d9d9d9", "#202020", "#fdfdfd", "#c8d8ee", "#10315e", "#a9c6ef", "#10315e", "#e6e6e6", "#fafafa", "#ffffff", "#9aa7b8", 12),
-    "O-Universe.skn": ("#0d2350", "#071330", "#f4ecd2", "#c9a227", "#8a6c12", "#10203f", "#e8c547", "#e8c547", "#0a1c44", "#122a5c", "#0b1a3a", "#c9a227", 7),
-    "metallic.skn": ("#e8ebee", "#a9b1ba", "#1d2329", "#d5dbe1", "#8c96a1", "#111820", "#eef2f6", "#2b3640", "#c4cbd3", "#dfe4e9", "#f7f9fb", "#6c7681", 5),
-    "Paper.skn": ("#fbf6e9", "#f1e7cf", "#1f2a44", "#fffdf6", "#ece1c4", "#1f2a44", "#f7e7b5", "#7a2e1f", "#f4ecd8", "#fffcf3", "#ffffff", "#b9a57a", 2),
-    "winaqua.skn": ("#e3f3ff", "#a7d5f5", "#08304f", "#5cb8f0", "#1f7fc4", "#ffffff", "#86d0ff", "#0b4f82", "#c6e6fb", "#eef8ff", "#ffffff", "#1f7fc4", 14),
-    "office2007.skn": ("#dfe9f5", "#c2d6ee", "#15294b", "#fbe3a3", "#f2c455", "#3b2a05", "#ffd87a", "#15428b", "#d4e3f5", "#eaf1fb", "#ffffff", "#8db2e3", 3),
-    "Comander.skn": ("#0b0f0b", "#000000", "#b6f5b6", "#1d3b1d", "#0f240f", "#b6f5b6", "#2f5f2f", "#7dff7d", "#081208", "#0d180d", "#000000", "#3fa03f", 0),
+    "chizh.skn": dict(window="#f3e9da", surface="#fbf5ec", field="#ffffff", text="#33241a", accent="#7a4a22",
+                      button="#ead8bf", menu="#eadcc8", border="#8c6a4a", radius=6),
+    "Green.skn": dict(window="#e8f2e5", surface="#f5faf3", field="#ffffff", text="#163316", accent="#2c6a28",
+                      button="#cfe6c9", menu="#d9ecd4", border="#5f8f5a", radius=6),
+    "galaxy.skn": dict(window="#1c1842", surface="#262057", field="#15112f", text="#ece8ff", accent="#f2d36b",
+                       button="#3b3280", menu="#221c4f", border="#8f80e0", radius=8, dark=True),
+    "_temp.skn": dict(window="#e2f2f2", surface="#f2fafa", field="#ffffff", text="#0c3333", accent="#0b5c5c",
+                      button="#c3e4e4", menu="#d2eaea", border="#4f8c8c", radius=4),
+    "B-Studio.skn": dict(window="#262626", surface="#303030", field="#1c1c1c", text="#f0f0f0", accent="#ffa64d",
+                         button="#454545", menu="#2c2c2c", border="#9a9a9a", radius=4, dark=True),
+    "Mac.skn": dict(window="#ececec", surface="#f7f7f7", field="#ffffff", text="#1d1d1f", accent="#0b57b8",
+                    button="#ffffff", menu="#e4e4e6", border="#8a8a90", radius=8),
+    "O-Universe.skn": dict(window="#0c1f47", surface="#13295a", field="#0a1936", text="#f4eed8", accent="#e8c547",
+                           button="#223c78", menu="#0f2450", border="#b39a46", radius=6, dark=True),
+    "metallic.skn": dict(window="#dde1e6", surface="#eceff2", field="#fafbfc", text="#1b2128", accent="#34414e",
+                         button="#cdd3da", menu="#d3d8de", border="#6e7883", radius=4),
+    "Paper.skn": dict(window="#f8f2e3", surface="#fffcf4", field="#ffffff", text="#1f2a44", accent="#8a2f1d",
+                      button="#f1e7cf", menu="#f2ead6", border="#8c7b55", radius=3),
+    "winaqua.skn": dict(window="#e2f1fc", surface="#f2f9ff", field="#ffffff", text="#08304f", accent="#0a5a96",
+                        button="#c9e5fa", menu="#d4ebfb", border="#4f8fc0", radius=10),
+    "office2007.skn": dict(window="#dde8f5", surface="#eef4fb", field="#ffffff", text="#15294b", accent="#15428b",
+                           button="#fbe3a3", menu="#d2e1f3", border="#6b8fc4", radius=4),
+    # the update window's own for theme 7
+    "Comander.skn": dict(window="#050805", surface="#0b140b", field="#000000", text="#b6f5b6", accent="#7dff7d",
+                         button="#173217", menu="#081208", border="#3fa03f", radius=2, dark=True),
 }
+
+
+def rgb(colour):
+    return [int(colour[i:i + 2], 16) for i in (1, 3, 5)]
 
 
 def luminance(colour):
@@ -26,7 +53,7 @@ def luminance(colour):
     def channel(c):
         c /= 255
         return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
-    r, g, b = (int(colour[i:i + 2], 16) for i in (1, 3, 5))
+    r, g, b = rgb(colour)
     return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
 
 
@@ -35,15 +62,87 @@ def contrast(a, b):
     return (la + 0.05) / (lb + 0.05)
 
 
-def tick_colours(p):
-    """A ticked box is filled with one of the skin's own strong colours and carries a tick
-    in another, so it reads as ticked at a glance; an empty box keeps the field colour."""
-    top, bottom, text, btop, bbottom, btext, hover, header, menu, panel, field, border, radius = p
-    grounds = (panel, field, top, bottom)
-    fill = next((c for c in (border, bbottom, header, text) if min(contrast(c, g) for g in grounds) >= 3.0), text)
-    candidates = (field, btext, text, "#ffffff", "#000000")
-    tick = next((c for c in candidates if contrast(c, fill) >= 4.5), max(candidates, key=lambda c: contrast(c, fill)))
-    return fill, tick.lower()
+def mix(a, b, share):
+    """The colour share of the way from a to b."""
+    ca, cb = rgb(a), rgb(b)
+    return "#%02x%02x%02x" % tuple(round(x + (y - x) * share) for x, y in zip(ca, cb))
+
+
+def readable(fg, grounds, ratio):
+    """fg, moved toward black or white (whichever parts it further from the grounds) just far enough to stand
+    ratio:1 from every ground. A margin of 0.25 keeps it there after anti-aliasing and rounding."""
+    want = ratio + 0.25
+    ends = sorted(("#000000", "#ffffff"), key=lambda e: -min(contrast(e, g) for g in grounds))
+    for end in ends:
+        for step in range(0, 101):
+            c = mix(fg, end, step / 100)
+            if min(contrast(c, g) for g in grounds) >= want:
+                return c
+    return ends[0]
+
+
+def ground_for(bg, fg, ratio):
+    """bg, moved away from fg just far enough for fg to read on it."""
+    want = ratio + 0.25
+    end = "#000000" if luminance(fg) > luminance(bg) else "#ffffff"
+    for step in range(0, 101):
+        c = mix(bg, end, step / 100)
+        if contrast(c, fg) >= want:
+            return c
+    return end
+
+
+def derive(p):
+    """Every colour a skin draws with, from its character."""
+    c = dict(p)
+    c.setdefault("dark", False)
+    grounds = (c["window"], c["surface"])
+    c["text"] = readable(c["text"], grounds + (c["field"], c["menu"], c["button"]), 4.5)
+    c["heading"] = readable(c["accent"], grounds + (c["menu"],), 4.5)
+    c["border"] = readable(c["border"], grounds + (c["field"],), 3.0)
+    # a button: its face, a hover that moves toward the accent, pressed further; the text reads on all three
+    toward = c["accent"]
+    c["btext"] = c["text"]
+    c["hover"] = ground_for(mix(c["button"], toward, 0.18), c["btext"], 4.5)
+    c["pressed"] = ground_for(mix(c["button"], toward, 0.34), c["btext"], 4.5)
+    # disabled: the face fades into the surface, the text stays 3:1 but plainly quieter
+    c["dbutton"] = mix(c["button"], c["surface"], 0.6)
+    c["dtext"] = readable(mix(c["btext"], c["dbutton"], 0.55), (c["dbutton"], c["field"], c["surface"], c["menu"]), 3.0)
+    # table headers: a quiet band of the accent's hue, the text bold in the text colour
+    c["hsection"] = ground_for(mix(c["surface"], c["accent"], 0.16), c["text"], 4.5)
+    c["grid"] = mix(c["border"], c["field"], 0.45)
+    # selection: the accent itself with the text that reads on it
+    c["selection"] = c["accent"] if not c["dark"] else mix(c["accent"], c["field"], 0.15)
+    c["seltext"] = readable(c["field"], (c["selection"],), 4.5)
+    # ticked boxes and progress: filled with the accent, the tick in the field colour
+    c["fill"] = readable(c["accent"], grounds + (c["field"],), 3.0)
+    c["tick"] = readable(c["field"], (c["fill"],), 4.5)
+    # the menu column's items: flat on the column, tinted under the mouse, the accent when pressed
+    c["mhover"] = ground_for(mix(c["menu"], c["accent"], 0.14), c["text"], 4.5)
+    c["mpressed"] = c["heading"]
+    c["mptext"] = readable(c["menu"], (c["mpressed"],), 4.5)
+    # scroll bars
+    c["handle"] = mix(c["border"], c["surface"], 0.35)
+    c["track"] = mix(c["surface"], c["window"], 0.5)
+    # arrows on button faces
+    c["arrow"] = readable(c["btext"], (c["button"], c["hover"]), 4.5)
+    c["muted"] = mix(c["arrow"], c["button"], 0.55)
+    c["focus"] = focus_colour(c)
+    c["fradius"] = min(c["radius"], 6)
+    return c
+
+
+def focus_colour(c):
+    """Keyboard focus is a frame in a colour that stands out plainly (3:1) from the panel, the window and a
+    button's face, and plainly (2.2:1) from the frame it replaces: the heading colour where it does, else
+    the text colour, else black or white."""
+    grounds = (c["surface"], c["window"], c["button"], c["menu"], c["field"])
+    def fits(x):
+        return min(contrast(x, g) for g in grounds) >= 3.0 and contrast(x, c["border"]) >= 2.2
+    for cand in (c["heading"], c["text"], "#000000", "#ffffff"):
+        if fits(cand):
+            return cand
+    return max(("#000000", "#ffffff"), key=lambda x: min(contrast(x, g) for g in grounds))
 
 
 # A tick drawn on a 16 x 16 box; Qt scales it to the indicator.
@@ -60,121 +159,90 @@ ARROW = """<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBo
 """
 ARROW_PATHS = {"up": "M3 10.8 L8 5.4 L13 10.8", "down": "M3 5.2 L8 10.6 L13 5.2"}
 
-
-def focus_colour(p):
-    """Keyboard focus is a frame in a colour that stands out plainly (3:1) from the panel and both ends of the
-    window behind a control; of those, the skin's own colour that stands out best from a button's face and
-    border, or black or white where the skin has none that does."""
-    top, bottom, text, btop, bbottom, btext, hover, header, menu, panel, field, border, radius = p
-    grounds = (panel, top, bottom)
-    faces = (border, btop, bbottom)
-    def standsOut(c):
-        return min(contrast(c, g) for g in grounds) >= 3.0
-    own = [c for c in (header, text, btext, border, bbottom) if standsOut(c)]
-    best = next((c for c in own if min(contrast(c, f) for f in faces) >= 3.0), None)
-    if best is None:
-        best = max([c for c in own + ["#000000", "#ffffff"] if standsOut(c)],
-                   key=lambda c: min(contrast(c, f) for f in faces))
-    return best.lower()
-
-
-def selection_text(p):
-    """Selected text stays readable (4.5:1) on the skin's selection colour."""
-    top, bottom, text, btop, bbottom, btext, hover, header, menu, panel, field, border, radius = p
-    candidates = (btext, text, field, "#000000", "#ffffff")
-    return next((c for c in candidates if contrast(c, hover) >= 4.5), max(candidates, key=lambda c: contrast(c, hover)))
-
-
-def mix(a, b, share):
-    """The colour share of the way from a to b."""
-    ca, cb = ([int(c[i:i + 2], 16) for i in (1, 3, 5)] for c in (a, b))
-    return "#%02x%02x%02x" % tuple(round(x + (y - x) * share) for x, y in zip(ca, cb))
-
-
-def arrow_colours(p):
-    """Arrows sit on the button gradient: the button text, or black or white where that reads better on both
-    ends of it; a spin box at its limit shows its arrow muted toward the button."""
-    top, bottom, text, btop, bbottom, btext, hover, header, menu, panel, field, border, radius = p
-    candidates = (btext, text, "#000000", "#ffffff")
-    arrow = next((c for c in candidates if min(contrast(c, btop), contrast(c, bbottom)) >= 4.5),
-                 max(candidates, key=lambda c: min(contrast(c, btop), contrast(c, bbottom))))
-    return arrow.lower(), mix(arrow.lower(), btop, 0.55)
-
-
-TEMPLATE = """/* Darvel skin {name}: a Qt style sheet applied to a whole window. */
+TEMPLATE = """/* Darvel skin {name}: a Qt style sheet applied to a whole window. Written by make-skins.py. */
+/* swatch: {window} {button} {heading} */
 QWidget {{ color: {text}; }}
-QWidget[themed="true"], QDialog, QMainWindow {{
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {top}, stop:1 {bottom});
-}}
+QWidget[themed="true"], QDialog, QMainWindow {{ background: {window}; }}
 QLabel {{ background: transparent; color: {text}; }}
-QLabel#SkinLabel1, QLabel#SkinLabel9 {{ color: {header}; font-weight: bold; }}
-QLabel#SkinLabel2 {{ background: {panel}; color: {text}; border-top: 2px solid {border}; padding: 2px 6px; }}
-QFrame#Frame7 {{ background: {menu}; border: 1px solid {border}; border-radius: {radius}px; }}
+QLabel#SkinLabel1 {{ color: {heading}; font-weight: bold; }}
+QLabel#SkinLabel9 {{ color: {heading}; }}
+QLabel#SkinLabel2 {{ background: {surface}; color: {text}; border-top: 1px solid {border}; padding: 4px 8px; }}
+QFrame#Frame7 {{ background: {menu}; border: 1px solid {grid}; border-radius: {radius}px; }}
 QFrame[panel="true"], QGroupBox {{
-    background: {panel}; border: 1px solid {border}; border-radius: {radius}px; color: {text};
+    background: {surface}; border: 1px solid {border}; border-radius: {radius}px; color: {text};
 }}
-QGroupBox {{ margin-top: 14px; padding-top: 6px; font-weight: bold; }}
+/* A panel's cover: the panel's own surface under it, reaching over the controls it would otherwise slice. */
+QFrame[panelCover="true"] {{ background: {surface}; border: 1px solid {border}; border-radius: {radius}px; }}
+QFrame[panel="true"][covered="true"] {{ border-color: transparent; }}
+QGroupBox {{ margin-top: 16px; padding-top: 8px; font-weight: bold; }}
 /* Qt mirrors a style sheet's left and right in a right-to-left window: "left" is the right edge. */
 /* The title sits on the frame's top line, on the panel's colour, so the box's own background never hides
    the lower half of its letters. */
-QGroupBox::title {{ subcontrol-origin: margin; subcontrol-position: top left; padding: 0 8px; color: {header};
-    background: {panel}; }}
-QPushButton {{
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom});
-    color: {btext}; border: 1px solid {border}; border-radius: {radius}px; padding: 3px 8px;
-}}
+QGroupBox::title {{ subcontrol-origin: margin; subcontrol-position: top left; padding: 0 8px; color: {heading};
+    background: {surface}; }}
+QPushButton {{ background: {button}; color: {btext}; border: 1px solid {border}; border-radius: {radius}px;
+    padding: 4px 12px; }}
 QPushButton:hover {{ background: {hover}; }}
-QPushButton:pressed {{ background: {bbottom}; }}
-QPushButton:disabled {{ color: #888888; background: {panel}; }}
+QPushButton:pressed, QPushButton:checked {{ background: {pressed}; }}
+QPushButton:disabled {{ color: {dtext}; background: {dbutton}; border-color: {dtext}; }}
+/* The menu column: flat items on the column, tinted under the mouse, the heading colour while pressed. */
+QFrame#Frame7 QPushButton {{ background: transparent; border: 1px solid transparent; }}
+QFrame#Frame7 QPushButton:hover {{ background: {mhover}; border-color: {grid}; }}
+QFrame#Frame7 QPushButton:pressed {{ background: {mpressed}; color: {mptext}; }}
+QFrame#Frame7 QPushButton:disabled {{ color: {dtext}; background: transparent; }}
 /* Keyboard focus: a plain frame in a colour that stands out from the panel, on every control that takes it. */
-QPushButton:focus {{ border: 2px solid {focus}; }}
+QPushButton:focus, QFrame#Frame7 QPushButton:focus {{ border: 2px solid {focus}; }}
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox {{
-    background: {field}; color: {text}; border: 1px solid {border}; border-radius: {fradius}px; padding: 2px 4px;
-    selection-background-color: {hover}; selection-color: {seltext};
+    background: {field}; color: {text}; border: 1px solid {border}; border-radius: {fradius}px; padding: 2px 6px;
+    selection-background-color: {selection}; selection-color: {seltext};
 }}
+QLineEdit:disabled, QComboBox:disabled, QSpinBox:disabled {{ color: {dtext}; }}
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus {{ border: 2px solid {focus}; }}
 QComboBox {{ combobox-popup: 0; }}
-QComboBox QAbstractItemView {{ background: {field}; color: {text}; selection-background-color: {hover};
+QComboBox QAbstractItemView {{ background: {field}; color: {text}; selection-background-color: {selection};
     selection-color: {seltext}; }}
-QCheckBox, QRadioButton {{ background: transparent; color: {text}; padding: 1px 3px; border: 2px solid transparent; border-radius: 3px; }}
-QCheckBox::indicator, QRadioButton::indicator {{ width: 14px; height: 14px; border: 2px solid {text}; background: {field}; }}
-QCheckBox::indicator {{ border-radius: 3px; }}
+QCheckBox, QRadioButton {{ background: transparent; color: {text}; padding: 1px 4px; border: 2px solid transparent;
+    border-radius: 4px; }}
+QCheckBox:disabled, QRadioButton:disabled {{ color: {dtext}; }}
+QCheckBox::indicator, QRadioButton::indicator {{ width: 14px; height: 14px; border: 2px solid {border}; background: {field}; }}
+QCheckBox::indicator {{ border-radius: 4px; }}
 QRadioButton::indicator {{ border-radius: 9px; }}
 QCheckBox::indicator:checked {{ background: {fill}; border-color: {fill}; image: url(:/skins/{tickfile}); }}
-QRadioButton::indicator:checked {{ background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 {text}, stop:0.5 {text}, stop:0.6 {field}); }}
+QRadioButton::indicator:checked {{ border-color: {fill}; background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 {fill}, stop:0.5 {fill}, stop:0.6 {field}); }}
 QCheckBox::indicator:unchecked:hover, QRadioButton::indicator:hover {{ border-color: {fill}; }}
 QCheckBox:focus, QRadioButton:focus {{ border: 2px solid {focus}; }}
-QTableView {{ background: {field}; color: {text}; gridline-color: {border}; alternate-background-color: {panel};
-    selection-background-color: {hover}; selection-color: {seltext}; }}
+QTableView {{ background: {field}; color: {text}; gridline-color: {grid}; alternate-background-color: {surface};
+    selection-background-color: {selection}; selection-color: {seltext}; }}
 QTableView, QTreeView, QListView {{ border: 1px solid {border}; }}
 QTableView:focus, QTreeView:focus, QListView:focus {{ border: 2px solid {focus}; }}
 QTableView#GridRavand {{ border: 1px solid {border}; }}
 QTableView#GridRavand::item {{ padding: 2px 10px; }}
-QHeaderView::section {{ background: {btop}; color: {btext}; border: 1px solid {border}; padding: 3px; }}
+QHeaderView::section {{ background: {hsection}; color: {text}; border: none; border-left: 1px solid {grid};
+    border-bottom: 1px solid {border}; padding: 4px 6px; font-weight: bold; }}
 /* Beyond the last row or column a header shows the field's colour, not the platform's light grey. */
 QHeaderView {{ background: {field}; }}
-QTableCornerButton::section {{ background: {btop}; border: 1px solid {border}; }}
+QTableCornerButton::section {{ background: {hsection}; border: none; border-bottom: 1px solid {border}; }}
 /* Qt's own dialogs (the print dialog's pages, the file dialog's tool buttons) in the skin's colours, so no
    light text stands on the platform's light tabs and buttons. */
-QTabWidget::pane {{ background: {panel}; border: 1px solid {border}; border-radius: {fradius}px; }}
-QTabBar::tab {{ background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom}); color: {btext};
-    border: 1px solid {border}; padding: 4px 12px; }}
-QTabBar::tab:selected {{ background: {panel}; color: {text}; font-weight: bold; }}
+QTabWidget::pane {{ background: {surface}; border: 1px solid {border}; border-radius: {fradius}px; }}
+QTabBar::tab {{ background: {button}; color: {btext}; border: 1px solid {border}; padding: 4px 12px; }}
+QTabBar::tab:selected {{ background: {surface}; color: {text}; font-weight: bold; }}
 QTabBar::tab:hover {{ background: {hover}; color: {btext}; }}
-QToolButton {{ background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom}); color: {btext};
-    border: 1px solid {border}; border-radius: {bradius}px; padding: 2px 4px; }}
+QToolButton {{ background: {button}; color: {btext}; border: 1px solid {border}; border-radius: {fradius}px;
+    padding: 2px 4px; }}
 QToolButton:hover, QToolButton:checked {{ background: {hover}; }}
+QToolButton:pressed {{ background: {pressed}; }}
 QToolButton:focus {{ border: 2px solid {focus}; }}
 QProgressBar {{ background: {field}; border: 1px solid {border}; border-radius: {fradius}px; text-align: center; color: {text}; }}
-QProgressBar::chunk {{ background: {bbottom}; }}
+QProgressBar::chunk {{ background: {fill}; border-radius: {fradius}px; }}
 /* A whole scroll bar of the skin: a track between two arrow buttons, and a handle that still reads as a
    handle when it fills a short track (nothing to scroll). */
-QScrollBar:vertical {{ background: {panel}; width: 14px; margin: 10px 0 10px 0; border: 1px solid {border}; }}
-QScrollBar::handle:vertical {{ background: {menu}; border: 1px solid {border}; border-radius: 2px; min-height: 8px;
-    margin: 1px; }}
-QScrollBar::handle:vertical:hover {{ background: {hover}; }}
-QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {{ height: 10px; subcontrol-origin: margin;
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom}); border: 1px solid {border}; }}
+QScrollBar:vertical {{ background: {track}; width: 14px; margin: 12px 0 12px 0; border: none; }}
+QScrollBar::handle:vertical {{ background: {handle}; border: 1px solid {border}; border-radius: 4px; min-height: 12px;
+    margin: 1px 2px; }}
+QScrollBar::handle:vertical:hover {{ background: {border}; }}
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {{ height: 12px; subcontrol-origin: margin;
+    background: {track}; border: none; }}
 QScrollBar::sub-line:vertical {{ subcontrol-position: top; }}
 QScrollBar::add-line:vertical {{ subcontrol-position: bottom; }}
 QScrollBar::add-line:vertical:hover, QScrollBar::sub-line:vertical:hover {{ background: {hover}; }}
@@ -185,8 +253,7 @@ QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {{ background: none
    They sit just inside the box's frame with the same radius on every corner, since Qt mirrors their place
    in a right-to-left window but not a one-sided corner radius. */
 QSpinBox::up-button, QSpinBox::down-button {{ subcontrol-origin: border; width: 16px; margin: 1px;
-    border: 1px solid {border}; border-radius: {bradius}px;
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom}); }}
+    border: 1px solid {border}; border-radius: {bradius}px; background: {button}; }}
 QSpinBox::up-button {{ subcontrol-position: top right; }}
 QSpinBox::down-button {{ subcontrol-position: bottom right; }}
 QSpinBox::up-button:hover, QSpinBox::down-button:hover {{ background: {hover}; }}
@@ -195,42 +262,37 @@ QSpinBox::down-arrow {{ image: url(:/skins/{downarrow}); width: 11px; height: 11
 QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off {{ image: url(:/skins/{upmuted}); }}
 QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off {{ image: url(:/skins/{downmuted}); }}
 QComboBox::drop-down {{ subcontrol-origin: border; subcontrol-position: top right; width: 18px; margin: 1px;
-    border: 1px solid {border}; border-radius: {bradius}px;
-    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 {btop}, stop:1 {bbottom}); }}
+    border: 1px solid {border}; border-radius: {bradius}px; background: {button}; }}
 QComboBox::drop-down:hover {{ background: {hover}; }}
 QComboBox::down-arrow {{ image: url(:/skins/{downarrow}); width: 12px; height: 12px; }}
 /* The introduction's panel and its band table in the skin's colours, its headings in the heading colour. */
-QDialog#Frmravansanji QFrame#panel {{ background: {panel}; border: 1px solid {border}; border-radius: {radius}px; }}
+QDialog#Frmravansanji QFrame#panel {{ background: {surface}; border: 1px solid {border}; border-radius: {radius}px; }}
 QDialog#Frmravansanji QFrame#panel QLabel {{ color: {text}; background: transparent; }}
 QDialog#Frmravansanji QFrame#panel QLabel#SkinLabel2, QDialog#Frmravansanji QFrame#panel QLabel#SkinLabel3_0 {{
-    color: {header}; }}
-QDialog#Frmravansanji QFrame#bandTable QLabel {{ border: 1px solid {border}; padding: 2px 8px; }}
+    color: {heading}; }}
+QDialog#Frmravansanji QFrame#bandTable QLabel {{ border: 1px solid {grid}; padding: 2px 8px; }}
 """
 
-ticks = set()
-arrows = set()
-for name, p in PALETTES.items():
-    top, bottom, text, btop, bbottom, btext, hover, header, menu, panel, field, border, radius = p
-    fill, tick = tick_colours(p)
-    tickfile = "tick-%s.svg" % tick[1:]
-    ticks.add(tick)
-    arrow, muted = arrow_colours(p)
-    arrows.update((arrow, muted))
-    focus = focus_colour(p)
-    seltext = selection_text(p)
-    with open(name, "w", encoding="utf-8") as f:
-        f.write(TEMPLATE.format(name=name, top=top, bottom=bottom, text=text, btop=btop, bbottom=bbottom,
-                                btext=btext, hover=hover, header=header, menu=menu, panel=panel, field=field,
-                                border=border, radius=radius, fradius=min(radius, 6), bradius=min(radius, 3), fill=fill, tickfile=tickfile,
-                                focus=focus, seltext=seltext,
-                                uparrow="arrow-up-%s.svg" % arrow[1:], downarrow="arrow-down-%s.svg" % arrow[1:],
-                                upmuted="arrow-up-%s.svg" % muted[1:], downmuted="arrow-down-%s.svg" % muted[1:]))
-for colour in sorted(arrows):
-    for direction, path in ARROW_PATHS.items():
-        with open("arrow-%s-%s.svg" % (direction, colour[1:]), "w", encoding="utf-8") as f:
-            f.write(ARROW.format(path=path, colour=colour))
-# The exit confirmation keeps its own teal look, with a white tick on dark teal.
-ticks.add("#ffffff")
-for tick in sorted(ticks):
-    with open("tick-%s.svg" % tick[1:], "w", encoding="utf-8") as f:
-        f.write(TICK.format(colour=tick))
+
+if __name__ == "__main__":
+    ticks = set()
+    arrows = set()
+    for name, p in PALETTES.items():
+        c = derive(p)
+        ticks.add(c["tick"])
+        arrows.update((c["arrow"], c["muted"]))
+        with open(name, "w", encoding="utf-8") as f:
+            f.write(TEMPLATE.format(name=name, tickfile="tick-%s.svg" % c["tick"][1:], bradius=min(c["radius"], 3),
+                                    uparrow="arrow-up-%s.svg" % c["arrow"][1:],
+                                    downarrow="arrow-down-%s.svg" % c["arrow"][1:],
+                                    upmuted="arrow-up-%s.svg" % c["muted"][1:],
+                                    downmuted="arrow-down-%s.svg" % c["muted"][1:], **c))
+    for colour in sorted(arrows):
+        for direction, path in ARROW_PATHS.items():
+            with open("arrow-%s-%s.svg" % (direction, colour[1:]), "w", encoding="utf-8") as f:
+                f.write(ARROW.format(path=path, colour=colour))
+    # The exit confirmation's own tick, white on its dark ground.
+    ticks.add("#ffffff")
+    for tick in sorted(ticks):
+        with open("tick-%s.svg" % tick[1:], "w", encoding="utf-8") as f:
+            f.write(TICK.format(colour=tick))

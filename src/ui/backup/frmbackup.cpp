@@ -7,6 +7,7 @@
 #include "eventpacer.h"
 #include "helpframe.h"
 #include "logging.h"
+#include "panelcover.h"
 #include "pathbox.h"
 #include "persian.h"
 #include "restore.h"
@@ -163,6 +164,7 @@ Frmbackup::Frmbackup(QWidget* parent) : QWidget(parent)
     auto* hideHelp = shell::button(m_help, QStringLiteral("Command2"), QStringLiteral("خروج"), {2790, 4140, 1500, 450});
     m_help->hide();
     shell::keepFocusInHelpFrame(m_help, help, text);
+    shell::coverWhole(m_help);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));

@@ -3,9 +3,11 @@
 #include "about.h"
 #include "artwork.h"
 #include "calculator.h"
+#include "fitlabel.h"
 #include "fontstart.h"
 #include "frmravansanji.h"
 #include "inifile.h"
+#include "panelcover.h"
 #include "persian.h"
 #include "picturecache.h"
 #include "theme.h"
@@ -108,7 +110,8 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
 
     // The clinic name and the title line share the band above the panels: the highest
     // panels open 780 twips from the top, and no panel may hide the title.
-    m_header = shell::label(this, QStringLiteral("SkinLabel1"), QString(), {1800, 0, 7065, 450});
+    // A long name is set smaller, down to 11 points, and then shortened at its end.
+    m_header = shell::placed(new shell::FitLabel(this, 11), QStringLiteral("SkinLabel1"), {1800, 0, 7065, 450});
     m_header->setAlignment(Qt::AlignCenter);
     QFont hf = m_header->font();
     hf.setPointSize(16);
@@ -146,6 +149,7 @@ Frm1::Frm1(QWidget* parent) : QWidget(parent)
         frame->setProperty("panel", true);
         frame->setFrameShape(QFrame::StyledPanel);
         frame->hide();
+        shell::coverWhole(frame, {m_hint});
     }
 
     m_themeBox = new QLineEdit(QStringLiteral("1"), this);
@@ -389,8 +393,11 @@ bool Frm1::eventFilter(QObject* watched, QEvent* event)
         const QVariant hint = watched->property("hint");
         if (hint.isValid()) {
             m_hint->setText(hint.toString());
-            m_hint->show();
-            m_hint->raise();
+            // A panel that reaches down over the strip keeps it hidden: shown, either would cut the other.
+            if (!shell::cutByPanel(m_hint)) {
+                m_hint->show();
+                m_hint->raise();
+            }
         }
     } else if (event->type() == QEvent::MouseMove && (watched == this || watched == m_menu)) {
         auto* w = static_cast<QWidget*>(watched);

@@ -6,6 +6,7 @@
 #include "history.h"
 #include "historysheet.h"
 #include "logging.h"
+#include "panelcover.h"
 #include "persian.h"
 #include "reportpreview.h"
 #include "score.h"
@@ -129,9 +130,9 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     m_attention->setStyleSheet(QStringLiteral("QLabel#LabelAttention { color: #be0000; background: #ffe4e4; "
                                               "border: 1px solid #be0000; border-radius: 4px; padding: 2px 6px; "
                                               "font-weight: bold; }"));
-    // Beside the total it concerns, in the room the total's row leaves, as far from the details
-    // above, the total beside and the sentence below as those stand from one another.
-    setTwipsGeometry(m_attention, 600, 2700, 5500, 750);
+    // Across the foot of the window, under the buttons, as wide as their rows: there the help frame,
+    // which covers the rest of the window while it is open, never hides it.
+    setTwipsGeometry(m_attention, 1400, 6300, 8500, 750);
     m_attention->hide();
 
     auto button = [this](const char* name, const QString& caption, int left, int top, int width) {
@@ -183,6 +184,7 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
     });
     connect(closeHelp, &QPushButton::clicked, m_help, &QWidget::hide);
     shell::keepFocusInHelpFrame(m_help, helpButton, helpText);
+    shell::coverWhole(m_help);
 
     shell::placeAt(this, 2340, 765);
     themes::ApplyTheme(this, m_themeView->text(QStringLiteral("TH")));

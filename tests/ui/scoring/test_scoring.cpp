@@ -339,15 +339,16 @@ private slots:
                 if (l.contains(" A ") && QRegularExpression("\\s" + number + "\\s*$").match(l).hasMatch())
                     line = l;
             // a code wider than its cell is set smaller and printed whole; only one too wide
-            // even then keeps its last digits after an ellipsis
+            // even then keeps its first digits, shortened at its end
             const QRegularExpressionMatch shown =
                 QRegularExpression("\\s(\\.\\.\\.)?(\\d+)(\\.\\.\\.)?\\s+" + number).match(line);
             QVERIFY2(shown.hasMatch(), qPrintable(line));
             const QString digits = shown.captured(2);
             const bool cut = shown.hasCaptured(1) || shown.hasCaptured(3);
-            QVERIFY2(cut ? (codes[row].size() > 7 && digits.size() >= 2 && codes[row].endsWith(digits))
-                         : digits == codes[row],
-                     qPrintable(codes[row] + " shown as " + line));
+            QVERIFY2(
+                cut ? (codes[row].size() > 7 && digits.size() >= 2 && codes[row].startsWith(base::asciiDigits(digits)))
+                    : digits == codes[row],
+                qPrintable(codes[row] + " shown as " + line));
         }
     }
 

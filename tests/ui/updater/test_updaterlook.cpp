@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace darvel;
 
@@ -111,6 +112,49 @@ private slots:
         QVERIFY(widget);
         const double seen = textContrast(widget);
         QVERIFY2(seen >= least, qPrintable(QString::number(seen, 'f', 2)));
+    }
+
+    // A box the updater shows keeps the desktop's framed button: the window's own look is for its
+    // own controls.
+    void itsMessageBoxesHaveFramedButtons()
+    {
+        DataFolderFixture f(false);
+        shell::testing::setScripted(false);
+        auto* w = new updater::Progress;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        double framed = -1;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = nullptr;
+            QTRY_VERIFY((box = QApplication::activeModalWidget()) != nullptr);
+            QTest::qWait(50);
+            QPushButton* ok = nullptr;
+            for (auto* b : box->findChildren<QPushButton*>())
+                if (b->isVisible())
+                    ok = b;
+            QVERIFY(ok);
+            const QImage picture = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const qreal scale = picture.width() / qreal(box->width());
+            const QRect r(ok->mapTo(box, QPoint()), ok->size());
+            // the share of the button's edge (its outer three rows, where a frame is drawn) that stands
+            // apart from the ground just outside it
+            int apart = 0, edge = 0;
+            auto at = [&](int x, int y) { return picture.pixel(int(x * scale), int(y * scale)); };
+            for (int x = r.left() + r.width() / 4; x < r.right() - r.width() / 4; ++x)
+                for (const int side : {-1, 1}) {
+                    const int rim = side < 0 ? r.top() : r.bottom();
+                    double best = 1;
+                    for (int d = 0; d < 3; ++d)
+                        best = qMax(best, contrast(at(x, rim - side * d), at(x, rim + side * 3)));
+                    ++edge;
+                    apart += best >= 1.3 ? 1 : 0;
+                }
+            framed = double(apart) / edge;
+            ok->click();
+        });
+        shell::message(w, QStringLiteral("دانلود فايل با موفقيت به پايان رسيد "), QStringLiteral("Success"));
+        shell::testing::setScripted(true);
+        QVERIFY2(framed > 0.8, qPrintable(QString::number(framed)));
     }
 
     void focusShowsOnEachButton()
