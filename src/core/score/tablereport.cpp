@@ -91,7 +91,7 @@ JobResult paintSubjectTable(const TableJob& job, QPagedPaintDevice* device, QStr
     bool painted = false;
     auto take = [&](const QVector<ReportItem>& page) {
         ++pageNumber;
-        if (pageNumber == 1 && job.firstPage) {
+        if (pageNumber == job.imagePage && job.firstPage) {
             const int w = job.firstPageWidth;
             QImage image(w, w * layout.height() / layout.width(), QImage::Format_RGB32);
             image.fill(Qt::white);
