@@ -3,6 +3,7 @@
 #include "database.h"
 #include "files.h"
 #include "logging.h"
+#include "privatefile.h"
 
 #include <QDir>
 #include <QFile>

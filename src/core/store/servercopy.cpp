@@ -2,8 +2,10 @@
 
 #include "datafolder.h"
 #include "files.h"
+#include "safewrite.h"
 #include "serverconnection.h"
 #include "serversettings.h"
+#include "serverwatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +95,8 @@ bool writeFile(Db db, const QSqlDatabase& server, const QString& file, QString* 
         ok = base::replaceFile(building, file, &why);
         if (!ok)
             *error = QStringLiteral("فایل «%1» نوشته نشد: %2").arg(describe(file), why);
+        else
+            base::flushFolder(QFileInfo(file).absolutePath()); // the name survives a power cut
     }
     if (!ok)
         QFile::remove(building);
@@ -216,6 +220,7 @@ bool backupServer(Db db, const QString& file, QString* error)
         *error = QStringLiteral("پایگاه داده روی سرور نیست.");
         return false;
     }
+    const serverwatch::LongWork whole;
     QSqlDatabase server = database(db);
     Snapshot snapshot(server);
     return snapshot.isActive(error) && writeFile(db, server, file, error);
@@ -233,6 +238,7 @@ bool replaceServerRows(Db db, const QString& file, QString* error)
         *error = source.db().lastError().text();
         return false;
     }
+    const serverwatch::LongWork whole;
     QSqlDatabase server = database(db);
     for (int attempt = 0; attempt < 2; ++attempt) {
         Transaction t(db);
@@ -305,6 +311,7 @@ bool copyToServer(const QString& dataDir, QString* summary, QString* error)
                 return false;
             }
         }
+    const serverwatch::LongWork whole;
     bool ok = false;
     {
         // Both parts in one transaction of one connection: the server holds all or nothing.
@@ -349,6 +356,7 @@ bool copyFromServer(const QString& dataDir, QString* summary, QString* error)
         closeAll();
         return false;
     }
+    const serverwatch::LongWork whole;
     bool ok = false;
     {
         QSqlDatabase server = database(Db::Main);

@@ -5,6 +5,7 @@
 #include "frmbackup.h"
 #include "logostorage.h"
 #include "restore.h"
+#include "safewrite.h"
 #include "servercopy.h"
 #include "ui.h"
 
@@ -115,6 +116,12 @@ private slots:
         ENGINE_FIXTURE(f);
         seedEveryTable(store::Db::Main, 30);
         const QStringList saved = rows(store::Db::Main);
+        // Once the backup has its name, its folder goes to the disk too: a power cut keeps it.
+        bool flushedOnceNamed = false;
+        base::testing::setFolderFlushObserver([&](const QString& folder) {
+            flushedOnceNamed =
+                flushedOnceNamed || (folder == f.folder.path() && QFileInfo::exists(f.folder.file("saved.mdbB")));
+        });
         auto* w = new backup::Frmbackup;
         w->show();
         w->findChild<QLineEdit*>("Text1")->setText(f.folder.file("saved.mdbB"));
@@ -123,6 +130,8 @@ private slots:
         w->findChild<QPushButton*>("VisualButtonEx2")->click();
         QCOMPARE(shell::testing::shownTexts("message"), QStringList{"نسخه پشتيبان تهيه گرديد"});
         delete w;
+        base::testing::setFolderFlushObserver({});
+        QVERIFY(flushedOnceNamed);
         // without a password the backup is the same kind of file a backup of the data
         // folder's own database gives; no plain copy is left behind
         QString why;
@@ -281,6 +290,42 @@ private slots:
         QCOMPARE(rows(store::Db::Main), mainRows);
         QCOMPARE(rows(store::Db::Logo), logoRows);
         store::closeAll();
+    }
+
+    // The nightly export works on a workstation whose records are on the server, from what is
+    // there; a server database without Darvel's records is refused, not made one.
+    void exportOnAServerWorkstation()
+    {
+        SKIP_WITHOUT_SERVER();
+        EngineFixture f(true);
+        f.folder.addSubject("41", "سارا", "احمدی", "B", QStringList(13, "1"));
+        store::closeAll();
+        QString output;
+        QProcess p;
+        p.setProgram(QStringLiteral(DARVEL_BIN_DIR "/Darvel"));
+        p.setArguments({"--export", f.folder.file("nightly.csv"), "--data", f.folder.path()});
+        p.start();
+        QVERIFY(p.waitForFinished(60000));
+        output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QVERIFY2(p.exitCode() == 0, qPrintable(output));
+        QFile csv(f.folder.file("nightly.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(csv.readAll());
+        QVERIFY2(text.contains("41") && text.contains("احمدی"), qPrintable(text));
+
+        const QString empty = PgServer::shared()->createDatabase();
+        PgServer::shared()->configure(f.folder.path(), empty);
+        p.setArguments({"--export", f.folder.file("none.csv"), "--data", f.folder.path()});
+        p.start();
+        QVERIFY(p.waitForFinished(60000));
+        output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(output.contains("پرونده‌ای از دارول نیست"), qPrintable(output));
+        QVERIFY(!QFile::exists(f.folder.file("none.csv")));
+        QCOMPARE(PgServer::shared()->column(empty,
+                                            "SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                                            "'public'"),
+                 QStringList{"0"});
     }
 
     void copyToTheServerNeedsAServer()
