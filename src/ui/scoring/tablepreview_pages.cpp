@@ -45,6 +45,7 @@ ReportPreview::ReportPreview(const score::TableJob& job, QWidget* parent) : QDia
     const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
     resize(qMin(900, screen.width() * 9 / 10), qMin(1000, screen.height() * 9 / 10));
     m_pdfPath = m_dir.filePath(QStringLiteral("table.pdf"));
+    base::removeLeftoverWorkFolders();
 
     auto* root = new QVBoxLayout(this);
     m_pages = new QStackedWidget(this);
