@@ -27,7 +27,9 @@ QString readHiddenLine(const QString& prompt)
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
         std::fputs("\n", stderr);
     }
-    return QString::fromLocal8Bit(line.c_str());
+    // The whole line, NUL bytes and all: cut at the first, "right\0anything" would pass for
+    // "right". Such a line is a wrong answer, counted like any other.
+    return QString::fromLocal8Bit(QByteArray(line.data(), qsizetype(line.size())));
 }
 
 } // namespace darvel::cli
