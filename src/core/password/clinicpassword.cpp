@@ -122,6 +122,17 @@ struct WipedBytes {
     ~WipedBytes() { sodium_memzero(bytes.data(), size_t(bytes.size())); }
 };
 
+// A new password, or none: no wrong answers are left to count, and no wait.
+bool writeWithoutWait(Row row, QString* error)
+{
+    row.failedTries = 0;
+    row.waitUntil = 0;
+    if (!writeRow(row, error))
+        return false;
+    g_steady = SteadyWait();
+    return true;
+}
+
 } // namespace
 
 QByteArray passwordBytes(const QString& password)
@@ -171,12 +182,7 @@ bool setPassword(const QString& password, QString* error)
     if (!row)
         return false;
     row->hash = *hash;
-    row->failedTries = 0;
-    row->waitUntil = 0;
-    if (!writeRow(*row, error))
-        return false;
-    g_steady = SteadyWait();
-    return true;
+    return writeWithoutWait(*row, error);
 }
 
 bool removePassword(QString* error)
@@ -185,12 +191,7 @@ bool removePassword(QString* error)
     if (!row)
         return false;
     row->hash.clear();
-    row->failedTries = 0;
-    row->waitUntil = 0;
-    if (!writeRow(*row, error))
-        return false;
-    g_steady = SteadyWait();
-    return true;
+    return writeWithoutWait(*row, error);
 }
 
 int idleMinutes()

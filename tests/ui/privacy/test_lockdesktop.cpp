@@ -11,6 +11,7 @@
 #include "frmpassword.h"
 #include "frmtest.h"
 #include "passwordpanel.h"
+#include "passwordwindows.h"
 #include "screenguard.h"
 #include "singleinstance.h"
 #include "ui.h"
@@ -106,24 +107,6 @@ int msUntilItHolds(QWidget* w, const QElapsedTimer& since, bool wholeScreen, See
 void xdo(const QStringList& args)
 {
     runTool(QStringList{"xdotool"} + args);
-}
-
-// Runs the script once a modal window of that name is up (inside its own event loop); deleting
-// the timer returned calls it off.
-template <typename F> QTimer* onModal(const QString& name, F script)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, name, script]() mutable {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal->objectName() != name || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        script(modal);
-    });
-    timer->start();
-    return timer;
 }
 
 // What is left of the desktop after a row: the first desktop, nothing hidden.
@@ -453,17 +436,9 @@ private slots:
         QFETCH(QString, window);
         DataFolderFixture f;
         QVERIFY(password::setPassword(clinicPassword, nullptr));
-        std::unique_ptr<privacy::FrmPassword> dialog;
-        QWidget* w = nullptr;
-        if (window == "lock") {
-            FrmLock::lockNow();
-            w = FrmLock::instance();
-        } else {
-            dialog = std::make_unique<privacy::FrmPassword>(nullptr, "t", "p",
-                                                            window == "start" ? "خروج از برنامه" : "بازگشت به آزمون");
-            w = dialog.get();
-            w->show();
-        }
+        PasswordWindow shown(window);
+        QWidget* w = shown.window;
+        privacy::FrmPassword* dialog = shown.dialog.get();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::qWait(150);
         auto* panel = w->findChild<privacy::PasswordPanel*>();

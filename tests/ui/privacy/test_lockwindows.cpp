@@ -6,6 +6,7 @@
 #include "frmpassword.h"
 #include "frmtest.h"
 #include "passwordpanel.h"
+#include "passwordwindows.h"
 #include "screenguard.h"
 #include "singleinstance.h"
 #include "ui.h"
@@ -30,22 +31,6 @@ namespace {
 const QString clinicPassword = QStringLiteral("رمز کلینیک 🙂");
 qint64 g_now = 1'900'000'000;
 qint64 g_steadyMs = 1'000'000;
-
-// Runs the script once a modal window of that name is up (inside its own event loop).
-template <typename F> void onModal(const QString& name, F script)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, name, script]() mutable {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal->objectName() != name || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        script(modal);
-    });
-    timer->start();
-}
 
 void answer(QWidget* window, const QString& password)
 {
@@ -176,18 +161,9 @@ private slots:
         QFETCH(QString, window);
         DataFolderFixture f;
         QVERIFY(password::setPassword(clinicPassword, nullptr));
-        std::unique_ptr<privacy::FrmPassword> dialog;
-        QWidget* w = nullptr;
-        if (window == "lock") {
-            FrmLock::lockNow();
-            w = FrmLock::instance();
-        } else {
-            dialog = std::make_unique<privacy::FrmPassword>(nullptr, "t", "p",
-                                                            window == "start" ? "خروج از برنامه" : "بازگشت به آزمون");
-            w = dialog.get();
-            w->show();
-        }
-        QSignalSpy rejected(w, SIGNAL(destroyed()));
+        PasswordWindow shown(window);
+        QWidget* w = shown.window;
+        privacy::FrmPassword* dialog = shown.dialog.get();
         QVERIFY(QTest::qWaitForWindowActive(w));
         auto* panel = w->findChild<privacy::PasswordPanel*>();
         for (int i = 1; i <= 3; ++i) {
