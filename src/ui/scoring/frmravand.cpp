@@ -35,7 +35,7 @@ FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent)
     subject.filterByCode(code);
     auto* who = new QLabel(QStringLiteral("آزمودنی: %1 %2 (کد %3)")
                                .arg(subject.text(QStringLiteral("FName")), subject.text(QStringLiteral("LName")),
-                                    base::isolateAsWritten(code)),
+                                    base::isolateAsWritten(base::displayDigits(code))),
                            this);
     who->setObjectName(QStringLiteral("LabelSubject"));
     layout->addWidget(who);
