@@ -479,6 +479,35 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
+    // Each theme button shows a small swatch of its theme's own colours beside its caption.
+    void themeButtonsShowTheirColours()
+    {
+        DataFolderFixture f;
+        app::installHooks();
+        auto* main = mainwindow::showMainWindow();
+        main->command("Command9")->click();
+        main->findChild<QPushButton*>("Command68")->click();
+        const char* const buttons[] = {"Command45", "Command44", "Command43", "Command42", "Command50", "Command49",
+                                       "Command48", "Command47", "Command41", "Command52", "Command53"};
+        QSet<QRgb> grounds;
+        for (int n = 1; n <= 11; ++n) {
+            auto* b = main->findChild<QPushButton*>(buttons[n - 1]);
+            QVERIFY(b && !b->icon().isNull());
+            const QImage picture = b->icon().pixmap(b->iconSize()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QList<QColor> colours = themes::swatchColours(n);
+            QCOMPARE(colours.size(), 3);
+            for (const QColor& c : colours) {
+                int near = 0;
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x)
+                        near += contrast(picture.pixel(x, y), c.rgb()) < 1.05 ? 1 : 0;
+                QVERIFY2(near > picture.width() * picture.height() / 10, qPrintable(QString::number(n)));
+            }
+            grounds.insert(colours[0].rgb());
+        }
+        QCOMPARE(grounds.size(), 11);
+    }
+
     // Every number reads in the reader's digits, subjects' codes too, unless Latin digits are chosen;
     // the codes stay stored in ASCII digits.
     void codesShowInTheReadersDigits_data()
