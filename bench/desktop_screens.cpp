@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -338,6 +339,34 @@ int main(int argc, char* argv[])
         });
         window.findChild<QPushButton*>("b2")->click();
         shell::testing::setScripted(true);
+        // a restore half-way, while the whole backup is checked: the bar and its step
+        {
+            QSqlQuery q(store::database(store::Db::Main));
+            q.exec(QStringLiteral("CREATE TABLE Filler (Text TEXT)"));
+            q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
+                                  "INSERT INTO Filler SELECT printf('%0300d', i) FROM n"));
+            q.exec(QStringLiteral("CREATE INDEX Filler_Text ON Filler (Text)"));
+        }
+        const QString large = dir.filePath("Back/large.mdbB");
+        QFile::copy(dir.filePath("DBDarvel/DBDarvel.mdb"), large);
+        window.findChild<QLineEdit*>("Text2")->setText(QDir::toNativeSeparators(large));
+        shell::testing::setEndProgramHandler([] {});
+        shell::testing::queueAnswer(true);
+        bool shotTaken = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &window, [&] {
+            auto* step = window.findChild<QLabel*>("restoreStep");
+            if (shotTaken || !step->isVisible() || !step->text().startsWith(QStringLiteral("بررسی")))
+                return;
+            shotTaken = true;
+            for (int i = 0; i < 10; ++i)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                g_out.filePath(QStringLiteral("23c-backup-restoring") + g_suffix + QStringLiteral(".png")));
+        });
+        watch.start(10);
+        window.findChild<QPushButton*>("VisualButtonEx3")->click();
+        watch.stop();
     }
     {
         updater::Progress progress;

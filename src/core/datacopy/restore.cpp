@@ -178,7 +178,7 @@ struct Work {
     }
 
     // Writes the backup's records, decrypted or as they are, into the temporary file beside
-    // the database, or (beside false) into target itself.
+    // the database; beside false (a server's), an encrypted backup's into target itself.
     bool writeRecords(const QString& target, bool beside)
     {
         const qint64 size = QFileInfo(source).size();
@@ -197,9 +197,7 @@ struct Work {
         QFile in(source);
         if (!detail::openSource(in, &why))
             return fail(RestoreFailure::Copy, why);
-        const bool ok = beside ? detail::writeBeside(in, target, progress.counter(copyChunk), &why)
-                               : copyDataFile(source, target, progress.counter(copyChunk), &why);
-        return ok || fail(RestoreFailure::Copy, why);
+        return detail::writeBeside(in, target, progress.counter(copyChunk), &why) || fail(RestoreFailure::Copy, why);
     }
 
     bool check(const QString& file)
@@ -264,8 +262,16 @@ struct Work {
         if (stop(testing::Step::Checked))
             return false;
         progress.begin(Step::Replacing, 0);
+        const std::function<void()> beforeRename = [&] {
+            if (moveJournal)
+                moveJournal();
+#ifdef Q_OS_WIN
+            // Windows renames nothing over a file that is open: the hold goes first.
+            hold.release();
+#endif
+        };
         QString why;
-        if (!detail::putInPlace(database, keptCopy, &why, moveJournal, putJournalBack)) {
+        if (!detail::putInPlace(database, keptCopy, &why, beforeRename, putJournalBack)) {
             stopped = why.isEmpty();
             return stopped || fail(RestoreFailure::Copy, why);
         }

@@ -1,11 +1,13 @@
 #include "filedownloader.h"
 
+#include "filehash.h"
+#include "privatefile.h"
+#include "safewrite.h"
 #include "textnumber.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 #include <cmath>
 #include <limits>
@@ -13,6 +15,12 @@
 namespace darvel::download {
 
 namespace {
+
+// The start of a failure named in Persian.
+QString downloadFailed()
+{
+    return QStringLiteral("فایل نصب دانلود نشد: ");
+}
 
 // Rounds halves to even, as the percentages and the length are rounded.
 qint64 roundHalfEven(double value)
@@ -29,8 +37,7 @@ qint64 storageFreeSpace(const QString& folder)
             break;
         existing = parent;
     }
-    const QStorageInfo storage(existing);
-    return storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
+    return base::freeSpace(existing);
 }
 
 } // namespace
@@ -51,24 +58,44 @@ bool FileDownloader::DownloadFile(const QString& strURL, const QString& strDesti
     return finish(strDestination, length, received);
 }
 
-// Sends the request and waits for the head; false when the call was cancelled meanwhile
-// or the status refuses the download.
+// Sends the request and waits for the head, following redirects to https addresses; false
+// when the call was cancelled meanwhile or the status refuses the download.
 bool FileDownloader::receiveHead(const QString& url, const QString& userName, const QString& password)
 {
     emit DownloadEvents(QStringLiteral("Getting file information"));
     m_events.restart();
     m_events();
-    m_client.start(QUrl(url), QByteArrayLiteral("Range: bytes=0-\r\n"), userName, password);
-    while (m_client.isExecuting()) {
-        m_client.pump();
-        if (m_cancel)
+    QUrl address(url);
+    QByteArray head;
+    for (int hops = 0;; ++hops) {
+        m_client.start(address, QByteArrayLiteral("Range: bytes=0-\r\n"), userName, password);
+        while (m_client.isExecuting()) {
+            m_client.pump();
+            if (m_cancel)
+                return false;
+        }
+        head = m_client.headText();
+        const QByteArray status = head.mid(9, 3);
+        if (!http::isRedirect(status.toInt()) || hops >= maxRedirects)
+            break;
+        const QUrl target = address.resolved(QUrl::fromEncoded(m_client.header("Location")));
+        if (target.scheme() != QLatin1String("https")) {
+            // Only an address whose answer cannot be changed on the way is followed.
+            http::Failure refused;
+            refused.kind = http::Failure::Kind::Redirect;
+            refused.host = address.host();
+            refused.target = target.toDisplayString();
+            emit DownloadErrors(downloadFailed() + http::persianReason(refused));
+            m_cancel = true;
             return false;
+        }
+        address = target;
     }
-    const QByteArray head = m_client.headText();
     const QByteArray status = head.mid(9, 3);
     if (status == "200" || status == "206")
         return true;
     QString message;
+    const http::Failure failure = m_client.failure();
     if (status == "204") {
         message = QStringLiteral("Nothing to download!");
     } else if (status == "401") {
@@ -77,6 +104,9 @@ bool FileDownloader::receiveHead(const QString& url, const QString& userName, co
         message = QStringLiteral("The file, \"") + url + QStringLiteral("\" was not found!");
     } else if (head.size() == 11 && head.endsWith("\r\n")) {
         message = QStringLiteral("Cannot establish connection.");
+    } else if (head.isEmpty() && failure.isFailure() && failure.kind != http::Failure::Kind::Closed) {
+        // No answer at all, for a reason the connection gave: the reason is named.
+        message = downloadFailed() + http::persianReason(failure);
     } else {
         const int cr = head.indexOf('\r');
         QString shown = cr >= 0 ? QString::fromLatin1(head.left(cr + 1)) : QString();
@@ -134,12 +164,13 @@ qint64 FileDownloader::transfer(const QString& destination, qint64 length)
         writeFailure(int(QFileDevice::OpenError), QStringLiteral("the folder %1 cannot be created").arg(folder));
         return received;
     }
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The parts are large, so no buffer of Qt's is needed; the file is its owner's alone.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) || !base::makeOwnerOnly(file)) {
         writeFailure(int(file.error()), file.errorString());
         return received;
     }
     for (;;) {
-        const QByteArray part = m_client.readPart(1024, [this] { return m_cancel; });
+        const QByteArray part = m_client.readPart(partBytes, [this] { return m_cancel; });
         if (!part.isEmpty() && file.write(part) != part.size()) {
             writeFailure(int(file.error()), file.errorString());
             break;
@@ -147,6 +178,8 @@ qint64 FileDownloader::transfer(const QString& destination, qint64 length)
         if (m_cancel)
             break;
         received += part.size();
+        if (m_digest)
+            m_digest->written(received);
         emit DownloadProgress(QString::number(roundHalfEven(double(received) / double(length) * 100.0)));
         m_events();
         if (part.isEmpty())

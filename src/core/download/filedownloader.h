@@ -11,8 +11,10 @@
 
 namespace darvel::download {
 
-// Downloads one resource into a file with one GET, reporting through four signals, and
-// deletes what it wrote after any failure or cancel. DownloadFile returns when the
+class FileHash;
+
+// Downloads one resource into a file with one GET (following redirects to https), reporting
+// through four signals, and deletes what it wrote after any failure or cancel. DownloadFile returns when the
 // download has ended; meanwhile the thread's pending events keep running, so a window's
 // cancel button works during the call.
 class FileDownloader final : public QObject {
@@ -29,6 +31,13 @@ public:
     using FreeSpace = std::function<qint64(const QString& folder)>;
     void setFreeSpace(FreeSpace probe) { m_freeSpace = std::move(probe); }
     void setTimeout(int milliseconds) { m_client.setTimeout(milliseconds); }
+    // Told of every part written to the file, so that it hashes the file as it grows; null for none.
+    void setDigest(FileHash* digest) { m_digest = digest; }
+
+    // The body is read in parts of up to this many bytes, each followed by a progress event.
+    static constexpr qint64 partBytes = 256 * 1024;
+    // Redirects to https addresses followed, at most.
+    static constexpr int maxRedirects = 5;
 
 signals:
     void DownloadErrors(const QString& strError);
@@ -48,6 +57,7 @@ private:
     http::HttpClient m_client;
     bool m_cancel = false;
     FreeSpace m_freeSpace;
+    FileHash* m_digest = nullptr;
     base::EventPacer m_events; // pending events run between parts, paced
 };
 

@@ -10,6 +10,11 @@ namespace darvel::download {
 
 namespace {
 const QByteArray firstLine = QByteArrayLiteral("darvel-release-signature 1");
+
+QString damaged()
+{
+    return QStringLiteral("امضای فایل دانلودشده نیامد یا آسیب دیده است؛ فایل پاک شد و اجرا نشد.");
+}
 } // namespace
 
 bool isReleaseVersion(const QString& version)
@@ -25,7 +30,7 @@ std::optional<ReleaseSignature> parseReleaseSignature(const QByteArray& text, QS
         line = line.trimmed();
     if (lines.size() != 3 || lines[0] != firstLine || !lines[1].startsWith("version ")
         || !lines[2].startsWith("signature ")) {
-        *why = QStringLiteral("The signature of the downloaded file is missing or damaged.");
+        *why = damaged();
         return std::nullopt;
     }
     ReleaseSignature s;
@@ -34,7 +39,7 @@ std::optional<ReleaseSignature> parseReleaseSignature(const QByteArray& text, QS
     s.signature = QByteArray::fromHex(hex);
     if (!isReleaseVersion(s.version) || hex.size() != 2 * crypto_sign_BYTES
         || s.signature.size() != crypto_sign_BYTES) {
-        *why = QStringLiteral("The signature of the downloaded file is missing or damaged.");
+        *why = damaged();
         return std::nullopt;
     }
     return s;
@@ -80,33 +85,44 @@ std::optional<QByteArray> fileHash(const QString& path, QString* why)
     return hash;
 }
 
+bool verifyReleaseHash(const QByteArray& fileHash, const ReleaseSignature& signature, const QString& publicKeyHex,
+                       QString* why)
+{
+    QString dummy;
+    if (!why)
+        why = &dummy;
+    if (sodium_init() < 0) {
+        *why = QStringLiteral(
+            "کتابخانه‌ی امضا آغاز به کار نکرد؛ فایل دانلودشده اجرا نشد.");
+        return false;
+    }
+    const QByteArray key = QByteArray::fromHex(publicKeyHex.toLatin1());
+    if (key.size() != crypto_sign_PUBLICKEYBYTES) {
+        *why = QStringLiteral("کلید سازنده در \u2066darvel.ini\u2069 کلید درستی نیست؛ فایل دانلودشده اجرا نشد.");
+        return false;
+    }
+    if (signature.signature.size() != crypto_sign_BYTES || fileHash.size() != crypto_hash_sha512_BYTES) {
+        *why = damaged();
+        return false;
+    }
+    const QByteArray message = releaseMessage(signature.version, fileHash);
+    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.signature.constData()),
+                                    reinterpret_cast<const unsigned char*>(message.constData()),
+                                    quint64(message.size()), reinterpret_cast<const unsigned char*>(key.constData()))
+        != 0) {
+        *why = QStringLiteral("فایل دانلودشده امضای سازنده را ندارد؛ فایل پاک شد و اجرا نشد.");
+        return false;
+    }
+    return true;
+}
+
 bool verifyRelease(const QString& path, const ReleaseSignature& signature, const QString& publicKeyHex, QString* why)
 {
     QString dummy;
     if (!why)
         why = &dummy;
-    const QByteArray key = QByteArray::fromHex(publicKeyHex.toLatin1());
-    if (key.size() != crypto_sign_PUBLICKEYBYTES) {
-        *why = QStringLiteral("The maker's public key in darvel.ini is not a valid key.");
-        return false;
-    }
-    if (signature.signature.size() != crypto_sign_BYTES) {
-        *why = QStringLiteral("The signature of the downloaded file is missing or damaged.");
-        return false;
-    }
     const std::optional<QByteArray> hash = fileHash(path, why);
-    if (!hash)
-        return false;
-    const QByteArray message = releaseMessage(signature.version, *hash);
-    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.signature.constData()),
-                                    reinterpret_cast<const unsigned char*>(message.constData()),
-                                    quint64(message.size()), reinterpret_cast<const unsigned char*>(key.constData()))
-        != 0) {
-        *why =
-            QStringLiteral("The downloaded file does not carry the maker's signature; it was deleted and not started.");
-        return false;
-    }
-    return true;
+    return hash && verifyReleaseHash(*hash, signature, publicKeyHex, why);
 }
 
 bool makeSigningKeys(QString* publicKeyHex, QByteArray* secretKey)

@@ -26,8 +26,11 @@ QByteArray releaseMessage(const QString& version, const QByteArray& fileHash);
 // The SHA-512 hash of a whole file, read in parts.
 std::optional<QByteArray> fileHash(const QString& path, QString* why);
 
-// Checks that the file carries the maker's signature for that version (publicKeyHex: the
-// maker's Ed25519 public key, hex). False with a reason otherwise.
+// Checks that a file of this SHA-512 hash carries the maker's signature for that version
+// (publicKeyHex: the maker's Ed25519 public key, hex). False with a reason, in Persian, otherwise.
+bool verifyReleaseHash(const QByteArray& fileHash, const ReleaseSignature& signature, const QString& publicKeyHex,
+                       QString* why);
+// The same for a file on disk, hashed whole.
 bool verifyRelease(const QString& path, const ReleaseSignature& signature, const QString& publicKeyHex, QString* why);
 
 // For the maker's release step: a new key pair (public key hex, secret key raw bytes),

@@ -5,13 +5,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace darvel::http {
-
-namespace {
 
 // The body of a chunked answer without its chunk sizes.
 QByteArray unchunk(const QByteArray& data)
@@ -34,6 +34,61 @@ QByteArray unchunk(const QByteArray& data)
     return body;
 }
 
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+namespace {
+
+Failure::Kind kindOf(QAbstractSocket::SocketError e)
+{
+    switch (e) {
+    case QAbstractSocket::HostNotFoundError:
+        return Failure::Kind::HostNotFound;
+    case QAbstractSocket::ConnectionRefusedError:
+        return Failure::Kind::Refused;
+    case QAbstractSocket::SocketTimeoutError:
+        return Failure::Kind::Timeout;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return Failure::Kind::Tls;
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyNotFoundError:
+    case QAbstractSocket::ProxyProtocolError:
+        return Failure::Kind::Proxy;
+    default:
+        return Failure::Kind::Other;
+    }
+}
+
+// An interim answer (100 Continue, 102 Processing, 103 Early Hints) comes before the real
+// one and is no answer itself; 101 would switch protocols and is taken as it is.
+bool isInterim(const QByteArray& head)
+{
+    if (head.size() < 12 || !head.startsWith("HTTP/1."))
+        return false;
+    const QByteArray status = head.mid(9, 3);
+    return status.startsWith('1') && status != "101";
+}
+
+// The proxy the system names for an address: none, one that tunnels (http or socks), or
+// one that takes plain requests whole.
+QNetworkProxy proxyFor(const QUrl& url)
+{
+    for (const QNetworkProxy& p : QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url))) {
+        if (p.type() == QNetworkProxy::HttpProxy || p.type() == QNetworkProxy::Socks5Proxy)
+            return p;
+        if (p.type() == QNetworkProxy::NoProxy)
+            break;
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
 } // namespace
 
 HttpClient::HttpClient(QObject* parent) : QObject(parent) {}
@@ -52,33 +107,42 @@ void HttpClient::start(const QUrl& url, const QByteArray& extraHeaderLines, cons
     m_headDone = false;
     m_limit = -1;
     m_bodyRead = 0;
-    m_error.clear();
+    m_failure = Failure();
+    m_failure.host = url.host().isEmpty() ? url.toDisplayString() : url.host();
     m_closed = false;
     m_sinceData.start();
 
     const bool tls = url.scheme() == QLatin1String("https");
     if (!url.isValid() || (!tls && url.scheme() != QLatin1String("http")) || url.host().isEmpty()) {
-        m_error = QStringLiteral("unsupported address");
+        m_failure.kind = Failure::Kind::Unsupported;
+        m_failure.host = url.toDisplayString();
         m_closed = true;
         return;
     }
     if (tls && !QSslSocket::supportsSsl()) {
-        m_error = QStringLiteral("TLS is not available on this system");
+        m_failure.kind = Failure::Kind::Tls;
+        m_failure.detail = QStringLiteral("TLS is not available on this system");
         m_closed = true;
         return;
     }
     QAbstractSocket* socket = tls ? new QSslSocket(this) : new QTcpSocket(this);
     m_socket = socket;
     connect(socket, &QAbstractSocket::readyRead, this, &HttpClient::onReadyRead);
-    socket->setReadBufferSize(512 * 1024);
+    // Large enough that a fast server is read in few, large parts; bounded, so that a
+    // reader busy writing holds the server back instead of filling the memory.
+    socket->setReadBufferSize(readBufferSize);
+    if (tls)
+        connect(static_cast<QSslSocket*>(socket), &QSslSocket::sslErrors, this,
+                [this](const QList<QSslError>& errors) { m_failure.sslErrors += errors; });
     connect(socket, &QAbstractSocket::disconnected, this, [this] {
         onReadyRead();
         m_closed = true;
     });
     connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError e) {
-        if (e != QAbstractSocket::RemoteHostClosedError) {
-            m_error = socket->errorString();
-            qCWarning(base::log::net) << "connection error:" << m_error;
+        if (e != QAbstractSocket::RemoteHostClosedError && m_failure.kind == Failure::Kind::None) {
+            m_failure.kind = kindOf(e);
+            m_failure.detail = socket->errorString();
+            qCWarning(base::log::net) << "connection error:" << m_failure.detail;
         }
         onReadyRead();
         m_closed = true;
@@ -93,16 +157,27 @@ void HttpClient::start(const QUrl& url, const QByteArray& extraHeaderLines, cons
     const int defaultPort = tls ? 443 : 80;
     if (url.port(defaultPort) != defaultPort)
         host += ':' + QByteArray::number(url.port());
+    // The system's proxy, as the desktop's programs use it: a secure connection is tunnelled
+    // through it, a plain request is handed to it whole.
+    const QNetworkProxy proxy = proxyFor(url);
+    const bool viaProxy = !tls && proxy.type() == QNetworkProxy::HttpProxy;
+    if (viaProxy)
+        target = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toEncoded();
+    socket->setProxy(viaProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
     QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host
-                         + "\r\nUser-Agent: Darvelshupdate\r\nAccept: */*\r\nConnection: close\r\n";
+                         + "\r\nUser-Agent: Darvel\r\nAccept: */*\r\nConnection: close\r\n";
     const QString name = user.isEmpty() ? url.userName() : user;
     const QString secret = user.isEmpty() ? url.password() : password;
     if (!name.isEmpty())
         request += "Authorization: Basic " + (name + ':' + secret).toUtf8().toBase64() + "\r\n";
+    if (viaProxy && !proxy.user().isEmpty())
+        request += "Proxy-Authorization: Basic " + (proxy.user() + ':' + proxy.password()).toUtf8().toBase64() + "\r\n";
     request += extraHeaderLines;
     request += "\r\n";
 
-    if (tls)
+    if (viaProxy)
+        socket->connectToHost(proxy.hostName(), proxy.port());
+    else if (tls)
         static_cast<QSslSocket*>(socket)->connectToHostEncrypted(url.host(), quint16(url.port(defaultPort)));
     else
         socket->connectToHost(url.host(), quint16(url.port(defaultPort)));
@@ -142,9 +217,9 @@ void HttpClient::onReadyRead()
         m_buffer += m_socket->readAll();
         takeHead();
         // A head this long is no answer of a web server: the connection is dropped.
-        if (!m_headDone && m_buffer.size() > 64 * 1024) {
+        if (!m_headDone && m_buffer.size() > maxHeadBytes) {
             m_buffer.clear();
-            m_error = QStringLiteral("the response head is too long");
+            m_failure.kind = Failure::Kind::HeadTooLong;
             cancel();
         }
     }
@@ -152,16 +227,21 @@ void HttpClient::onReadyRead()
 
 void HttpClient::takeHead()
 {
-    int end = m_buffer.indexOf("\r\n\r\n");
-    int length = end >= 0 ? end + 4 : -1;
-    const int bare = m_buffer.indexOf("\n\n");
-    if (bare >= 0 && (length < 0 || bare + 2 < length))
-        length = bare + 2;
-    if (length < 0)
-        return;
-    m_head = m_buffer.left(length);
-    qCInfo(base::log::net) << "answer:" << m_head.left(m_head.indexOf('\n')).trimmed();
-    m_buffer.remove(0, length);
+    for (;;) {
+        const int end = m_buffer.indexOf("\r\n\r\n");
+        int length = end >= 0 ? end + 4 : -1;
+        const int bare = m_buffer.indexOf("\n\n");
+        if (bare >= 0 && (length < 0 || bare + 2 < length))
+            length = bare + 2;
+        if (length < 0)
+            return;
+        m_head = m_buffer.left(length);
+        qCInfo(base::log::net) << "answer:" << m_head.left(m_head.indexOf('\n')).trimmed();
+        m_buffer.remove(0, length);
+        if (!isInterim(m_head))
+            break;
+        m_head.clear();
+    }
     m_headDone = true;
     const QByteArray announced = header("Content-Length");
     m_limit = announced.isNull() ? -1 : qint64(base::leadingNumber(QString::fromLatin1(announced)));
@@ -216,35 +296,18 @@ void HttpClient::cancel()
     m_closed = true;
 }
 
-HttpClient::Answer HttpClient::get(const QUrl& url, qint64 maxBytes, int timeoutMs)
+Failure HttpClient::failure() const
 {
-    Answer answer;
-    HttpClient client;
-    client.setTimeout(timeoutMs);
-    client.start(url);
-    while (client.isExecuting())
-        client.pump();
-    const QByteArray head = client.headText();
-    if (head.size() >= 12 && head.startsWith("HTTP/"))
-        answer.status = head.mid(9, 3).toInt();
-    if (answer.status == 0) {
-        answer.error = client.errorString().isEmpty() ? QStringLiteral("no answer") : client.errorString();
-        return answer;
-    }
-    for (;;) {
-        const QByteArray part = client.readPart(maxBytes + 1 - answer.body.size());
-        if (part.isEmpty())
-            break;
-        answer.body += part;
-        if (answer.body.size() > maxBytes) {
-            answer.error = QStringLiteral("the answer is too long");
-            answer.body.clear();
-            break;
+    Failure f = m_failure;
+    if (f.kind == Failure::Kind::None && !m_headDone) {
+        if (m_sinceData.isValid() && m_sinceData.elapsed() >= m_timeout) {
+            f.kind = Failure::Kind::Timeout;
+            f.seconds = (m_timeout + 999) / 1000;
+        } else if (m_closed) {
+            f.kind = Failure::Kind::Closed;
         }
     }
-    if (client.header("Transfer-Encoding").toLower().contains("chunked"))
-        answer.body = unchunk(answer.body);
-    return answer;
+    return f;
 }
 
 } // namespace darvel::http

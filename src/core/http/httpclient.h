@@ -1,5 +1,7 @@
 #pragma once
 
+#include "failure.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -12,9 +14,11 @@ class QAbstractSocket;
 
 namespace darvel::http {
 
-// One HTTP/1.1 GET at a time over a plain socket (TLS for https addresses). It keeps the
-// response head exactly as the server sent it, and it never blocks the caller's thread
-// for long: while it waits it runs the thread's pending events.
+// One HTTP/1.1 GET at a time over a plain socket (TLS for https addresses), through the
+// system's proxy when it names one. It keeps the
+// response head exactly as the server sent it (interim 1xx heads before it are skipped),
+// and it never blocks the caller's thread for long: while it waits it runs the thread's
+// pending events.
 class HttpClient final : public QObject {
     Q_OBJECT
 public:
@@ -42,16 +46,12 @@ public:
     QByteArray readPart(qint64 max, const std::function<bool()>& stop = {});
     // Drops the connection.
     void cancel();
-    // A description of what went wrong with the connection, if anything did.
-    QString errorString() const { return m_error; }
+    // Why no head arrived: the connection failed, timed out or was closed, or the head was
+    // too long. None while the request runs and once a head has arrived.
+    Failure failure() const;
 
-    // A whole small resource: its status code (0 when there was no answer) and body.
-    struct Answer {
-        int status = 0;
-        QByteArray body;
-        QString error;
-    };
-    static Answer get(const QUrl& url, qint64 maxBytes, int timeoutMs);
+    static constexpr qint64 maxHeadBytes = 64 * 1024;
+    static constexpr qint64 readBufferSize = 1024 * 1024;
 
 private:
     void onReadyRead();
@@ -66,7 +66,12 @@ private:
     qint64 m_limit = -1; // the length the head announced, -1 when it announced none
     int m_timeout = 30000;
     QElapsedTimer m_sinceData;
-    QString m_error;
+    Failure m_failure;
 };
+
+// The body of a chunked answer without its chunk sizes.
+QByteArray unchunk(const QByteArray& data);
+// Whether a status sends the request on to the address in its Location header.
+bool isRedirect(int status);
 
 } // namespace darvel::http

@@ -1,21 +1,13 @@
 #include "webfetch.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QSslError>
-#include <QStringList>
-#include <QTimer>
+#include "logging.h"
+#include "textnumber.h"
+
+#include <QElapsedTimer>
 
 namespace darvel::http {
 
-WebFetch::WebFetch(QObject* parent) : QObject(parent)
-{
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
-    m_manager = new QNetworkAccessManager(this);
-    m_manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-}
+WebFetch::WebFetch(QObject* parent) : QObject(parent), m_client(this) {}
 
 WebFetch::~WebFetch()
 {
@@ -25,90 +17,90 @@ WebFetch::~WebFetch()
 void WebFetch::abort()
 {
     m_aborted = true;
-    if (m_reply)
-        m_reply->abort();
+    m_client.cancel();
 }
 
 WebFetch::Answer WebFetch::get(const QUrl& url, qint64 maxBytes, int deadlineMs)
 {
     Answer answer;
     m_aborted = false;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Darvel"));
-    request.setMaximumRedirectsAllowed(5);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    QNetworkReply* reply = m_manager->get(request);
-    m_reply = reply;
+    m_running = true;
+    Failure& f = answer.failure;
+    f.host = url.host().isEmpty() ? url.toDisplayString() : url.host();
+    QElapsedTimer clock;
+    clock.start();
+    const auto late = [&] { return clock.elapsed() >= deadlineMs; };
+    const auto stop = [&] { return m_aborted || late(); };
 
-    QString refused;
-    QStringList tlsErrors;
-    bool late = false;
-    bool tooLong = false;
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::redirected, this, [&, reply](const QUrl& target) {
+    QUrl address = url;
+    QByteArray head;
+    for (int hops = 0;; ++hops) {
+        m_client.setTimeout(qMax(1, deadlineMs - int(clock.elapsed())));
+        m_client.start(address);
+        while (m_client.isExecuting() && !stop())
+            m_client.pump();
+        head = m_client.headText();
+        answer.status = head.size() >= 12 && head.startsWith("HTTP/") ? head.mid(9, 3).toInt() : 0;
+        if (!isRedirect(answer.status) || hops >= maxRedirects || stop())
+            break;
+        const QUrl target = address.resolved(QUrl::fromEncoded(m_client.header("Location")));
         // A redirect may only lead to an address whose answer cannot be changed on the way.
-        if (target.scheme() == QLatin1String("https")) {
-            emit reply->redirectAllowed();
-            return;
+        if (target.scheme() != QLatin1String("https")) {
+            f.kind = Failure::Kind::Redirect;
+            f.host = address.host();
+            f.target = target.toDisplayString();
+            break;
         }
-        refused = QStringLiteral("the server sent the request on to %1, which is not an https address")
-                      .arg(target.toDisplayString());
-        reply->abort();
-    });
-    connect(reply, &QNetworkReply::sslErrors, this, [&](const QList<QSslError>& errors) {
-        for (const QSslError& e : errors)
-            tlsErrors << e.errorString();
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [&, reply] {
-        if (reply->bytesAvailable() + answer.body.size() > maxBytes) {
-            tooLong = true;
-            reply->abort();
-            return;
-        }
-        answer.body += reply->readAll();
-    });
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, this, [&, reply] {
-        late = true;
-        reply->abort();
-    });
-    deadline.start(deadlineMs);
-    if (!reply->isFinished())
-        loop.exec();
-    deadline.stop();
-    if (!tooLong && reply->isOpen())
-        answer.body += reply->readAll();
+        address = target;
+    }
 
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool cut = announced.isValid() && answer.body.size() < announced.toLongLong();
+    bool tooLong = false;
+    if (answer.status != 0 && !f.isFailure()) {
+        while (!stop()) {
+            const QByteArray part = m_client.readPart(maxBytes + 1 - answer.body.size(), stop);
+            if (part.isEmpty())
+                break;
+            answer.body += part;
+            if (answer.body.size() > maxBytes) {
+                tooLong = true;
+                break;
+            }
+        }
+    }
+    const bool chunked = m_client.header("Transfer-Encoding").toLower().contains("chunked");
+    const QByteArray length = m_client.header("Content-Length");
+    const bool cut =
+        !chunked && !length.isNull() && answer.body.size() < qint64(base::leadingNumber(QString::fromLatin1(length)));
     answer.aborted = m_aborted;
-    // Errors below the content range are the connection's (refused, reset, TLS, proxy); an
-    // HTTP error status is an answer with a body like any other.
-    const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied;
-    if (m_aborted)
-        answer.error = QStringLiteral("the fetch was cancelled");
-    else if (late)
-        answer.error = QStringLiteral("no whole answer within %1 seconds").arg(deadlineMs / 1000.0);
-    else if (tooLong)
-        answer.error = QStringLiteral("the answer is too long");
-    else if (!refused.isEmpty())
-        answer.error = refused;
-    else if (!tlsErrors.isEmpty())
-        answer.error = QStringLiteral("the secure connection failed: ") + tlsErrors.join(QStringLiteral("; "));
-    else if (broken)
-        answer.error = reply->errorString();
-    else if (cut)
-        answer.error = QStringLiteral("the answer was cut off after %1 of %2 bytes")
-                           .arg(answer.body.size())
-                           .arg(announced.toLongLong());
-    answer.security = !m_aborted && !late && !tooLong && (!refused.isEmpty() || !tlsErrors.isEmpty());
-    if (!answer.error.isEmpty())
+    if (m_aborted) {
+        f.kind = Failure::Kind::Other;
+        f.detail = QStringLiteral("the fetch was cancelled");
+    } else if (late()) {
+        f.kind = Failure::Kind::Timeout;
+        f.seconds = (deadlineMs + 999) / 1000;
+    } else if (tooLong) {
+        f.kind = Failure::Kind::TooLong;
+    } else if (f.isFailure()) {
+        // the refused redirect
+    } else if (answer.status == 0) {
+        const Failure connection = m_client.failure();
+        f.kind = connection.isFailure() ? connection.kind : Failure::Kind::Closed;
+        f.sslErrors = connection.sslErrors;
+        f.detail = connection.detail;
+        f.seconds = connection.seconds;
+    } else if (cut) {
+        f.kind = Failure::Kind::Cut;
+    }
+    m_client.cancel();
+    if (f.isFailure()) {
+        answer.error = persianReason(f);
         answer.body.clear(); // a broken answer is no text
-    m_reply = nullptr;
-    reply->deleteLater();
+        qCInfo(base::log::net) << "fetch of" << url.toDisplayString() << "failed:" << int(f.kind) << f.detail;
+    } else if (chunked) {
+        answer.body = unchunk(answer.body);
+    }
+    answer.security = f.isSecurity();
+    m_running = false;
     return answer;
 }
 

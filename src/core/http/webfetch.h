@@ -1,20 +1,20 @@
 #pragma once
 
+#include "failure.h"
+#include "httpclient.h"
+
 #include <QByteArray>
-#include <QNetworkReply>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
-
 namespace darvel::http {
 
-// Fetches small resources of the update host (the version file, the signature) through
-// Qt's network stack: the system proxy is honoured, redirects are followed only to https
-// addresses, TLS failures are named, and the whole fetch has one deadline, however slowly
-// the server sends. While it waits the thread's events run, and abort() ends it at once.
+// Fetches small resources of the update host (the version file, the signature) with the
+// same client as the download: the system proxy is honoured, interim 1xx answers are
+// skipped, redirects are followed only to https addresses, failures are named in Persian,
+// and the whole fetch has one deadline, however slowly the server sends. While it waits the
+// thread's events run, and abort() ends it at once.
 class WebFetch final : public QObject {
     Q_OBJECT
 public:
@@ -24,7 +24,8 @@ public:
     struct Answer {
         int status = 0;  // 0 when there was no answer
         QByteArray body; // the whole body, also of an error status
-        QString error;   // why there is no whole answer; empty when there is one
+        QString error;   // why there is no whole answer, in Persian; empty when there is one
+        Failure failure;
         bool aborted = false;
         bool security = false; // the certificate or a redirect to a non-https address was refused
     };
@@ -33,12 +34,14 @@ public:
     Answer get(const QUrl& url, qint64 maxBytes, int deadlineMs);
     // Ends a running get; it returns with aborted set.
     void abort();
-    bool isRunning() const { return m_reply != nullptr; }
+    bool isRunning() const { return m_running; }
+
+    static constexpr int maxRedirects = 5;
 
 private:
-    QNetworkAccessManager* m_manager = nullptr;
-    QPointer<QNetworkReply> m_reply;
+    HttpClient m_client;
     bool m_aborted = false;
+    bool m_running = false;
 };
 
 } // namespace darvel::http

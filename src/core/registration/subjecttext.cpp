@@ -30,6 +30,18 @@ QString storedText(const QString& typed)
     return base::asOneLine(typed).trimmed();
 }
 
+QString shownText(Field field, const QString& stored)
+{
+    const int limit = maxLength(field);
+    if (stored.size() <= limit)
+        return stored;
+    QString cut = stored.left(limit - 1);
+    // never half of a letter written with two code units
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut.trimmed() + QChar(0x2026);
+}
+
 bool isBlank(const QString& typed)
 {
     return storedText(typed).isEmpty();

@@ -15,6 +15,10 @@ int maxLength(Field field);
 // What the store keeps of a typed text: one line (base::asOneLine), without blanks around it.
 QString storedText(const QString& typed);
 
+// A stored value as a window or a page shows it: whole when a box could have taken it, else cut
+// at the field's limit and ended with "…" (a value stored before the limits, or by hand).
+QString shownText(Field field, const QString& stored);
+
 // Whether a field the panel requires is left empty: no characters, or blanks alone.
 bool isBlank(const QString& typed);
 // The notice that asks for a required field left blank ("نام آزمودني را وارد کنيد"); empty for

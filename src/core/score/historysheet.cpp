@@ -30,12 +30,25 @@ QString directionWord(int direction)
 }
 } // namespace
 
+QString attentionMark()
+{
+    return QStringLiteral("٭");
+}
+
+QRect addAttentionMark(QVector<ReportItem>& page, const QRect& cell, int size)
+{
+    const int width = size * 20; // an em of the mark's type
+    page << textItem(QRect(cell.right() - width, cell.top(), width, cell.height()), attentionMark(), size, true,
+                     Qt::AlignCenter);
+    return cell.adjusted(0, 0, -width, 0);
+}
+
 QString flaggedRowsNote()
 {
     return QStringLiteral(
-               "ردیف‌های رنگی: پاسخ آزمودنی به گویه‌ی %1 همین امروز به بررسی درمانگر نیاز "
-               "دارد.")
-        .arg(QChar(0x2067) + record::attentionHeading().trimmed() + QChar(0x2069));
+               "ردیف‌های رنگی، نشان‌دار با %1: پاسخ آزمودنی به گویه‌ی %2 همین امروز به بررسی "
+               "درمانگر نیاز دارد.")
+        .arg(attentionMark(), QChar(0x2067) + record::attentionHeading().trimmed() + QChar(0x2069));
 }
 
 void addAttentionBox(Report& sheet)
@@ -68,7 +81,9 @@ void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entri
                                      {"تغییر از نوبت پیش", 1820, 750},
                                      {"تغییر از نخستین نوبت", 1070, 750},
                                      {"تغییر درجه", 370, 700}};
-    constexpr int right = 5920, headerHeight = 420, rowHeight = 300, bottom = 8300;
+    // A row is as tall as its tallest cell: a band's sentence wrapped in its column, never over
+    // the rules above and below it.
+    constexpr int right = 5920, headerHeight = 420, rowHeight = 300, rowPadding = 40, bottom = 8300;
     const QVector<record::ChangeRow> rows = record::changeRows(entries);
 
     auto newPage = [&](bool first) {
@@ -99,12 +114,6 @@ void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entri
     };
     header();
     for (const record::ChangeRow& row : rows) {
-        if (y + rowHeight > bottom) {
-            sheet.pages << page;
-            page = newPage(false);
-            y = 800;
-            header();
-        }
         const QStringList cells{base::displayDigits(row.date),
                                 base::displayDigits(row.time),
                                 base::displayNumber(row.total),
@@ -112,28 +121,47 @@ void addHistorySection(Report& sheet, const QVector<record::HistoryEntry>& entri
                                 base::displayDigits(record::pointsText(row.fromPrevious)),
                                 base::displayDigits(record::pointsText(row.fromFirst)),
                                 row.fromPrevious ? directionWord(row.bandDirection) : QStringLiteral("—")};
-        if (row.flag)
-            page << fillItem(QRect(370, y, right - 370, rowHeight), QColor(255, 228, 228));
+        QVector<ReportItem> texts;
+        int height = rowHeight;
+        constexpr int band = 3, markSize = 9;
         for (int c = 0; c < cells.size(); ++c) {
             const Column& col = columns[c];
             QColor color = Qt::black;
             if (c == 6 && row.bandDirection != 0)
                 color = row.bandDirection > 0 ? QColor(190, 0, 0) : QColor(0, 120, 50);
-            page << cell(QRect(col.left + 20, y, col.width - 40, rowHeight), cells.at(c), 5, false,
-                         c == 3 ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter, color);
-            page << lineItem(QPoint(col.left, y), QPoint(col.left, y + rowHeight));
+            // A flagged row carries the mark beside its band, so a black-and-white printer keeps it.
+            const int mark = c == band && row.flag ? markSize * 20 : 0;
+            texts << cell(QRect(col.left + 20, y, col.width - 40 - mark, rowHeight), cells.at(c), 5, false,
+                          c == band ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter, color);
+            height = qMax(height, textHeight(texts.last()) + 2 * rowPadding);
         }
-        page << lineItem(QPoint(right, y), QPoint(right, y + rowHeight));
-        page << lineItem(QPoint(370, y + rowHeight), QPoint(right, y + rowHeight));
-        y += rowHeight;
+        if (y + height > bottom) {
+            sheet.pages << page;
+            page = newPage(false);
+            y = 800;
+            header();
+        }
+        if (row.flag)
+            page << fillItem(QRect(370, y, right - 370, height), QColor(255, 228, 228));
+        for (int c = 0; c < texts.size(); ++c) {
+            ReportItem& text = texts[c];
+            text.rect.moveTop(y);
+            text.rect.setHeight(height);
+            if (c == band && row.flag)
+                addAttentionMark(page, QRect(columns[c].left + 20, y, columns[c].width - 40, height), markSize);
+            page << text << lineItem(QPoint(columns[c].left, y), QPoint(columns[c].left, y + height));
+        }
+        page << lineItem(QPoint(right, y), QPoint(right, y + height));
+        page << lineItem(QPoint(370, y + height), QPoint(right, y + height));
+        y += height;
     }
     if (y + 400 < bottom && std::any_of(rows.begin(), rows.end(), [](const record::ChangeRow& r) { return r.flag; }))
         page << cell(
             QRect(370, y + 80, right - 370, 320),
             QStringLiteral(
-                "ردیف‌های رنگی: پاسخ گویه‌ی %1 در آن نوبت نیاز به توجه درمانگر "
-                "داشت.")
-                .arg(QChar(0x2067) + record::attentionHeading().trimmed() + QChar(0x2069)),
+                "ردیف‌های رنگی، نشان‌دار با %1: پاسخ گویه‌ی %2 در آن نوبت نیاز به توجه "
+                "درمانگر داشت.")
+                .arg(attentionMark(), QChar(0x2067) + record::attentionHeading().trimmed() + QChar(0x2069)),
             5, false, Qt::AlignRight | Qt::AlignVCenter, QColor(190, 0, 0));
     sheet.pages << page;
 }

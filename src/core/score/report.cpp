@@ -4,6 +4,7 @@
 #include "artwork.h"
 #include "historysheet.h"
 #include "persiantext.h"
+#include "subjecttext.h"
 #include "textfit.h"
 
 #include <QBuffer>
@@ -18,7 +19,10 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <QtMath>
+
 #include <algorithm>
+#include <utility>
 
 namespace darvel::score {
 
@@ -66,15 +70,19 @@ ReportItem pictureItem(const QRect& r, const QImage& img)
 namespace {
 QFont reportFont(const ReportItem& item);
 
-// Where the painter sets the baseline of an item's first line, in twips: the text laid out
-// on one line or wrapped to its box's width, then placed by its vertical alignment.
-double firstBaseline(const ReportItem& item)
+// A wrapped text breaks between words, and inside a word only when the word alone is wider
+// than its box (a name pasted without spaces): it never runs past the box's sides.
+constexpr QTextOption::WrapMode wrapped = QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+// The height of an item's text laid out on one line or wrapped to its box's width, and the
+// ascent of its first line, in twips.
+std::pair<qreal, qreal> laidOutHeight(const ReportItem& item)
 {
     // an empty text (no address) still has the line it would stand on
     QTextLayout layout(item.text.isEmpty() ? QStringLiteral(" ") : item.text, reportFont(item));
     QTextOption o(item.align & Qt::AlignHorizontal_Mask);
     o.setTextDirection(Qt::RightToLeft);
-    o.setWrapMode(item.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    o.setWrapMode(item.wrap ? wrapped : QTextOption::NoWrap);
     layout.setTextOption(o);
     qreal height = 0, ascent = 0;
     layout.beginLayout();
@@ -88,6 +96,14 @@ double firstBaseline(const ReportItem& item)
             break;
     }
     layout.endLayout();
+    return {height, ascent};
+}
+
+// Where the painter sets the baseline of an item's first line, in twips: the text laid out
+// on one line or wrapped to its box's width, then placed by its vertical alignment.
+double firstBaseline(const ReportItem& item)
+{
+    const auto [height, ascent] = laidOutHeight(item);
     double top = item.rect.top();
     if (item.align & Qt::AlignVCenter)
         top += (item.rect.height() - height) / 2;
@@ -108,6 +124,11 @@ void putOnLineOf(ReportItem& label, const ReportItem& value)
     label.rect.setBottom(qMax(bottom, label.rect.top() + label.pointSize * 20 * 2));
 }
 } // namespace
+
+int textHeight(const ReportItem& item)
+{
+    return qCeil(laidOutHeight(item).first);
+}
 
 QString detailsLine(const SubjectDetails& d, QVector<int>* pairStarts)
 {
@@ -135,9 +156,22 @@ QString detailsLine(const SubjectDetails& d, QVector<int>* pairStarts)
     return line;
 }
 
-Report resultSheet(const SubjectDetails& details, const QString& total, const QString& sentence, const QString& address,
+Report resultSheet(const SubjectDetails& stored, const QString& total, const QString& sentence, const QString& address,
                    const QImage& logo)
 {
+    // Each value as long as its box takes it: a longer one stored before the limits is cut at
+    // its end, so the details stay in their frame above the score.
+    using registration::Field;
+    using registration::shownText;
+    const SubjectDetails details{shownText(Field::Code, stored.code),
+                                 shownText(Field::FirstName, stored.first),
+                                 shownText(Field::LastName, stored.last),
+                                 shownText(Field::Sex, stored.sex),
+                                 shownText(Field::Age, stored.age),
+                                 shownText(Field::Marital, stored.marital),
+                                 shownText(Field::Education, stored.education),
+                                 shownText(Field::Date, stored.date),
+                                 shownText(Field::Time, stored.time)};
     Report r;
     r.title = QStringLiteral("پرسش نامه افسردگي دارول فرم کوتاه");
     // one subject's sheet is not saved over another's: the name carries who it is
@@ -156,6 +190,15 @@ Report resultSheet(const SubjectDetails& details, const QString& total, const QS
     const QString line = detailsLine(details, &pairStarts);
     page << textItem(QRect(480, 1440, 5485, 1105), line, 6, false, Qt::AlignRight | Qt::AlignTop, true);
     page.last().lineStarts = pairStarts;
+    // Long details are set smaller until they fit their frame, with a line to spare for keeping
+    // each label on the line of its value; printed, the smallest is still about 7 points.
+    for (ReportItem& details = page.last(); details.pointSize > 4;) {
+        ReportItem oneLine = details;
+        oneLine.wrap = false;
+        if (textHeight(details) + textHeight(oneLine) <= details.rect.height())
+            break;
+        --details.pointSize;
+    }
     // Each label is set on the line of its value (the first, when the value wraps).
     const ReportItem totalItem =
         textItem(QRect(3843, 2880, 1032, 465), base::displayDigits(total), 11, true, Qt::AlignCenter);
@@ -295,8 +338,11 @@ bool SubjectTableLayout::addRow(const QStringList& row, QVector<ReportItem>* fin
         cells[c] = base::displayDigits(cells.at(c));
     for (int c = 0; c < 9; ++c) {
         const Column& col = tableColumns[c];
-        m_page << textItem(QRect(tx(col.left) + cellPadding, m_y, col.width - 2 * cellPadding, rowHeight),
-                           cells.value(c).left(cellTextLimit), 8, false,
+        QRect room(tx(col.left) + cellPadding, m_y, col.width - 2 * cellPadding, rowHeight);
+        // The mark beside the band, in the row itself: a black-and-white printer loses the colour.
+        if (c == 8 && flagged)
+            room = addAttentionMark(m_page, room, 12);
+        m_page << textItem(room, cells.value(c).left(cellTextLimit), 8, false,
                            c == 8 ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter);
     }
     m_page << lineItem(QPoint(tableMargin, m_y + rowHeight), QPoint(tx(9503), m_y + rowHeight));
@@ -649,7 +695,7 @@ void ReportPainter::paintText(const ReportItem& item)
     // opens with a left-to-right mark asks for its own order (a label such as ":آدرس").
     QTextOption o(item.align);
     o.setTextDirection(item.text.startsWith(QChar(0x200E)) ? Qt::LeftToRight : Qt::RightToLeft);
-    o.setWrapMode(item.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    o.setWrapMode(item.wrap ? wrapped : QTextOption::NoWrap);
     if (item.wrap) {
         flushRuns();
         QPainter& p = *m_painter;

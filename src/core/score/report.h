@@ -51,6 +51,8 @@ ReportItem textItem(const QRect& r, const QString& t, int size = 10, bool bold =
 ReportItem fillItem(const QRect& r, const QColor& c);
 ReportItem lineItem(const QPoint& a, const QPoint& b);
 ReportItem pictureItem(const QRect& r, const QImage& img);
+// The height in twips a text item takes, wrapped to its box's width when it wraps.
+int textHeight(const ReportItem& item);
 
 struct Report {
     QString title;    // the PDF's title and the print job's name

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "logging.h"
+#include "privatefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,8 +107,7 @@ bool createPrivateFile(const QString& path, QString* error)
             *error = f.errorString();
         return false;
     }
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    return darvel::base::makeOwnerOnly(f);
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "servercopy.h"
 
 #include "datafolder.h"
+#include "safewrite.h"
 #include "serverconnection.h"
 #include "serversettings.h"
 
@@ -92,6 +93,8 @@ bool writeFile(Db db, const QSqlDatabase& server, const QString& file, QString* 
         ok = QFile::rename(building, file);
         if (!ok)
             *error = QStringLiteral("فایل «%1» نوشته نشد.").arg(describe(file));
+        else
+            base::flushFolder(QFileInfo(file).absolutePath()); // the name survives a power cut
     }
     if (!ok)
         QFile::remove(building);

@@ -25,4 +25,19 @@ QString plainHttpWarning()
         "برنامه‌ی به‌روزرسانی فقط فایلی را اجرا می‌کند که امضای سازنده را داشته باشد.");
 }
 
+QString publishedText(const http::WebFetch::Answer& answer)
+{
+    if (!answer.error.isEmpty() || answer.status < 200 || answer.status > 299)
+        return QString();
+    return QString::fromUtf8(answer.body);
+}
+
+Published fetchPublished(http::WebFetch& fetch, const QString& host, int deadlineMs)
+{
+    Published p;
+    p.answer = fetch.get(QUrl(versionFileAddress(host)), versionFileLimit, deadlineMs);
+    p.text = publishedText(p.answer);
+    return p;
+}
+
 } // namespace darvel::versioncheck

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "webfetch.h"
+
 #include <QString>
 
 namespace darvel::versioncheck {
@@ -11,5 +13,19 @@ QString versionFileAddress(const QString& host);
 bool isNewer(const QString& fetchedText, const QString& ownVersion);
 // The warning for an update host in darvel.ini that is reached over plain http.
 QString plainHttpWarning();
+
+// The longest version file that is read: the update check and the updater's second look
+// at it take the same.
+constexpr qint64 versionFileLimit = 64 * 1024;
+
+// The version file as fetched, and the text it publishes: empty when there was no whole
+// answer or the server answered with anything but success (an error page whose body
+// starts with a number, "404 page not found", is no version).
+struct Published {
+    http::WebFetch::Answer answer;
+    QString text;
+};
+Published fetchPublished(http::WebFetch& fetch, const QString& host, int deadlineMs);
+QString publishedText(const http::WebFetch::Answer& answer);
 
 } // namespace darvel::versioncheck

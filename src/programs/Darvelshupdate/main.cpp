@@ -4,6 +4,7 @@
 #include "inifile.h"
 #include "persiantext.h"
 #include "progress.h"
+#include "singleupdater.h"
 #include "ui.h"
 
 #include <QApplication>
@@ -27,7 +28,9 @@ int main(int argc, char* argv[])
         return 1;
     }
     base::setLatinDigits(store::IniSettings::load(QDir::currentPath()).latinDigits);
-    auto* window = new updater::Progress;
-    window->show();
+    download::SingleUpdater single;
+    int code = 0;
+    if (!updater::startUpdater(&single, &code))
+        return code;
     return app.exec();
 }

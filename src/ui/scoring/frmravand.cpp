@@ -3,6 +3,7 @@
 #include "contrast.h"
 #include "persiantext.h"
 #include "progresschart.h"
+#include "subjecttext.h"
 #include "tableview.h"
 #include "theme.h"
 #include "ui.h"
@@ -33,11 +34,17 @@ FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     store::TableView subject(store::Db::Main, QStringLiteral("IDE"));
     subject.filterByCode(code);
-    auto* who = new QLabel(QStringLiteral("آزمودنی: %1 %2 (کد %3)")
-                               .arg(subject.text(QStringLiteral("FName")), subject.text(QStringLiteral("LName")),
-                                    base::isolateAsWritten(base::displayDigits(code))),
-                           this);
+    // A name stored before the limits is cut at its end, and whatever is left wraps: the
+    // window keeps its size and its place on the screen.
+    using registration::Field;
+    auto* who =
+        new QLabel(QStringLiteral("آزمودنی: %1 %2 (کد %3)")
+                       .arg(registration::shownText(Field::FirstName, subject.text(QStringLiteral("FName"))),
+                            registration::shownText(Field::LastName, subject.text(QStringLiteral("LName"))),
+                            base::isolateAsWritten(base::displayDigits(registration::shownText(Field::Code, code)))),
+                   this);
     who->setObjectName(QStringLiteral("LabelSubject"));
+    who->setWordWrap(true);
     layout->addWidget(who);
 
     m_notice = new QLabel(this);
@@ -94,7 +101,10 @@ FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent)
     // settled first, so that it does so once, at the size it is shown at.
     ensurePolished();
     layout->activate();
+    // The view came with an empty chart of its own, which it gives up but does not delete.
+    QChart* placeholder = m_chart->chart();
     m_chart->setChart(progressChart(m_entries, dark));
+    delete placeholder;
     // Around the chart's own rounded ground the window shows through, not a pale frame.
     m_chart->setFrameShape(QFrame::NoFrame);
     m_chart->setStyleSheet(QStringLiteral("QGraphicsView#ChartRavand { background: transparent; border: none; }"));

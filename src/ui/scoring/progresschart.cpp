@@ -55,14 +55,18 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
 
     const QVector<score::BandStripe> bands = score::bandStripes();
     for (int i = 0; i < bands.size(); ++i) {
-        auto* upper = new QLineSeries;
-        auto* lower = new QLineSeries;
+        // An area does not own its edges: they are its children, so the chart that owns the area
+        // takes them with it.
+        auto* area = new QAreaSeries;
+        auto* upper = new QLineSeries(area);
+        auto* lower = new QLineSeries(area);
         const double top = qMin(double(score::MaxTotal), bands[i].high + 0.5), bottom = qMax(0.0, bands[i].low - 0.5);
         upper->append(left, top);
         upper->append(right, top);
         lower->append(left, bottom);
         lower->append(right, bottom);
-        auto* area = new QAreaSeries(upper, lower);
+        area->setUpperSeries(upper);
+        area->setLowerSeries(lower);
         area->setName(score::bandSentence(bands[i].low).trimmed());
         area->setColor(stripeColor(i, bands.size()));
         area->setBorderColor(Qt::transparent);

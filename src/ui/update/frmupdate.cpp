@@ -97,9 +97,10 @@ void FrmUpdate::check()
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     http::WebFetch fetch;
-    const http::WebFetch::Answer answer = fetch.get(address, 64 * 1024, g_deadline);
-    // An error page is read like any other text; no whole answer reads as nothing.
-    const QString fetched = answer.error.isEmpty() ? QString::fromUtf8(answer.body) : QString();
+    // No whole answer, and an error page, read as nothing.
+    const versioncheck::Published published = versioncheck::fetchPublished(fetch, ini.updateHost, g_deadline);
+    const http::WebFetch::Answer& answer = published.answer;
+    const QString& fetched = published.text;
     qCInfo(base::log::update) << "version check: status" << answer.status << answer.error << "published"
                               << fetched.left(16).trimmed() << "own" << mainwindow::Frm1::versionText();
 
@@ -127,9 +128,7 @@ void FrmUpdate::check()
         QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد ");
     // A refused certificate or redirect is named: it is not a missing connection.
     if (answer.security)
-        text += QStringLiteral(
-                    "\n\nاتصال امن به نشانی به‌روزرسانی پذیرفته نشد: \u2066")
-                + answer.error + QStringLiteral("\u2069");
+        text += QStringLiteral("\n\n") + answer.error;
     shell::message(this, text, shell::programTitle(), shell::Icon::Information);
     finish();
 }

@@ -1,11 +1,15 @@
 #include "progress.h"
 
 #include "datafolder.h"
+#include "filehash.h"
 #include "inifile.h"
+#include "logging.h"
 #include "persiantext.h"
 #include "signature.h"
+#include "singleupdater.h"
 #include "textnumber.h"
 #include "ui.h"
+#include "versioncheck.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -49,11 +53,7 @@ Progress::Progress(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(shell::twips(8400), shell::twips(2900));
-    // The setup program is saved beside the updater; an installed updater's folder is the
-    // system's, so there it goes to the data folder instead.
-    m_folder = QCoreApplication::applicationDirPath();
-    if (!QFileInfo(m_folder).isWritable())
-        m_folder = store::dataFolder();
+    m_folder = downloadFolder();
     const store::IniSettings ini = store::IniSettings::load(store::dataFolder());
     m_publicKey = ini.updateKey;
     m_host = ini.updateHost;
@@ -178,9 +178,17 @@ QString Progress::address() const
     return m_address->text();
 }
 
-QString Progress::partialPath() const
+QString Progress::downloadFolder()
 {
-    return m_destination + QStringLiteral(".download");
+    return QDir(store::dataFolder()).filePath(QStringLiteral("Update"));
+}
+
+void Progress::removeLeftovers()
+{
+    download::PrivateDownload::removeLeftovers(downloadFolder());
+    // Earlier updaters kept the partial file beside the program or in the data folder.
+    for (const QString& folder : {QCoreApplication::applicationDirPath(), store::dataFolder()})
+        QFile::remove(QDir(folder).filePath(setupName() + QStringLiteral(".download")));
 }
 
 void Progress::buttonClicked()
@@ -209,14 +217,30 @@ void Progress::buttonClicked()
     m_bar->setFormat(runningText);
     const QString name = GetFileName(address());
     if (name.isEmpty()) {
-        downloadFailed(QStringLiteral("The download address is not valid: ") + address());
+        downloadFailed(QStringLiteral("نشانی دانلود درست نیست: ") + base::isolate(address()));
         return;
     }
-    m_destination = QDir(m_folder).filePath(name);
-    // The file gets its real name only after its signature has been checked.
+    // Each download gets a folder of its own that only it writes; what is checked and
+    // started is the file in it.
+    QString error;
+    if (!store::makePrivateFolder(m_folder) || !m_download.create(m_folder, name, &error)) {
+        downloadFailed(QStringLiteral("پوشه‌ای برای دانلود در «%1» ساخته نشد. %2")
+                           .arg(base::isolate(QDir::toNativeSeparators(m_folder)), error));
+        return;
+    }
+    download::FileHash digest(m_download.filePath());
+    m_digest = &digest;
+    m_downloader->setDigest(&digest);
     m_running = true;
-    m_downloader->DownloadFile(address(), partialPath());
+    m_downloader->DownloadFile(address(), m_download.filePath());
     m_running = false;
+    m_downloader->setDigest(nullptr);
+    m_digest = nullptr;
+    // A download that ended in anything but the setup program's start leaves nothing.
+    if (!m_started)
+        m_download.remove();
+    if (m_deleteWhenDone)
+        deleteLater();
 }
 
 void Progress::backToIdle()
@@ -228,94 +252,136 @@ void Progress::backToIdle()
 
 void Progress::downloadFailed(const QString& message)
 {
-    shell::message(this, message, QStringLiteral("Error"), shell::Icon::Error, false);
+    shell::message(this, message, QStringLiteral("Error"), shell::Icon::Error, base::hasRightToLeftLetter(message));
     backToIdle();
     m_downloader->Cancel();
 }
 
-bool Progress::checkRelease(const QString& file, QString* why)
+bool Progress::checkRelease(const QByteArray& hash, QString* why)
 {
-    if (!QFileInfo(file).isFile()) {
-        *why = QStringLiteral("The server sent no file.");
-        return false;
-    }
-    const http::WebFetch::Answer signature = m_fetch->get(QUrl(address() + QStringLiteral(".sig")), 4096, 30000);
+    const http::WebFetch::Answer signature =
+        m_fetch->get(QUrl(address() + QStringLiteral(".sig")), signatureLimit, 30000);
     if (m_cancelled)
         return false;
-    if (!signature.error.isEmpty() || signature.status != 200) {
-        *why = QStringLiteral("The signature of the downloaded file could not be fetched")
-               + (signature.error.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + signature.error);
+    if (!signature.error.isEmpty()) {
+        *why = QStringLiteral("امضای فایل دانلودشده دریافت نشد؛ فایل پاک شد و اجرا نشد. ") + signature.error;
+        return false;
+    }
+    if (signature.status != 200) {
+        *why = QStringLiteral("امضای فایل دانلودشده روی سرور نیست (پاسخ سرور: %1)؛ فایل پاک شد و اجرا نشد.")
+                   .arg(base::displayNumber(signature.status));
         return false;
     }
     const std::optional<download::ReleaseSignature> release = download::parseReleaseSignature(signature.body, why);
     if (!release)
         return false;
+    const auto shown = [](const QString& version) { return base::isolate(base::displayDigits(version)); };
     // The signed version decides: an older release, however validly signed, is refused.
     const double signedVersion = base::leadingNumber(release->version);
     if (signedVersion <= base::leadingNumber(ownVersion())) {
         *why =
-            QStringLiteral("The downloaded release %1 is not newer than this one (%2); it was deleted and not started.")
-                .arg(release->version, ownVersion());
+            QStringLiteral(
+                "نسخه‌ی دانلودشده (%1) تازه‌تر از این نسخه (%2) نیست؛ فایل پاک شد و اجرا نشد.")
+                .arg(shown(release->version), shown(ownVersion()));
         return false;
     }
-    const http::WebFetch::Answer announced =
-        m_fetch->get(QUrl(m_host + QStringLiteral("/Soft/Darvel/LastVersion.txt")), 4096, 20000);
+    // The version file is read again, as the update check reads it.
+    const versioncheck::Published published = versioncheck::fetchPublished(*m_fetch, m_host, 20000);
     if (m_cancelled)
         return false;
-    const QString announcedText = announced.error.isEmpty() ? QString::fromUtf8(announced.body).trimmed() : QString();
-    if (announcedText.isEmpty() || base::leadingNumber(announcedText) != signedVersion) {
+    const QString announced = published.text.trimmed();
+    if (announced.isEmpty() || base::leadingNumber(announced) != signedVersion) {
         *why =
-            QStringLiteral("The downloaded release is version %1, but the update host announces %2; it was deleted "
-                           "and not started.")
-                .arg(release->version, announcedText.isEmpty() ? QStringLiteral("no version") : announcedText.left(20));
+            QStringLiteral(
+                "فایل دانلودشده نسخه‌ی %1 است، ولی سرور به‌روزرسانی %2 را اعلام می‌کند؛ فایل پاک شد "
+                "و اجرا نشد.")
+                .arg(shown(release->version), announced.isEmpty()
+                                                  ? QStringLiteral("هیچ نسخه‌ای")
+                                                  : QStringLiteral("نسخه‌ی ") + shown(announced.left(20)));
+        if (!published.answer.error.isEmpty())
+            *why += QLatin1Char(' ') + published.answer.error;
         return false;
     }
-    return download::verifyRelease(file, *release, m_publicKey, why);
+    return download::verifyReleaseHash(hash, *release, m_publicKey, why);
 }
 
 void Progress::downloadComplete()
 {
-    const QString partial = partialPath();
     m_bar->setFormat(checkingText);
-    QString why;
-    bool ok = !m_cancelled && checkRelease(partial, &why);
-    if (m_cancelled) {
-        // Cancelled or ended while the signature was fetched: nothing more happens.
-        QFile::remove(partial);
+    // The file has been hashed as it arrived; what is left of it is waited for with the
+    // window answering, and cancel, exit or closing the window stop it.
+    const std::optional<QByteArray> hash =
+        m_digest ? m_digest->result([this] { return m_cancelled; }, [] { QCoreApplication::processEvents(); })
+                 : std::nullopt;
+    if (m_cancelled)
+        return; // cancelled or ended meanwhile: nothing more happens
+    QString why = QStringLiteral("سرور فایلی نفرستاد.");
+    bool ok = hash && m_digest->total() > 0 && checkRelease(*hash, &why);
+    if (m_cancelled)
         return;
-    }
-    if (ok) {
-        QFile::remove(m_destination);
-        QFile file(partial);
-        if (!file.rename(m_destination)) {
-            ok = false;
-            why = QStringLiteral("Cannot write file to disk: ") + file.errorString();
-        } else {
-            file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-        }
-    }
+    if (ok)
+        ok = m_download.seal(m_digest->total(), &why);
     if (!ok) {
-        QFile::remove(partial);
         downloadFailed(why);
         return;
     }
     shell::message(this, QStringLiteral("دانلود فايل با موفقيت به پايان رسيد "), QStringLiteral("Success"),
                    shell::Icon::Information);
+    if (m_cancelled)
+        return;
     backToIdle();
+    // The very file that was hashed and checked, sealed since.
     QString error;
-    if (!shell::startProgram(m_destination, m_folder, &error)) {
-        shell::message(this, QStringLiteral("The setup program could not be started: ") + error,
-                       QStringLiteral("Error"), shell::Icon::Error, false);
+    if (!shell::startProgram(m_download.filePath(), m_download.folder(), &error)) {
+        shell::message(this, error, QStringLiteral("Error"), shell::Icon::Error);
         return;
     }
+    m_started = true;
+    qCInfo(base::log::update) << "setup program started:" << m_download.filePath();
     shell::endProgram();
 }
 
 void Progress::closeEvent(QCloseEvent* event)
 {
     stopEverything();
+    // A download still unwinding on this window's stack: the window goes once it has.
+    if (m_running) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        m_deleteWhenDone = true;
+    }
     event->accept();
     shell::endProgram();
+}
+
+Progress* startUpdater(download::SingleUpdater* single, int* exitCode)
+{
+    QString error;
+    switch (single->acquire(store::dataFolder(), &error)) {
+    case download::SingleUpdater::Outcome::First:
+        break;
+    case download::SingleUpdater::Outcome::AlreadyRunning:
+        shell::showNotice(
+            nullptr,
+            QStringLiteral(
+                "برنامه‌ی به‌روزرسانی هم‌اکنون باز است؛ پنجره‌ی آن جلو آورده شد."),
+            2000);
+        *exitCode = 0;
+        return nullptr;
+    case download::SingleUpdater::Outcome::Failed:
+        shell::message(nullptr, error, shell::programTitle(), shell::Icon::Error);
+        *exitCode = 1;
+        return nullptr;
+    }
+    Progress::removeLeftovers();
+    auto* window = new Progress;
+    QObject::connect(single, &download::SingleUpdater::activationRequested, window, [window] {
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+    });
+    window->show();
+    return window;
 }
 
 } // namespace darvel::updater

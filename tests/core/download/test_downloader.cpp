@@ -1,10 +1,13 @@
 #include "filedownloader.h"
 #include "rawserver.h"
 #include "signature.h"
+#include "tlsserver.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,7 +63,8 @@ private slots:
 
         const QByteArray none = "<absent>";
         const QByteArray b3000 = body(3000);
-        const QStringList p3000 = {"34", "68", "100", "100"};
+        // The whole body arrives at once and is read as one part, then the empty end part.
+        const QStringList p3000 = {"100", "100"};
         QTest::newRow("200") << RawServer::ok(b3000) << none << QStringList() << true << p3000 << b3000;
         QTest::newRow("206") << RawServer::ok(b3000, "206 Partial Content") << none << QStringList() << true << p3000
                              << b3000;
@@ -95,9 +99,12 @@ private slots:
         QTest::newRow("body shorter than announced")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + body(1000)) << none
             << QStringList{"The connection with the server was reset."} << false << QStringList{"*"} << none;
-        QTest::newRow("endless head") << QByteArray("HTTP/1.1 200 OK\r\n" + QByteArray(100000, 'h')) << none
-                                      << QStringList{"The server returned the following response:\r\r<nothing>"}
-                                      << false << QStringList() << none;
+        // Interim answers before the real one are not the answer.
+        QTest::newRow("103 Early Hints first")
+            << "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n" + RawServer::ok(b3000) << none
+            << QStringList() << true << p3000 << b3000;
+        QTest::newRow("100 Continue first") << "HTTP/1.1 100 Continue\r\n\r\n" + RawServer::ok(b3000) << none
+                                            << QStringList() << true << p3000 << b3000;
         QTest::newRow("length too large") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n") << none
                                           << QStringList{"Error: Overflow occurred."} << false << QStringList() << none;
     }
@@ -139,16 +146,82 @@ private slots:
         QVERIFY(server.requests.first().contains("\r\nRange: bytes=0-\r\n"));
     }
 
-    void noServer()
+    // A download that gets no answer says why, in Persian, instead of an empty response.
+    void failuresWithoutAnAnswerAreNamed_data()
     {
-        RawServer server;
-        const QString url = server.url("/x.exe").replace(QString::number(QUrl(server.host()).port()), "1");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("connection refused") << "closed port"
+                                            << "اتصال را نپذیرفت";
+        QTest::newRow("unknown host") << "unknown host"
+                                      << "پیدا نشد";
+        QTest::newRow("untrusted certificate") << "tls"
+                                               << "گواهی امنیتی سرور را مرجع معتبری امضا نکرده است";
+        QTest::newRow("endless head") << "endless head"
+                                      << "سرآغاز پاسخ سرور";
+        QTest::newRow("silent server") << "silent"
+                                       << "پاسخ کاملی نداد";
+        QTest::newRow("redirect to plain http") << "redirect to http"
+                                                << "امن (\u2066https\u2069) نیست";
+    }
+    void failuresWithoutAnAnswerAreNamed()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, reason);
+        RawServer raw, other;
+        TlsServer tls(RawServer::ok(body(10)));
+        QString url = raw.url("/x.exe");
+        if (server == "closed port")
+            url.replace(QString::number(QUrl(raw.host()).port()), "1");
+        if (server == "unknown host")
+            url = "http://does-not-exist.invalid/x.exe";
+        if (server == "tls")
+            url = tls.url("/x.exe");
+        if (server == "endless head")
+            raw.set("/x.exe", QByteArray("HTTP/1.1 200 OK\r\n" + QByteArray(100000, 'h')));
+        if (server == "silent")
+            raw.set("/x.exe", RawServer::Answer{QByteArray(), false});
+        if (server == "redirect to http") {
+            other.set("/x.exe", RawServer::ok(body(10)));
+            raw.set("/x.exe", "HTTP/1.1 301 Moved Permanently\r\nLocation: " + other.url("/x.exe").toLatin1()
+                                  + "\r\nContent-Length: 0\r\n\r\n");
+        }
         QTemporaryDir dir;
         darvel::download::FileDownloader d;
+        d.setTimeout(1500);
         const Outcome o = run(d, url, dir.filePath("x.exe"));
-        QCOMPARE(o.errors, QStringList{"The server returned the following response:\r\r<nothing>"});
+        QCOMPARE(o.errors.size(), 1);
+        const QString text = o.errors.first();
+        QVERIFY2(text.startsWith("فایل نصب دانلود نشد: ") && text.contains(reason), qPrintable(text));
+        // Persian throughout: Latin letters only inside the isolated names and addresses.
+        static const QRegularExpression isolated("\u2066[^\u2069]*\u2069");
+        QVERIFY2(!QString(text).remove(isolated).contains(QRegularExpression("[A-Za-z]")), qPrintable(text));
         QVERIFY(!o.result);
         QVERIFY(!QFile::exists(dir.filePath("x.exe")));
+        QVERIFY(other.requests.isEmpty());
+        QVERIFY(tls.requests.isEmpty());
+    }
+
+    // A setup program moved to an https address is followed there, as the signature is.
+    void redirectToHttpsIsFollowed()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        const QByteArray b = body(70000);
+        TlsServer tls(RawServer::ok(b));
+        TrustTestCertificate trust;
+        RawServer moved;
+        moved.set("/Soft/Darvel/setup-Darvel.exe",
+                  "HTTP/1.1 301 Moved Permanently\r\nLocation: " + tls.url("/mirror/setup-Darvel.exe").toLatin1()
+                      + "\r\nContent-Length: 0\r\n\r\n");
+        QTemporaryDir dir;
+        darvel::download::FileDownloader d;
+        const Outcome o = run(d, moved.url("/Soft/Darvel/setup-Darvel.exe"), dir.filePath("setup-Darvel.exe"));
+        QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join('\n')));
+        QCOMPARE(o.complete, 1);
+        QCOMPARE(read(dir.filePath("setup-Darvel.exe")), b);
+        QVERIFY(tls.requests.startsWith("GET /mirror/setup-Darvel.exe HTTP/1.1\r\n"));
+        QVERIFY(tls.requests.contains("\r\nRange: bytes=0-\r\n"));
     }
 
     void freeSpace_data()

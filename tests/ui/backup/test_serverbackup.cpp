@@ -5,6 +5,7 @@
 #include "frmbackup.h"
 #include "logostorage.h"
 #include "restore.h"
+#include "safewrite.h"
 #include "servercopy.h"
 #include "ui.h"
 
@@ -115,6 +116,12 @@ private slots:
         ENGINE_FIXTURE(f);
         seedEveryTable(store::Db::Main, 30);
         const QStringList saved = rows(store::Db::Main);
+        // Once the backup has its name, its folder goes to the disk too: a power cut keeps it.
+        bool flushedOnceNamed = false;
+        base::testing::setFolderFlushObserver([&](const QString& folder) {
+            flushedOnceNamed =
+                flushedOnceNamed || (folder == f.folder.path() && QFileInfo::exists(f.folder.file("saved.mdbB")));
+        });
         auto* w = new backup::Frmbackup;
         w->show();
         w->findChild<QLineEdit*>("Text1")->setText(f.folder.file("saved.mdbB"));
@@ -123,6 +130,8 @@ private slots:
         w->findChild<QPushButton*>("VisualButtonEx2")->click();
         QCOMPARE(shell::testing::shownTexts("message"), QStringList{"نسخه پشتيبان تهيه گرديد"});
         delete w;
+        base::testing::setFolderFlushObserver({});
+        QVERIFY(flushedOnceNamed);
         // without a password the backup is the same kind of file a backup of the data
         // folder's own database gives; no plain copy is left behind
         QString why;

@@ -10,6 +10,7 @@
 #include "tablereport.h"
 #include "ui.h"
 
+#include <QAreaSeries>
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
@@ -19,13 +20,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 using namespace darvel;
 
 namespace {
@@ -269,6 +276,73 @@ private slots:
         }
     }
 
+    // A name stored before the boxes had limits is cut at its end: the window keeps its size and
+    // stays on the screen.
+    void progressWindowKeepsALongNameOnTheScreen()
+    {
+        DataFolderFixture f;
+        f.addSubject("6", QString(10000, QChar(0x0645)), QString(10000, QChar(0x0646)), "A", answers("0"));
+        scoring::FrmkLID w;
+        scoreIn(w, "6");
+        scoring::FrmRavand window("6");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect screen = window.screen()->availableGeometry();
+        QVERIFY2(screen.contains(window.frameGeometry()), qPrintable(QString("%1,%2 %3×%4")
+                                                                         .arg(window.frameGeometry().x())
+                                                                         .arg(window.frameGeometry().y())
+                                                                         .arg(window.frameGeometry().width())
+                                                                         .arg(window.frameGeometry().height())));
+        auto* who = window.findChild<QLabel*>("LabelSubject");
+        QVERIFY(who->text().contains(QChar(0x2026)));
+        QVERIFY(who->text().size() < 200);
+        QVERIFY(window.rect().contains(who->geometry()));
+    }
+
+    // Closing the window frees all it made: the chart, its series and the edges of each band, and
+    // the heap is where it was after many openings.
+    void progressWindowLeavesNothingOnceClosed()
+    {
+        DataFolderFixture f;
+        f.addSubject("6", "a", "b", "A", answers("0"));
+        scoring::FrmkLID w;
+        scoreIn(w, "6");
+        auto* window = new scoring::FrmRavand("6");
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QChart* chart = window->findChild<QChartView*>("ChartRavand")->chart();
+        QList<QPointer<QObject>> made{chart};
+        for (QAbstractSeries* s : chart->series()) {
+            made << s;
+            if (auto* area = qobject_cast<QAreaSeries*>(s))
+                made << area->upperSeries() << area->lowerSeries();
+        }
+        QCOMPARE(made.size(), 1 + 1 + 7 * 3); // the chart, the totals, seven bands and their edges
+        delete window;
+        for (const QPointer<QObject>& p : made)
+            QVERIFY2(p.isNull(), p ? p->metaObject()->className() : "");
+#ifdef __GLIBC__
+        auto openAndClose = [] {
+            auto* again = new scoring::FrmRavand("6");
+            again->show();
+            QVERIFY(QTest::qWaitForWindowExposed(again));
+            delete again;
+        };
+        // The caches of the first openings fill; what stays after that is a leak. Each band's
+        // edges and the view's own first chart kept about 60 KB an opening.
+        for (int i = 0; i < 20; ++i)
+            openAndClose();
+        malloc_trim(0);
+        const double before = double(mallinfo2().uordblks);
+        constexpr int openings = 60;
+        for (int i = 0; i < openings; ++i)
+            openAndClose();
+        malloc_trim(0);
+        const double perOpening = (double(mallinfo2().uordblks) - before) / openings / 1024;
+        QVERIFY2(perOpening < 10, qPrintable(QString("%1 KB kept per opening").arg(perOpening, 0, 'f', 1)));
+#endif
+    }
+
     void progressTableFitsItsTextsInsideTheSkinsBorder_data()
     {
         QTest::addColumn<int>("theme");
@@ -310,7 +384,10 @@ private slots:
 
     // The warning and the band changes read on the table's ground in every theme, and the chart
     // stands on the window's own colour.
-    void progressColoursReadInEveryTheme_data() { progressTableFitsItsTextsInsideTheSkinsBorder_data(); }
+    void progressColoursReadInEveryTheme_data()
+    {
+        progressTableFitsItsTextsInsideTheSkinsBorder_data();
+    }
     void progressColoursReadInEveryTheme()
     {
         QFETCH(int, theme);

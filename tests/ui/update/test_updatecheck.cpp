@@ -3,6 +3,7 @@
 #include "frm1.h"
 #include "frmupdate.h"
 #include "rawserver.h"
+#include "tlsserver.h"
 #include "ui.h"
 #include "versioncheck.h"
 
@@ -11,9 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
+#include <QRegularExpression>
 #include <QSslSocket>
 #include <QTest>
 
@@ -27,57 +26,6 @@ void pointAt(const DataFolderFixture& f, const QString& host)
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[update]\nhost=" + host.toLatin1() + "\n");
 }
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The update host over TLS on 127.0.0.1, with the test certificate; it answers 2.4.
-class TlsHost final : public QObject {
-public:
-    TlsHost()
-    {
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        conf.setLocalCertificate(certificate());
-        conf.setPrivateKey(QSslKey(readFile(QStringLiteral(DARVEL_TEST_DATA "/tls.key")), QSsl::Rsa));
-        m_server.setSslConfiguration(conf);
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    requests += s->readAll();
-                    if (requests.endsWith("\r\n\r\n")) {
-                        s->write(RawServer::ok("2.4\n"));
-                        s->disconnectFromHost();
-                    }
-                });
-            }
-        });
-    }
-    static QSslCertificate certificate()
-    {
-        return QSslCertificate(readFile(QStringLiteral(DARVEL_TEST_DATA "/tls.crt")));
-    }
-    QString host() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort()); }
-    QByteArray requests;
-
-private:
-    QSslServer m_server;
-};
-
-// Trusts the test certificate while it lives.
-struct TrustTestCertificate {
-    QSslConfiguration before = QSslConfiguration::defaultConfiguration();
-    TrustTestCertificate()
-    {
-        QSslConfiguration conf = before;
-        conf.addCaCertificate(TlsHost::certificate());
-        QSslConfiguration::setDefaultConfiguration(conf);
-    }
-    ~TrustTestCertificate() { QSslConfiguration::setDefaultConfiguration(before); }
-};
 
 const QString latest =
     QStringLiteral("شما آخرين ورژن نرم افزار را داريد و يا اينکه ارتباط شما با اينترنت برقرار نمي باشد ");
@@ -138,6 +86,15 @@ private slots:
         QTest::newRow("blanks before 2.4") << RawServer::ok("  \n2.4") << true;
         QTest::newRow("empty") << RawServer::ok("") << false;
         QTest::newRow("HTML error page") << RawServer::ok("<html><body>404</body></html>", "404 Not Found") << false;
+        // An error status is no version, whatever number its body starts with.
+        QTest::newRow("404 page not found") << RawServer::ok("404 page not found", "404 Not Found") << false;
+        QTest::newRow("500 Internal Server Error")
+            << RawServer::ok("500 Internal Server Error", "500 Internal Server Error") << false;
+        QTest::newRow("103 Early Hints, then 2.4")
+            << "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n" + RawServer::ok("2.4\n") << true;
+        QTest::newRow("unsolicited 100 Continue, then 2.4")
+            << "HTTP/1.1 100 Continue\r\n\r\n" + RawServer::ok("2.4\n") << true;
+        QTest::newRow("5,000-byte version file") << RawServer::ok("2.4\n" + QByteArray(4996, ' ')) << true;
         QTest::newRow("chunked 2.4") << QByteArray(
             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n2.4\r\n0\r\n\r\n")
                                      << true;
@@ -268,7 +225,7 @@ private slots:
         if (!QSslSocket::supportsSsl())
             QSKIP("no TLS backend");
         DataFolderFixture f;
-        TlsHost tls;
+        TlsServer tls(RawServer::ok("2.4\n"));
         TrustTestCertificate trust;
         RawServer moved, other;
         other.set("/Soft/Darvel/LastVersion.txt", RawServer::ok("2.4"));
@@ -302,15 +259,19 @@ private slots:
         if (!QSslSocket::supportsSsl())
             QSKIP("no TLS backend");
         DataFolderFixture f;
-        TlsHost tls;
+        TlsServer tls(RawServer::ok("2.4\n"));
         pointAt(f, tls.host());
         update::FrmUpdate w;
         w.show();
         w.findChild<QPushButton*>("Command1")->click();
         QCOMPARE(shell::testing::shownTexts().size(), 1); // no http warning for https
         const QString text = shell::testing::shownTexts().last();
-        QVERIFY2(text.startsWith(latest) && text.contains("اتصال امن") && text.size() > latest.size() + 40,
+        QVERIFY2(text.startsWith(latest) && text.contains("اتصال امن")
+                     && text.contains("گواهی امنیتی سرور را مرجع معتبری امضا نکرده است"),
                  qPrintable(text));
+        // Persian throughout: Latin letters only inside the isolated server name.
+        static const QRegularExpression isolated("\u2066[^\u2069]*\u2069");
+        QVERIFY2(!QString(text).remove(isolated).contains(QRegularExpression("[A-Za-z]")), qPrintable(text));
         QVERIFY(tls.requests.isEmpty());
     }
 

@@ -1,3 +1,4 @@
+#include "filehash.h"
 #include "fixture.h"
 #include "persiantext.h"
 #include "progress.h"
@@ -9,9 +10,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <limits>
+#include <memory>
 
 #include <sodium.h>
 
@@ -55,6 +62,32 @@ QByteArray read(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
+}
+
+// The downloads' folders under the data folder's "Update".
+QStringList downloads()
+{
+    return QDir(updater::Progress::downloadFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// What a start was given: the program, its bytes and permissions at that moment.
+struct Start {
+    QString program, folder;
+    QByteArray bytes;
+    QFile::Permissions permissions;
+    QFile::Permissions folderPermissions;
+};
+QList<Start>* recordStarts()
+{
+    auto* starts = new QList<Start>;
+    shell::testing::setProgramStarter([starts](const QString& program, const QString& folder) {
+        QFile f(program);
+        f.open(QIODevice::ReadOnly);
+        starts->append({program, folder, f.readAll(), QFileInfo(program).permissions(),
+                        QFileInfo(QFileInfo(program).path()).permissions()});
+        return true;
+    });
+    return starts;
 }
 
 // A data folder whose darvel.ini points the updater at the local server and the key.
@@ -108,6 +141,8 @@ private slots:
         QTest::newRow("signed 2.5, host announces 2.4") << "mismatch";
         QTest::newRow("version relabelled in the .sig") << "relabelled";
         QTest::newRow("no file, 404") << "404";
+        QTest::newRow("5,000-byte version file") << "long version file";
+        QTest::newRow("version file an error page") << "version file 503";
     }
     void download()
     {
@@ -137,56 +172,71 @@ private slots:
             sig = keys.release(body, "2.5");
         if (kind == "relabelled")
             sig.replace("version 2.4", "version 2.5");
-        server.set("/Soft/Darvel/LastVersion.txt", RawServer::ok(kind == "relabelled" ? "2.5\n" : "2.4\n"));
+        QByteArray announced = kind == "relabelled" ? "2.5\n" : "2.4\n";
+        if (kind == "long version file")
+            announced += QByteArray(5000 - announced.size(), ' ');
+        server.set("/Soft/Darvel/LastVersion.txt", RawServer::ok(announced));
+        // An error page is no version, even one that starts with the right number.
+        if (kind == "version file 503")
+            server.set("/Soft/Darvel/LastVersion.txt", RawServer::ok("2.4 is being published", "503 Unavailable"));
         if (kind != "404")
             server.set("/Soft/Darvel/setup-Darvel.exe", RawServer::ok(served));
         if (kind != "nosig")
             server.set("/Soft/Darvel/setup-Darvel.exe.sig", RawServer::ok(sig));
 
-        QStringList started;
-        shell::testing::setProgramStarter([&](const QString& program, const QString&) {
-            started << program;
-            return true;
-        });
-        QTemporaryDir folder;
-        const QString setup = QDir(folder.path()).filePath("setup-Darvel.exe");
-        QFile old(setup);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("an older setup program");
-        old.close();
-
+        std::unique_ptr<QList<Start>> started(recordStarts());
         auto* w = new updater::Progress;
-        w->setFolder(folder.path());
         w->show();
         auto* button = w->findChild<QPushButton*>("cmdUpdate");
         button->click();
 
         const auto shown = shell::testing::shown();
         QCOMPARE(shown.size(), 1);
-        if (kind == "valid") {
+        const bool valid = kind == "valid" || kind == "long version file";
+        if (valid) {
             QCOMPARE(shown.first().text, QString("دانلود فايل با موفقيت به پايان رسيد "));
             QCOMPARE(shown.first().title, QString("Success"));
             QCOMPARE(shown.first().icon, shell::Icon::Information);
-            QCOMPARE(read(setup), body);
-            QCOMPARE(started, QStringList{setup});
+            // Exactly the signed bytes, in a folder of this download's own, for the owner
+            // alone and no longer writable even by the owner.
+            QCOMPARE(started->size(), 1);
+            const Start& s = started->first();
+            QCOMPARE(s.bytes, body);
+            QCOMPARE(QFileInfo(s.program).fileName(), QString("setup-Darvel.exe"));
+            QCOMPARE(QFileInfo(QFileInfo(s.program).path()).canonicalFilePath(),
+                     QFileInfo(QDir(updater::Progress::downloadFolder()).filePath(downloads().value(0)))
+                         .canonicalFilePath());
+            QCOMPARE(s.folder, QFileInfo(s.program).path());
+            const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                              | QFile::WriteOther | QFile::ExeOther;
+            QCOMPARE(s.permissions & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | others),
+                     QFile::ReadOwner | QFile::ExeOwner);
+            QCOMPARE(s.folderPermissions & others, QFile::Permissions());
             QCOMPARE(shell::testing::endProgramCalls(), 1);
+            QCOMPARE(downloads().size(), 1);
         } else {
             QCOMPARE(shown.first().title, QString("Error"));
             QCOMPARE(shown.first().icon, shell::Icon::Error);
+            const QString text = shown.first().text;
             if (kind == "404")
-                QCOMPARE(shown.first().text, "The file, \"" + w->address() + "\" was not found!");
+                QCOMPARE(text, "The file, \"" + w->address() + "\" was not found!");
             else if (kind == "older" || kind == "same")
-                QVERIFY2(shown.first().text.contains("is not newer than this one (2.3)"),
-                         qPrintable(shown.first().text));
+                QVERIFY2(text.contains("تازه‌تر از این نسخه ("
+                                       + base::isolate(base::displayDigits("2.3")) + ") نیست"),
+                         qPrintable(text));
             else if (kind == "mismatch")
-                QVERIFY2(shown.first().text.contains("announces 2.4"), qPrintable(shown.first().text));
+                QVERIFY2(text.contains("نسخه‌ی " + base::isolate(base::displayDigits("2.4")) + " را اعلام"),
+                         qPrintable(text));
+            else if (kind == "version file 503")
+                QVERIFY2(text.contains("هیچ نسخه‌ای را اعلام"), qPrintable(text));
             else
-                QVERIFY2(shown.first().text.contains("signature"), qPrintable(shown.first().text));
-            QVERIFY(started.isEmpty());
+                QVERIFY2(text.contains("امضا"), qPrintable(text));
+            QVERIFY(started->isEmpty());
             QCOMPARE(shell::testing::endProgramCalls(), 0);
-            QCOMPARE(read(setup), QByteArray("an older setup program"));
+            // Nothing of the download is left.
+            QVERIFY(downloads().isEmpty());
         }
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"setup-Darvel.exe"});
+        shell::testing::setProgramStarter([](const QString&, const QString&) { return true; });
         QCOMPARE(button->text(), QString("دانلود"));
         QCOMPARE(w->findChild<QProgressBar*>("ProgressBar")->value(), 0);
     }
@@ -219,9 +269,7 @@ private slots:
             started << program;
             return true;
         });
-        QTemporaryDir folder;
         auto* w = new updater::Progress;
-        w->setFolder(folder.path());
         w->show();
         auto* button = w->findChild<QPushButton*>("cmdUpdate");
         QString captionAfter;
@@ -246,11 +294,95 @@ private slots:
         QVERIFY(shell::testing::shown().isEmpty());
         QVERIFY(started.isEmpty());
         QCOMPARE(shell::testing::endProgramCalls(), press == "Command1" ? 1 : 0);
-        QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(downloads().isEmpty());
         // Later, nothing arrives that starts it after all.
         QTest::qWait(press == "Command1" ? 100 : 4500);
         QVERIFY(started.isEmpty());
         QVERIFY(shell::testing::shown().isEmpty());
+    }
+
+    // Cancel, exit or closing the window while a large file's hash is still being finished,
+    // as on a slow processor: the window answers, and nothing runs, not even later.
+    void cancelExitOrCloseWhileTheFileIsCheckedStartsNothing_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("exit") << "exit";
+        QTest::newRow("close the window") << "close";
+        // The control: left alone, the same download is started and leaves its marker.
+        QTest::newRow("nothing pressed") << "nothing";
+    }
+    void cancelExitOrCloseWhileTheFileIsCheckedStartsNothing()
+    {
+        QFETCH(QString, press);
+        DataFolderFixture f(false);
+        RawServer server;
+        const Keys keys;
+        configure(f, server, keys);
+        // A real setup program that leaves a marker when it runs, made large by what follows its end.
+        QTemporaryDir scratch;
+        const QString marker = scratch.filePath("ran");
+        QByteArray body = "#!/bin/sh\ntouch '" + marker.toLocal8Bit() + "'\nexit 0\n";
+        body += QByteArray(48 * 1024 * 1024, '#');
+        server.set("/Soft/Darvel/setup-Darvel.exe", RawServer::ok(body));
+        server.set("/Soft/Darvel/setup-Darvel.exe.sig", RawServer::ok(keys.release(body, "2.4")));
+        server.set("/Soft/Darvel/LastVersion.txt", RawServer::ok("2.4\n"));
+        shell::testing::setProgramStarter({});
+
+        // The hash is held before its last megabyte until 300 ms after the press.
+        std::atomic<qint64> releaseAt{std::numeric_limits<qint64>::max()};
+        QElapsedTimer clock;
+        clock.start();
+        download::FileHash::setBeforePartForTesting([&](qint64 hashed) {
+            while (hashed >= body.size() - 1024 * 1024 && clock.elapsed() < releaseAt)
+                QThread::msleep(5);
+        });
+        QPointer<updater::Progress> w = new updater::Progress;
+        w->show();
+        auto* button = w->findChild<QPushButton*>("cmdUpdate");
+        auto* bar = w->findChild<QProgressBar*>("ProgressBar");
+        int ticksWhileChecking = 0;
+        bool pressed = false;
+        QString captionAfter;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            if (pressed || bar->format() != QString("در حال بررسی امضای نسخه‌ی تازه"))
+                return;
+            // The window answers while the hash is held: the timer keeps running.
+            if (++ticksWhileChecking < 10)
+                return;
+            pressed = true;
+            releaseAt = clock.elapsed() + 300;
+            if (press == "nothing")
+                return;
+            if (press == "cancel")
+                button->click();
+            else if (press == "exit")
+                w->findChild<QPushButton*>("Command1")->click();
+            else
+                w->close();
+            captionAfter = button->text();
+        });
+        poll.start(20);
+        button->click();
+        releaseAt = 0;
+        download::FileHash::setBeforePartForTesting({});
+        QVERIFY(pressed);
+        if (press == "nothing") {
+            QCOMPARE(shell::testing::shownTexts(), QStringList{"دانلود فايل با موفقيت به پايان رسيد "});
+            QTRY_VERIFY(QFile::exists(marker));
+            return;
+        }
+        if (press == "cancel")
+            QCOMPARE(captionAfter, QString("دانلود"));
+        QCOMPARE(shell::testing::endProgramCalls(), press == "cancel" ? 0 : 1);
+        QVERIFY2(shell::testing::shown().isEmpty(), qPrintable(shell::testing::shownTexts().join('\n')));
+        QTest::qWait(1000);
+        QVERIFY(!QFile::exists(marker));
+        QVERIFY(downloads().isEmpty());
+        if (press == "close") {
+            QTRY_VERIFY(w.isNull());
+        }
     }
 
     // With the placeholder key no release could verify: nothing is even asked of the server.
@@ -262,9 +394,7 @@ private slots:
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[update]\nhost=" + server.host().toLatin1() + "\n");
         ini.close();
-        QTemporaryDir folder;
         auto* w = new updater::Progress;
-        w->setFolder(folder.path());
         w->show();
         auto* button = w->findChild<QPushButton*>("cmdUpdate");
         button->click();
@@ -275,7 +405,7 @@ private slots:
         QTest::qWait(100);
         QVERIFY(server.requests.isEmpty());
         QCOMPARE(button->text(), QString("دانلود"));
-        QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(downloads().isEmpty());
     }
 
     void downloadThenCancelBeforeTheHead()
@@ -285,9 +415,7 @@ private slots:
         const Keys keys;
         configure(f, server, keys);
         server.set("/Soft/Darvel/setup-Darvel.exe", RawServer::Answer{QByteArray(), false});
-        QTemporaryDir folder;
         auto* w = new updater::Progress;
-        w->setFolder(folder.path());
         w->show();
         auto* button = w->findChild<QPushButton*>("cmdUpdate");
         QTimer::singleShot(150, button, [button] {
@@ -298,7 +426,7 @@ private slots:
         button->click();
         QCOMPARE(button->text(), QString("دانلود"));
         QVERIFY(shell::testing::shown().isEmpty());
-        QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(downloads().isEmpty());
     }
 };
 
