@@ -1,6 +1,7 @@
 #include "clinicpassword.h"
 
 #include "database.h"
+#include "serverconnection.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -33,14 +34,20 @@ struct Row {
     qint64 waitUntil = 0;
 };
 
-// The settings database holds at most one row; a missing row is "no password".
-Row readRow()
+// The settings database holds at most one row; a missing row is "no password". A row that
+// cannot be read is not "no password" but a password that cannot be checked: the user is told
+// why, and the question stays.
+std::optional<Row> readRow()
 {
     Row row;
     if (!store::isOpen(store::Db::Flags))
         return row;
     QSqlQuery q(store::database(store::Db::Flags));
-    if (q.exec(QStringLiteral("SELECT Hash, IdleMinutes, FailedTries, WaitUntil FROM Password LIMIT 1")) && q.next()) {
+    if (!q.exec(QStringLiteral("SELECT Hash, IdleMinutes, FailedTries, WaitUntil FROM Password LIMIT 1"))) {
+        store::reportFailure(store::Db::Flags, q.lastError());
+        return std::nullopt;
+    }
+    if (q.next()) {
         row.hash = q.value(0).toString();
         row.idleMinutes = q.value(1).isNull() ? defaultIdleMinutes : q.value(1).toInt();
         row.failedTries = q.value(2).toInt();
@@ -63,7 +70,7 @@ bool writeRow(const Row& row, QString* error)
         q.bindValue(3, row.waitUntil);
         ok = q.exec();
     }
-    QString why = q.lastError().text();
+    QString why = t.isActive() ? store::failureMessage(store::Db::Flags, q.lastError()) : t.error();
     if (!ok || !t.commit(&why)) {
         if (error)
             *error =
@@ -72,6 +79,17 @@ bool writeRow(const Row& row, QString* error)
         return false;
     }
     return true;
+}
+
+// The row to change, or nothing (with the reason) when it cannot be read: a change made on a
+// row that was not read would put an empty hash over the password.
+std::optional<Row> rowToChange(QString* error)
+{
+    std::optional<Row> row = readRow();
+    if (!row && error)
+        *error = QStringLiteral(
+            "تنظیم رمز از پایگاه داده‌ی تنظیمات خوانده نشد؛ چیزی تغییر نکرد.");
+    return row;
 }
 
 // Keeps the password's bytes out of freed memory.
@@ -114,7 +132,8 @@ bool verifyHash(const QString& hash, const QString& password)
 
 bool isPasswordSet()
 {
-    return !readRow().hash.isEmpty();
+    const std::optional<Row> row = readRow();
+    return !row || !row->hash.isEmpty();
 }
 
 bool setPassword(const QString& password, QString* error)
@@ -125,39 +144,43 @@ bool setPassword(const QString& password, QString* error)
         return false;
     }
     const std::optional<QString> hash = hashPassword(password, error);
-    if (!hash)
+    std::optional<Row> row = hash ? rowToChange(error) : std::nullopt;
+    if (!row)
         return false;
-    Row row = readRow();
-    row.hash = *hash;
-    row.failedTries = 0;
-    row.waitUntil = 0;
-    return writeRow(row, error);
+    row->hash = *hash;
+    row->failedTries = 0;
+    row->waitUntil = 0;
+    return writeRow(*row, error);
 }
 
 bool removePassword(QString* error)
 {
-    Row row = readRow();
-    row.hash.clear();
-    row.failedTries = 0;
-    row.waitUntil = 0;
-    return writeRow(row, error);
+    std::optional<Row> row = rowToChange(error);
+    if (!row)
+        return false;
+    row->hash.clear();
+    row->failedTries = 0;
+    row->waitUntil = 0;
+    return writeRow(*row, error);
 }
 
 int idleMinutes()
 {
-    return qMax(0, readRow().idleMinutes);
+    return qMax(0, readRow().value_or(Row()).idleMinutes);
 }
 
 bool setIdleMinutes(int minutes, QString* error)
 {
-    Row row = readRow();
-    row.idleMinutes = qMax(0, minutes);
-    return writeRow(row, error);
+    std::optional<Row> row = rowToChange(error);
+    if (!row)
+        return false;
+    row->idleMinutes = qMax(0, minutes);
+    return writeRow(*row, error);
 }
 
 int secondsToWait()
 {
-    const Row row = readRow();
+    const Row row = readRow().value_or(Row());
     const qint64 left = row.waitUntil - now();
     // A clock put back must not make the wait longer than it was meant to be.
     return int(qBound<qint64>(0, left, qint64(waitSeconds)));
@@ -167,12 +190,18 @@ Attempt tryPassword(const QString& password)
 {
     if (secondsToWait() > 0)
         return Attempt::Waiting;
-    Row row = readRow();
+    const std::optional<Row> read = readRow();
+    if (!read)
+        return Attempt::Wrong; // the user has been told why it cannot be checked
+    Row row = *read;
+    // A try that cannot be counted is told: the wait after wrong answers depends on it.
+    QString error;
     if (verifyHash(row.hash, password)) {
         if (row.failedTries != 0 || row.waitUntil != 0) {
             row.failedTries = 0;
             row.waitUntil = 0;
-            writeRow(row, nullptr);
+            if (!writeRow(row, &error))
+                store::reportServerTrouble(error);
         }
         return Attempt::Right;
     }
@@ -181,7 +210,8 @@ Attempt tryPassword(const QString& password)
         row.failedTries = 0;
         row.waitUntil = now() + waitSeconds;
     }
-    writeRow(row, nullptr);
+    if (!writeRow(row, &error))
+        store::reportServerTrouble(error);
     return Attempt::Wrong;
 }
 

@@ -16,7 +16,7 @@ namespace {
 bool fail(const QSqlQuery& q, QString* error)
 {
     if (error)
-        *error = q.lastError().text();
+        *error = store::failureMessage(Db::Main, q.lastError());
     return false;
 }
 

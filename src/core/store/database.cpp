@@ -1,12 +1,15 @@
 #include "database.h"
 
 #include "datafolder.h"
+#include "failure.h"
 #include "logging.h"
 #include "serverconnection.h"
 #include "serversettings.h"
+#include "serverwatch.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -224,21 +227,37 @@ QString partName(Db db)
     return db == Db::Logo ? QStringLiteral("logo") : QStringLiteral("main");
 }
 
+// Milliseconds on a clock that a change of the system's time does not move.
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
 struct ServerState {
     ServerSettings settings;
-    qint64 lastFailedConnect = 0; // msecs since epoch; a failed reconnect is not repeated at once
-    qint64 lastReport = 0;        // the user is told once per action, not once per statement
+    qint64 lastFailedConnect = -1; // a failed reconnect is not repeated at once
+    QString connectFailure;        // the server's words when the last reconnect failed
+    qint64 lastUse = 0;            // when the connection was last handed out
 };
 
-void report(ServerState& state, const QString& driverText)
+// The user is told once per action, not once per statement.
+void report(const QString& message)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - state.lastReport < 3000)
+    static qint64 last = -1;
+    const qint64 now = monotonicMs();
+    if (last >= 0 && now - last < 3000)
         return;
-    state.lastReport = now;
-    qCWarning(base::log::store) << "server" << state.settings.name() << driverText;
-    reportServerTrouble(serverTrouble(state.settings, driverText));
+    last = now;
+    reportServerTrouble(message);
 }
+
+// After a failed or given-up connection: open it again, watched.
+bool reconnect(Db db, QSqlDatabase& sql);
 
 QHash<int, ServerState>& serverStates()
 {
@@ -287,7 +306,7 @@ int serverVersion(QSqlQuery& q, Db db, bool* foreign, QString* why)
     return version;
 }
 
-bool connectServer(Db db, const ServerSettings& server, QString* error, const QusRows& qusSeed)
+bool connectServer(Db db, const ServerSettings& server, QString* error, const QusRows& qusSeed, bool create)
 {
     QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName(db));
     if (!sql.isValid())
@@ -304,7 +323,8 @@ bool connectServer(Db db, const ServerSettings& server, QString* error, const Qu
     sql.setConnectOptions(server.connectOptions());
     if (!sql.open())
         return refuse(error, serverTrouble(server, sql.lastError().text()), db);
-    serverStates().insert(int(db), ServerState{server, 0});
+    serverStates().insert(int(db), ServerState{server});
+    serverwatch::watch(sql, server.replyTimeout);
 
     const QString where = server.name();
     QSqlQuery q(sql);
@@ -322,6 +342,13 @@ bool connectServer(Db db, const ServerSettings& server, QString* error, const Qu
             db);
     if (version < 0)
         return refuse(error, serverTrouble(server, why), db);
+    if (version == 0 && !create)
+        return refuse(
+            error,
+            QStringLiteral(
+                "در پایگاه داده‌ی «%1» روی سرور هنوز پرونده‌ای از دارول نیست.")
+                .arg(where),
+            db);
     if (version > current)
         return refuse(
             error,
@@ -332,6 +359,7 @@ bool connectServer(Db db, const ServerSettings& server, QString* error, const Qu
     if (version < current) {
         // Two workstations starting on a new database at once: the second waits for the
         // first's schema, then finds it there.
+        const serverwatch::LongWork schemaSteps;
         Transaction t(db);
         QSqlQuery step(sql);
         bool ok = t.isActive() && step.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4452564)"));
@@ -392,9 +420,9 @@ bool connectServer(Db db, const ServerSettings& server, QString* error, const Qu
 }
 
 // A refused server leaves no connection behind; it is closed once nothing holds it any more.
-bool openServer(Db db, const ServerSettings& server, QString* error, const QusRows& qusSeed)
+bool openServer(Db db, const ServerSettings& server, QString* error, const QusRows& qusSeed, bool create = true)
 {
-    if (connectServer(db, server, error, qusSeed))
+    if (connectServer(db, server, error, qusSeed, create))
         return true;
     closeDatabase(db);
     return false;
@@ -779,6 +807,29 @@ bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& 
     return openConnection(db, path, error);
 }
 
+bool openExistingDatabase(Db db, const QString& dataDir, QString* error)
+{
+    QString dummy;
+    if (!error)
+        error = &dummy;
+    if (db != Db::Flags) {
+        ServerSettings server;
+        if (!ServerSettings::load(dataDir, &server, error))
+            return false;
+        if (server.enabled) {
+            closeDatabase(db);
+            serverStates().remove(int(db));
+            return openServer(db, server, error, {}, false);
+        }
+    }
+    if (!QFileInfo::exists(filePath(db, dataDir))) {
+        *error = QStringLiteral("پایگاه داده‌ی دارول در پوشه‌ی «%1» نیست.")
+                     .arg(QDir::toNativeSeparators(dataDir));
+        return false;
+    }
+    return openDatabase(db, dataDir, error);
+}
+
 bool isOpen(Db db)
 {
     return QSqlDatabase::contains(connectionName(db)) && QSqlDatabase::database(connectionName(db), false).isOpen();
@@ -787,30 +838,73 @@ bool isOpen(Db db)
 QSqlDatabase database(Db db)
 {
     QSqlDatabase sql = QSqlDatabase::database(connectionName(db), false);
-    if (!isOnServer(db) || serverConnectionAlive(sql))
+    if (!isOnServer(db))
         return sql;
-    // The server went away since the last statement: the next action connects again.
-    // A reconnect that just failed is not tried again for a moment, so that one action
-    // waits for the server once, not once per statement.
     ServerState& state = serverStates()[int(db)];
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - state.lastFailedConnect < 3000)
+    const qint64 now = monotonicMs();
+    bool alive = serverConnectionAlive(sql);
+    // A server that restarted is seen by its connection only at the next statement, which
+    // then fails. A connection that was idle for a while is asked first, outside a transaction,
+    // so that the action runs on a fresh connection instead of failing.
+    if (alive && !inTransaction(db) && now - state.lastUse > 2000) {
+        QSqlQuery probe(sql);
+        alive = probe.exec(QStringLiteral("SELECT 1")) || serverConnectionAlive(sql);
+    }
+    state.lastUse = now;
+    // A transaction's statements belong to it: they fail with it, and its owner decides.
+    if (alive || inTransaction(db))
         return sql;
-    sql.close();
-    if (sql.open()) {
-        state.lastFailedConnect = 0;
+    // A reconnect that just failed is not tried again for a moment, so that one action waits
+    // for the server once, not once per statement.
+    if (state.lastFailedConnect >= 0 && now - state.lastFailedConnect < 3000)
+        return sql;
+    if (reconnect(db, sql)) {
+        state.lastFailedConnect = -1;
+        state.connectFailure.clear();
         return sql;
     }
-    state.lastFailedConnect = now;
-    report(state, sql.lastError().text());
+    state.lastFailedConnect = monotonicMs();
+    state.connectFailure = sql.lastError().text();
+    qCWarning(base::log::store) << "server" << state.settings.name() << state.connectFailure;
     return sql;
 }
 
-void noteFailedStatement(Db db, const QSqlError& error)
+namespace {
+bool reconnect(Db db, QSqlDatabase& sql)
 {
-    if (!isOnServer(db) || serverConnectionAlive(QSqlDatabase::database(connectionName(db), false)))
-        return;
-    report(serverStates()[int(db)], error.text());
+    serverwatch::forget(sql.connectionName());
+    sql.close();
+    if (!sql.open())
+        return false;
+    QSqlQuery(sql).exec(QStringLiteral("SET client_min_messages = warning"));
+    serverwatch::watch(sql, serverStates().value(int(db)).settings.replyTimeout);
+    return true;
+}
+} // namespace
+
+QString failureMessage(Db db, const QSqlError& error)
+{
+    if (!isOnServer(db))
+        return withDetail(failureSentence(classify(error)), error.text());
+    const ServerState state = serverStates().value(int(db));
+    const QString name = connectionName(db);
+    const QSqlDatabase sql = QSqlDatabase::database(name, false);
+    // What the user needs is why the server could not be used: the last reconnect's failure
+    // says it better than the statement's "no connection".
+    if (!serverConnectionAlive(sql) && !state.connectFailure.isEmpty())
+        return serverTrouble(state.settings, state.connectFailure);
+    const Failure failure = serverwatch::gaveUp(name) ? Failure::NoAnswer : classify(error);
+    const QString sentence = failureSentence(failure, state.settings.host, state.settings.dbname,
+                                             failure == Failure::NoAnswer ? state.settings.replyTimeout : 0);
+    return withDetail(QStringLiteral("کار با سرور پایگاه داده‌ی «%1» انجام نشد: %2")
+                          .arg(state.settings.name(), sentence),
+                      error.text());
+}
+
+void reportFailure(Db db, const QSqlError& error)
+{
+    qCWarning(base::log::store) << "statement failed on" << connectionName(db) << error.text();
+    report(failureMessage(db, error));
 }
 
 void closeDatabase(Db db)
@@ -818,6 +912,7 @@ void closeDatabase(Db db)
     const QString name = connectionName(db);
     if (!QSqlDatabase::contains(name))
         return;
+    serverwatch::forget(name);
     {
         QSqlDatabase sql = QSqlDatabase::database(name, false);
         sql.close();
@@ -845,11 +940,13 @@ bool inTransaction(Db db)
     return openTransactions().contains(connectionName(db));
 }
 
-Transaction::Transaction(Db db) : m_db(database(db))
+Transaction::Transaction(Db db) : m_db(database(db)), m_which(db)
 {
     m_active = m_db.isOpen() && m_db.transaction();
     if (m_active)
         openTransactions().insert(m_db.connectionName());
+    else
+        m_error = failureMessage(db, m_db.lastError());
 }
 
 Transaction::~Transaction()
@@ -866,7 +963,7 @@ bool Transaction::commit(QString* error)
     if (m_db.commit())
         return true;
     if (error)
-        *error = m_db.lastError().text();
+        *error = failureMessage(m_which, m_db.lastError());
     m_db.rollback();
     return false;
 }

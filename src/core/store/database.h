@@ -53,12 +53,19 @@ using QusRows = QVector<QStringList>;
 // of ours; anything else (another engine's file, a damaged or empty file) is refused
 // and left exactly as it was.
 bool openDatabase(Db db, const QString& dataDir, QString* error, const QusRows& qusSeed = {});
+// The same for a command that only reads what is there: a missing file, or a server database
+// without Darvel's records, is refused instead of created.
+bool openExistingDatabase(Db db, const QString& dataDir, QString* error);
 bool isOpen(Db db);
 // The connection; a server connection that was lost is opened again first (the user is
 // told when that fails).
 QSqlDatabase database(Db db);
-// Tells the user when a statement failed because the server went away.
-void noteFailedStatement(Db db, const QSqlError& error);
+// A failed statement as the user reads it: in Persian, why (the server lost or silent, the
+// disk full, the file read-only, ...), with the engine's own words after it as the detail.
+QString failureMessage(Db db, const QSqlError& error);
+// Tells the user of a failed read through the trouble handler (serverconnection.h), once per
+// action: for the reads a window cannot tell from "no rows".
+void reportFailure(Db db, const QSqlError& error);
 void closeDatabase(Db db);
 void closeAll();
 
@@ -77,12 +84,16 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     bool isActive() const { return m_active; }
+    // Why the transaction could not begin, as the user reads it.
+    QString error() const { return m_error; }
     bool commit(QString* error = nullptr);
     void rollback();
 
 private:
     QSqlDatabase m_db;
+    Db m_which;
     bool m_active = false;
+    QString m_error;
 };
 
 } // namespace darvel::store

@@ -1,5 +1,7 @@
 #include "serverconnection.h"
 
+#include "failure.h"
+
 #include <QLibrary>
 #include <QSqlDriver>
 #include <QVariant>
@@ -20,60 +22,60 @@ TroubleHandler& handler()
 // PGconn*; linking it into the program would load it, and the Kerberos, LDAP and TLS libraries
 // it needs, at every start, even for a clinic that keeps its records in its own files.
 using StatusFunction = ConnStatusType (*)(const PGconn*);
+using SocketFunction = int (*)(const PGconn*);
+
+QFunctionPointer libpq(const char* name)
+{
+    QLibrary pq(QStringLiteral("pq"), 5);
+    return pq.resolve(name);
+}
 
 StatusFunction connectionStatus()
 {
-    static const StatusFunction status = [] {
-        QLibrary pq(QStringLiteral("pq"), 5);
-        return reinterpret_cast<StatusFunction>(pq.resolve("PQstatus"));
-    }();
+    static const auto status = reinterpret_cast<StatusFunction>(libpq("PQstatus"));
     return status;
+}
+
+PGconn* handleOf(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    // Qt names the handle's type after libpq's struct ("pg_conn*"), not its typedef.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.data());
 }
 
 } // namespace
 
 QString serverTrouble(const ServerSettings& server, const QString& driverText)
 {
-    const QString t = driverText.toLower();
-    QString reason;
-    if (t.contains(QLatin1String("connection refused")))
-        reason = QStringLiteral(
-            "سرور اتصال را نپذیرفت (برنامه‌ی سرور روشن نیست یا نشانی و درگاه درست نیست).");
-    else if (t.contains(QLatin1String("timeout")) || t.contains(QLatin1String("timed out")))
-        reason = QStringLiteral("سرور در چند ثانیه پاسخ نداد.");
-    else if (t.contains(QLatin1String("password")) || t.contains(QLatin1String("authentication"))
-             || t.contains(QLatin1String("role")))
-        reason = QStringLiteral(
-            "نام کاربری یا گذرواژه پذیرفته نشد (پرونده‌ی ‎.pgpass را ببینید).");
-    else if (t.contains(QLatin1String("ssl")) || t.contains(QLatin1String("certificate"))
-             || t.contains(QLatin1String("tls")))
-        reason = QStringLiteral("اتصال امن (TLS) برقرار نشد.");
-    else if (t.contains(QLatin1String("translate host name")) || t.contains(QLatin1String("name or service")))
-        reason = QStringLiteral("نام سرور «%1» شناخته نشد.").arg(server.host);
-    else if (t.contains(QLatin1String("does not exist")))
-        reason = QStringLiteral("پایگاه داده‌ی «%1» روی سرور نیست.").arg(server.dbname);
-    else if (t.contains(QLatin1String("closed the connection")) || t.contains(QLatin1String("terminat"))
-             || t.contains(QLatin1String("no connection")) || t.contains(QLatin1String("server closed")))
-        reason = QStringLiteral("ارتباط با سرور قطع شد.");
-    else if (!driverText.trimmed().isEmpty())
-        reason = driverText.trimmed();
-    else
-        reason = QStringLiteral("ارتباط با سرور برقرار نیست.");
-    return QStringLiteral("به سرور پایگاه داده‌ی «%1» وصل نشد: %2")
-        .arg(server.name(), reason);
+    const Failure failure = classify(driverText, When::Connecting);
+    const QString reason = failure == Failure::Other && driverText.trimmed().isEmpty()
+                               ? QStringLiteral("ارتباط با سرور برقرار نیست.")
+                               : failureSentence(failure, server.host, server.dbname);
+    return withDetail(
+        QStringLiteral("به سرور پایگاه داده‌ی «%1» وصل نشد: %2").arg(server.name(), reason),
+        driverText);
 }
 
 bool serverConnectionAlive(const QSqlDatabase& db)
 {
     if (!db.isOpen() || !db.driver())
         return false;
-    const QVariant h = db.driver()->handle();
-    // Qt names the handle's type after libpq's struct ("pg_conn*"), not its typedef.
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+    PGconn* conn = handleOf(db);
+    if (!conn)
         return true;
-    PGconn* conn = *static_cast<PGconn* const*>(h.data());
     const StatusFunction status = connectionStatus();
-    return conn && (!status || status(conn) == CONNECTION_OK);
+    return !status || status(conn) == CONNECTION_OK;
+}
+
+qintptr serverSocket(const QSqlDatabase& db)
+{
+    static const auto socket = reinterpret_cast<SocketFunction>(libpq("PQsocket"));
+    PGconn* conn = handleOf(db);
+    return conn && socket ? qintptr(socket(conn)) : -1;
 }
 
 bool isSerializationFailure(const QSqlError& error)

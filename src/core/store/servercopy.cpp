@@ -4,6 +4,7 @@
 #include "safewrite.h"
 #include "serverconnection.h"
 #include "serversettings.h"
+#include "serverwatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,6 +219,7 @@ bool backupServer(Db db, const QString& file, QString* error)
         *error = QStringLiteral("پایگاه داده روی سرور نیست.");
         return false;
     }
+    const serverwatch::LongWork whole;
     QSqlDatabase server = database(db);
     Snapshot snapshot(server);
     return snapshot.isActive(error) && writeFile(db, server, file, error);
@@ -235,6 +237,7 @@ bool replaceServerRows(Db db, const QString& file, QString* error)
         *error = source.db().lastError().text();
         return false;
     }
+    const serverwatch::LongWork whole;
     QSqlDatabase server = database(db);
     for (int attempt = 0; attempt < 2; ++attempt) {
         Transaction t(db);
@@ -307,6 +310,7 @@ bool copyToServer(const QString& dataDir, QString* summary, QString* error)
                 return false;
             }
         }
+    const serverwatch::LongWork whole;
     bool ok = false;
     {
         // Both parts in one transaction of one connection: the server holds all or nothing.
@@ -351,6 +355,7 @@ bool copyFromServer(const QString& dataDir, QString* summary, QString* error)
         closeAll();
         return false;
     }
+    const serverwatch::LongWork whole;
     bool ok = false;
     {
         QSqlDatabase server = database(Db::Main);

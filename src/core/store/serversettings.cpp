@@ -44,6 +44,18 @@ bool ServerSettings::load(const QString& dataDir, ServerSettings* settings, QStr
         if (ok && t >= 1 && t <= 30)
             s.connectTimeout = t;
     }
+    const QString reply = ini.value(QStringLiteral("reply_timeout")).toString().trimmed();
+    if (!reply.isEmpty()) {
+        const int t = reply.toInt(&ok);
+        if (!ok || t < 1 || t > 3600) {
+            *error =
+                QStringLiteral(
+                    "در darvel.ini مقدار reply_timeout «%1» درست نیست؛ شمار ثانیه‌ها را از ۱ تا ۳۶۰۰ بنویسید.")
+                    .arg(reply);
+            return false;
+        }
+        s.replyTimeout = t;
+    }
     if (ini.contains(QStringLiteral("password"))) {
         *error = QStringLiteral(
             "گذرواژه‌ی سرور در darvel.ini نوشته نمی‌شود؛ آن را از darvel.ini بردارید و در پرونده‌ی ‎.pgpass بنویسید.");

@@ -16,6 +16,10 @@ struct ServerSettings {
     QString user;
     QString sslmode = QStringLiteral("prefer");
     int connectTimeout = 5; // seconds; the window never waits longer than this for a server
+    // seconds a request may wait for the first byte of its answer (reply_timeout), after which
+    // the wait is given up and the user told: a server that stopped answering never holds the
+    // window longer than this
+    int replyTimeout = 15;
 
     // False, with the reason in Persian, when the group asks for something unknown.
     static bool load(const QString& dataDir, ServerSettings* settings, QString* error);

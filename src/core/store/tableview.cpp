@@ -1,5 +1,6 @@
 #include "tableview.h"
 
+#include "failure.h"
 #include "serverconnection.h"
 
 #include <QSqlError>
@@ -15,14 +16,81 @@ namespace {
 
 // A write on its own is one transaction; when the server refused it only because it met
 // another workstation's write, it is run once more.
+// Runs a prepared statement; one whose preparation failed is not run, so that its error (a
+// missing table, a lost connection) stays the one the user reads.
+bool run(QSqlQuery& q)
+{
+    return q.lastError().type() == QSqlError::NoError && q.exec();
+}
+
 bool execWrite(Db db, QSqlQuery& q)
 {
-    if (q.exec())
+    if (run(q))
         return true;
     return !inTransaction(db) && isSerializationFailure(q.lastError()) && q.exec();
 }
 
+QString subjectColumnOf(Db db, const QString& table)
+{
+    const schema::Table* t = schema::table(db, table);
+    return t ? t->subjectColumn : QString();
+}
+
 } // namespace
+
+void TableView::readFailed(const QSqlQuery& q) const
+{
+    m_failed = true;
+    m_lastSqlError = q.lastError();
+    m_lastError = failureMessage(m_db, m_lastSqlError);
+    reportFailure(m_db, m_lastSqlError);
+}
+
+bool TableView::writeFailed(const QSqlQuery& q, QString* error)
+{
+    m_lastSqlError = q.lastError();
+    m_lastError = failureMessage(m_db, m_lastSqlError);
+    if (error)
+        *error = m_lastError;
+    return false;
+}
+
+bool TableView::refuse(const QString& why, QString* error)
+{
+    m_lastSqlError = QSqlError();
+    m_lastError = why;
+    if (error)
+        *error = why;
+    return false;
+}
+
+// A row is still the one the view read when it has the same key and names the same subject:
+// after the server was put back to an earlier state, or a row removed and another added, the
+// key alone may now be another subject's.
+QString TableView::sameSubject() const
+{
+    const QString column = subjectColumnOf(m_db, m_table);
+    if (column.isEmpty())
+        return QString();
+    return QStringLiteral(" AND %1 %2 ?")
+        .arg(quoted(m_db, column), isOnServer(m_db) ? QStringLiteral("IS NOT DISTINCT FROM") : QStringLiteral("IS"));
+}
+
+QString TableView::whyNotWritten() const
+{
+    const QString column = subjectColumnOf(m_db, m_table);
+    if (!column.isEmpty()) {
+        QSqlQuery q(database(m_db));
+        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoted(m_db, column), quoted(m_db, m_table)));
+        q.addBindValue(m_currentId);
+        if (run(q) && q.next())
+            return QStringLiteral(
+                       "ردیف آزمودنی با کد «\u2068%1\u2069» در این میان در جای دیگری جایگزین شده و اکنون از آن "
+                       "آزمودنی دیگری است؛ چیزی ذخیره نشد. پنجره را ببندید و آزمودنی را دوباره باز کنید.")
+                .arg(m_rowSubject.toString());
+    }
+    return QStringLiteral("این رکورد در این میان از جای دیگری حذف شده است؛ چیزی ذخیره نشد.");
+}
 
 TableView::TableView(Db db, const QString& table) : m_db(db), m_table(canonicalTable(db, table))
 {
@@ -62,14 +130,13 @@ bool TableView::select(const QString& where, const QVariant& value)
         q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid LIMIT 1").arg(quoted(m_db, m_table), where));
     if (ok && !where.isEmpty())
         bindWhere(q, value);
-    ok = ok && q.exec();
+    ok = ok && run(q);
     if (!ok) {
-        m_lastSqlError = q.lastError();
-        m_lastError = q.lastError().text();
-        noteFailedStatement(m_db, m_lastSqlError);
+        readFailed(q);
         m_count = 0;
         return false;
     }
+    m_failed = false;
     if (q.next()) {
         m_currentId = q.value(0).toLongLong();
         m_current = 0;
@@ -87,7 +154,12 @@ int TableView::rowCount() const
         q.prepare(QStringLiteral("SELECT count(*) FROM %1%2").arg(quoted(m_db, m_table), m_where));
         if (!m_where.isEmpty())
             bindWhere(q, m_whereValue);
-        m_count = q.exec() && q.next() ? q.value(0).toInt() : 0;
+        if (run(q) && q.next()) {
+            m_count = q.value(0).toInt();
+        } else {
+            readFailed(q);
+            return 0; // counted again when next asked
+        }
     }
     return m_count;
 }
@@ -102,7 +174,12 @@ int TableView::currentIndex() const
         if (!m_where.isEmpty())
             bindWhere(q, m_whereValue);
         q.addBindValue(m_currentId);
-        m_current = q.exec() && q.next() ? q.value(0).toInt() : -1;
+        if (run(q) && q.next()) {
+            m_current = q.value(0).toInt();
+        } else {
+            readFailed(q);
+            return -1;
+        }
     }
     return m_current;
 }
@@ -116,9 +193,17 @@ const QVector<qint64>& TableView::rowIds() const
         q.prepare(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid").arg(quoted(m_db, m_table), m_where));
         if (!m_where.isEmpty())
             bindWhere(q, m_whereValue);
-        if (q.exec())
-            while (q.next())
-                m_rowIds.append(q.value(0).toLongLong());
+        if (!run(q)) {
+            readFailed(q);
+            return m_rowIds; // read again when next asked
+        }
+        while (q.next())
+            m_rowIds.append(q.value(0).toLongLong());
+        if (q.lastError().isValid()) {
+            readFailed(q);
+            m_rowIds.clear();
+            return m_rowIds;
+        }
         m_idsLoaded = true;
         m_count = m_rowIds.size();
     }
@@ -135,7 +220,11 @@ qint64 TableView::rowIdAt(int index) const
     if (!m_where.isEmpty())
         bindWhere(q, m_whereValue);
     q.addBindValue(index);
-    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+    if (!run(q)) {
+        readFailed(q);
+        return -1;
+    }
+    return q.next() ? q.value(0).toLongLong() : -1;
 }
 
 qint64 TableView::neighbour(qint64 id, bool forward) const
@@ -149,7 +238,11 @@ qint64 TableView::neighbour(qint64 id, bool forward) const
     if (!m_where.isEmpty())
         bindWhere(q, m_whereValue);
     q.addBindValue(id);
-    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+    if (!run(q)) {
+        readFailed(q);
+        return -1;
+    }
+    return q.next() ? q.value(0).toLongLong() : -1;
 }
 
 TableView::Page TableView::fetchAfter(qint64 afterId, int count, const QStringList& fields) const
@@ -168,8 +261,11 @@ TableView::Page TableView::fetchAfter(qint64 afterId, int count, const QStringLi
         bindWhere(q, m_whereValue);
     q.addBindValue(afterId);
     q.addBindValue(count + 1);
-    if (!q.exec())
+    if (!run(q)) {
+        readFailed(q);
+        page.failed = true;
         return page;
+    }
     while (q.next()) {
         if (page.ids.size() == count) {
             page.atEnd = false;
@@ -180,6 +276,10 @@ TableView::Page TableView::fetchAfter(qint64 afterId, int count, const QStringLi
         for (int c = 0; c < fields.size(); ++c)
             row << q.value(c + 1).toString();
         page.rows << row;
+    }
+    if (q.lastError().isValid()) {
+        readFailed(q);
+        page.failed = true;
     }
     return page;
 }
@@ -203,8 +303,9 @@ TableView::Page TableView::fetchFrom(qint64 anchorId, bool forward, int skip, in
     q.addBindValue(anchorId);
     q.addBindValue(count + 1);
     q.addBindValue(qMax(0, skip));
-    if (!q.exec()) {
-        noteFailedStatement(m_db, q.lastError());
+    if (!run(q)) {
+        readFailed(q);
+        page.failed = true;
         return page;
     }
     while (q.next()) {
@@ -240,7 +341,7 @@ bool TableView::filterByAnyOf(const QString& name, const QStringList& values)
 {
     const QString f = field(name);
     if (f.isEmpty() || values.isEmpty()) {
-        m_lastError = QStringLiteral("unknown field %1").arg(name);
+        m_lastError = QStringLiteral("ستون «%1» در جدول %2 نیست.").arg(name, m_table);
         return false;
     }
     QVariantList bound;
@@ -262,7 +363,7 @@ bool TableView::filterByField(const QString& name, const QVariant& value)
 {
     const QString f = field(name);
     if (f.isEmpty()) {
-        m_lastError = QStringLiteral("unknown field %1").arg(name);
+        m_lastError = QStringLiteral("ستون «%1» در جدول %2 نیست.").arg(name, m_table);
         return false;
     }
     return filterWhere(QStringLiteral("%1 = ?").arg(quoted(m_db, f)), value);
@@ -295,16 +396,23 @@ void TableView::moveLast()
 void TableView::loadCurrent()
 {
     m_values.clear();
+    m_rowSubject = QVariant();
     if (m_currentId < 0)
         return;
     QSqlQuery q(database(m_db));
     q.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoted(m_db, m_table)));
     q.addBindValue(m_currentId);
-    if (q.exec() && q.next()) {
+    if (!run(q)) {
+        readFailed(q);
+        return;
+    }
+    if (q.next()) {
         const QSqlRecord r = q.record();
         for (int i = 0; i < r.count(); ++i)
             if (const QString f = field(r.fieldName(i)); !f.isEmpty()) // not the server's key column
                 m_values.insert(f, r.value(i));
+        if (const QString column = subjectColumnOf(m_db, m_table); !column.isEmpty())
+            m_rowSubject = m_values.value(column);
         if (isWorkstationField(QStringLiteral("TH")))
             if (const QVariant own = workstationValue(QStringLiteral("display/theme")); own.isValid())
                 m_values.insert(QStringLiteral("TH"), own.toString());
@@ -335,15 +443,7 @@ bool TableView::setValue(const QString& name, const QVariant& value)
 
 bool TableView::commit(QString* error)
 {
-    auto fail = [&](const QSqlQuery& q) {
-        m_lastSqlError = q.lastError();
-        m_lastError = q.lastError().text();
-        noteFailedStatement(m_db, m_lastSqlError);
-        noteFailedStatement(m_db, m_lastSqlError);
-        if (error)
-            *error = m_lastError;
-        return false;
-    };
+    auto fail = [&](const QSqlQuery& q) { return writeFailed(q, error); };
     if (!hasCurrent())
         return true;
     QSqlQuery q(database(m_db));
@@ -368,6 +468,8 @@ bool TableView::commit(QString* error)
         if (!execWrite(m_db, q))
             return fail(q);
         m_currentId = onServer ? (q.next() ? q.value(0).toLongLong() : -1) : q.lastInsertId().toLongLong();
+        if (const QString column = subjectColumnOf(m_db, m_table); !column.isEmpty())
+            m_rowSubject = m_values.value(column);
         if (m_idsLoaded)
             m_rowIds.append(m_currentId);
         if (m_count >= 0)
@@ -392,44 +494,41 @@ bool TableView::commit(QString* error)
     QStringList sets;
     for (const QString& f : m_dirty)
         sets << quoted(m_db, f) + QStringLiteral(" = ?");
-    if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_db, m_table), sets.join(", "))))
+    const QString subject = sameSubject();
+    if (!q.prepare(
+            QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3").arg(quoted(m_db, m_table), sets.join(", "), subject)))
         return fail(q);
     for (const QString& f : m_dirty)
         q.addBindValue(m_values.value(f));
     q.addBindValue(m_currentId);
+    if (!subject.isEmpty())
+        q.addBindValue(m_rowSubject);
     if (!execWrite(m_db, q))
         return fail(q);
-    if (q.numRowsAffected() == 0) {
-        // Another workstation removed the row since this view read it.
-        m_lastSqlError = QSqlError();
-        m_lastError = QStringLiteral("این رکورد در این میان از جای دیگری حذف شده است؛ چیزی ذخیره نشد.");
-        if (error)
-            *error = m_lastError;
-        return false;
-    }
+    // Another workstation removed the row since this view read it, or the row's key is now
+    // another subject's.
+    if (q.numRowsAffected() == 0)
+        return refuse(whyNotWritten(), error);
+    if (const QString column = subjectColumnOf(m_db, m_table); m_dirty.contains(column))
+        m_rowSubject = m_values.value(column);
     m_dirty.clear();
     return true;
 }
 
 bool TableView::deleteCurrentRow(QString* error)
 {
-    if (m_adding || m_currentId < 0) {
-        m_lastError = QStringLiteral("No current record.");
-        if (error)
-            *error = m_lastError;
-        return false;
-    }
+    if (m_adding || m_currentId < 0)
+        return refuse(QStringLiteral("ردیفی برای حذف نیست."), error);
     QSqlQuery q(database(m_db));
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_db, m_table)));
+    const QString subject = sameSubject();
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?%2").arg(quoted(m_db, m_table), subject));
     q.addBindValue(m_currentId);
-    if (!execWrite(m_db, q)) {
-        m_lastSqlError = q.lastError();
-        m_lastError = q.lastError().text();
-        noteFailedStatement(m_db, m_lastSqlError);
-        if (error)
-            *error = m_lastError;
-        return false;
-    }
+    if (!subject.isEmpty())
+        q.addBindValue(m_rowSubject);
+    if (!execWrite(m_db, q))
+        return writeFailed(q, error);
+    if (q.numRowsAffected() == 0)
+        return refuse(whyNotWritten(), error);
     const qint64 gone = m_currentId;
     const int index = m_idsLoaded ? currentIndex() : m_current;
     if (m_idsLoaded && index >= 0)
@@ -470,8 +569,10 @@ QVector<QStringList> TableView::fetch(const QVector<qint64>& ids, const QStringL
                       .arg(cols.join(", "), quoted(m_db, m_table), marks.join(",")));
         for (int i = 0; i < n; ++i)
             q.addBindValue(ids.at(start + i));
-        if (!q.exec())
-            continue;
+        if (!run(q)) {
+            readFailed(q);
+            return out;
+        }
         while (q.next()) {
             QStringList row;
             for (int c = 0; c < fields.size(); ++c)

@@ -57,6 +57,7 @@ public:
         QVector<qint64> ids;
         QVector<QStringList> rows;
         bool atEnd = true;
+        bool failed = false; // the rows could not be read (the user has been told)
     };
     Page fetchAfter(qint64 afterId, int count, const QStringList& fields) const;
     // A page found from an anchor row: forward, the rows after the anchor's id; backward, the
@@ -81,6 +82,10 @@ public:
     // Removes the current row from the database.
     bool deleteCurrentRow(QString* error = nullptr);
 
+    // Whether the view's last read failed: the rows it shows then are not the table's, and the
+    // user has been told (a lookup must not take such a view for "not found").
+    bool failed() const { return m_failed; }
+    // The last failure as the user reads it: a Persian sentence, the engine's words as detail.
     QString lastError() const { return m_lastError; }
     // The driver's own account of the last failure (its code tells a taken key or a lost
     // connection from other failures).
@@ -91,6 +96,15 @@ public:
 
 private:
     bool select(const QString& where, const QVariant& value);
+    // A read that failed: the view says so, and the user is told once.
+    void readFailed(const QSqlQuery& q) const;
+    // A write that failed: the caller tells the user.
+    bool writeFailed(const QSqlQuery& q, QString* error);
+    bool refuse(const QString& why, QString* error);
+    // The condition that a row is still the subject's the view read it as.
+    QString sameSubject() const;
+    // Why an update or deletion by key touched no row: gone, or now another subject's.
+    QString whyNotWritten() const;
     static void bindWhere(QSqlQuery& q, const QVariant& value);
     void loadCurrent();
     qint64 rowIdAt(int index) const;
@@ -113,8 +127,10 @@ private:
     bool m_adding = false;
     QHash<QString, QVariant> m_values;
     QSet<QString> m_dirty;
-    QString m_lastError;
-    QSqlError m_lastSqlError;
+    QVariant m_rowSubject; // the current row's subject code as it was read
+    mutable bool m_failed = false;
+    mutable QString m_lastError;
+    mutable QSqlError m_lastSqlError;
 };
 
 } // namespace darvel::store

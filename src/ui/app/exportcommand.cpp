@@ -4,6 +4,7 @@
 #include "database.h"
 #include "datafolder.h"
 #include "reportsmodule.h"
+#include "serverconnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,19 +104,18 @@ std::optional<int> runExportCommand(int argc, char* argv[], const cli::Parsed& p
     // The file counts from the folder the command was given in.
     const QString path = QFileInfo(parsed.value(QStringLiteral("export"))).absoluteFilePath();
     const QString dir = store::resolveDataFolder(parsed.value(QStringLiteral("data"))).path;
-    // An export reads what is there; it never creates a database of its own.
-    if (!QFileInfo::exists(store::filePath(store::Db::Main, dir))) {
-        say(stderr, QStringLiteral("پایگاه داده‌ی دارول در پوشه‌ی «%1» نیست.")
-                        .arg(QDir::toNativeSeparators(dir)));
+    // What the store cannot tell a window (a read that failed) it tells the terminal.
+    store::setServerTroubleHandler([](const QString& text) { say(stderr, text); });
+    // An export reads what is there, in the data folder or on the clinic's server; it never
+    // creates a database of its own.
+    QString error;
+    if (!store::openExistingDatabase(store::Db::Main, dir, &error)) {
+        say(stderr, error);
+        store::closeAll();
         return 1;
     }
     if (!passwordGiven(dir)) {
         store::closeAll();
-        return 1;
-    }
-    QString error;
-    if (!store::openDatabase(store::Db::Main, dir, &error)) {
-        say(stderr, error);
         return 1;
     }
     record::ExportSelection selection;

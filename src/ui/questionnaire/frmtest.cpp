@@ -206,16 +206,17 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
 
     m_next = shell::button(this, QStringLiteral("CmdNext"), QStringLiteral("بعدي"), {4320, 7500, 1800, 600});
     m_next->setDefault(true);
+    // An answer that could not be stored keeps the window on its item.
     connect(m_next, &QPushButton::clicked, this, [this] {
-        savePoint();
-        setItem(m_item + 1);
+        if (savePoint())
+            setItem(m_item + 1);
         focusAnswer();
     });
     m_back = shell::button(this, QStringLiteral("CmdBack"), QStringLiteral("قبلي"), {7920, 7500, 1800, 600});
     m_back->setAutoDefault(false);
     connect(m_back, &QPushButton::clicked, this, [this] {
-        savePoint();
-        setItem(m_item - 1);
+        if (savePoint())
+            setItem(m_item - 1);
         focusAnswer();
     });
     m_saveExit =
@@ -299,8 +300,9 @@ void FrmTest::showItem(int n)
     if (n == 0)
         return;
     if (n > itembank::ItemCount) {
-        savePoint();
-        shell::showNotice(this, QStringLiteral("پايان"), 600);
+        // The end is announced only once every answer is stored.
+        if (savePoint())
+            shell::showNotice(this, QStringLiteral("پايان"), 600);
         setItem(itembank::ItemCount);
         return;
     }
@@ -337,8 +339,16 @@ bool FrmTest::savePoint()
     QString error;
     if (m_answerView->commit(&error))
         return true;
-    shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
+    // The answer stays picked and is written at the next save point.
+    shell::message(this, notSavedYet(error), QStringLiteral("خطا"), shell::Icon::Warning);
     return false;
+}
+
+QString FrmTest::notSavedYet(const QString& why)
+{
+    return QStringLiteral(
+               "پاسخ این سؤال هنوز ذخیره نشده است؛ پنجره روی همین سؤال می‌ماند. کمی بعد دوباره «بعدي» یا «ذخيره و خروج» را بزنید.\n\n")
+           + why;
 }
 
 bool FrmTest::correctionsComplete()
@@ -366,7 +376,7 @@ void FrmTest::saveAndExit()
     }
     QString error;
     if (!m_answerView->commit(&error) || !m_subjectView->commit(&error)) {
-        shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
+        shell::message(this, notSavedYet(error), QStringLiteral("خطا"), shell::Icon::Warning);
         return;
     }
     m_themeView->refresh();
@@ -525,12 +535,15 @@ void FrmTest::runTest(mainwindow::Frm1* main)
         shell::showNotice(main, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد"), 1000);
         return;
     }
-    window->m_answerView->filterByCode(code);
+    // A lookup that failed has told the user why; it is no "not found".
+    if (!window->m_answerView->filterByCode(code))
+        return;
     if (window->m_answerView->isEmpty()) {
         shell::showNotice(main, QStringLiteral("فردي با اين مشخصات وجود ندارد"), 1000);
         return;
     }
-    window->m_subjectView->filterByCode(code);
+    if (!window->m_subjectView->filterByCode(code))
+        return;
     window->showDetails();
     if (password::isPasswordSet())
         window->enterLockedMode();

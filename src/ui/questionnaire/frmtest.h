@@ -61,6 +61,7 @@ private:
     void showStoredAnswer();
     void pick(int position);
     bool savePoint();
+    static QString notSavedYet(const QString& why);
     void saveAndExit();
     bool correctionsComplete();
     void setItem(int n);

@@ -137,7 +137,8 @@ private:
             m_view.setValue(box->property("field").toString(), box->toPlainText());
         QString error;
         if (!m_view.commit(&error)) {
-            shell::message(m_main, error, QStringLiteral("Error"), shell::Icon::Warning);
+            shell::message(m_main, QStringLiteral("متن سؤال ذخیره نشد.\n") + error, QStringLiteral("خطا"),
+                           shell::Icon::Warning);
             return;
         }
         shell::showNotice(m_main, QStringLiteral("تغييرات با موفقيت ذخيره شد"), 1000);

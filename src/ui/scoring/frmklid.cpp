@@ -220,8 +220,9 @@ void FrmkLID::selectSubject()
         return;
     }
     m_answersView->refresh();
-    m_answersView->filterByCode(code);
-    m_detailsView->filterByCode(code);
+    // A lookup that failed has told the user why; it is no "not found".
+    if (!m_answersView->filterByCode(code) || !m_detailsView->filterByCode(code))
+        return;
     showAnswers();
     showDetails();
     if (m_answersView->isEmpty()) {
@@ -262,6 +263,8 @@ void FrmkLID::selectSubject()
     m_resultView->setValue(QStringLiteral("Kol"), QString::number(result.total));
     QString error;
     store::Transaction t(store::Db::Main);
+    if (!t.isActive())
+        error = t.error();
     bool ok = t.isActive() && m_resultView->commit(&error);
     // Whether the history gained an entry, or already ended with these very answers.
     std::optional<bool> added;

@@ -210,7 +210,7 @@ private:
         }
         if (!error.isEmpty()) {
             view.refresh();
-            shell::message(m_main, error, QStringLiteral("Error"), shell::Icon::Warning);
+            shell::message(m_main, error, QStringLiteral("خطا"), shell::Icon::Warning);
             return;
         }
         view.refresh();
@@ -227,8 +227,12 @@ private:
         if (!m_flagView.hasCurrent())
             return;
         m_flagView.setValue(QStringLiteral("check1"), checked ? 1 : 0);
-        if (!m_flagView.commit())
+        QString error;
+        if (!m_flagView.commit(&error)) {
             m_flagView.refresh();
+            shell::message(m_main, QStringLiteral("نمایش آرم ذخیره نشد.\n") + error, QStringLiteral("خطا"),
+                           shell::Icon::Warning);
+        }
     }
 
     mainwindow::Frm1* m_main;
@@ -261,7 +265,7 @@ void chooseTheme(mainwindow::Frm1* main, int number)
     if (!error.isEmpty()) {
         // The theme was not stored: the main window stays as it is.
         main->setCloseMode(mainwindow::Frm1::CloseMode::Confirm);
-        shell::message(main, error, QStringLiteral("Error"), shell::Icon::Warning);
+        shell::message(main, error, QStringLiteral("خطا"), shell::Icon::Warning);
         return;
     }
     auto* confirmation = new Frmskin;

@@ -435,7 +435,8 @@ void FrmCode::deleteSubject()
         m_lookupView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("IDE"));
         m_answerView = std::make_unique<store::TableView>(store::Db::Main, QStringLiteral("Answer"));
     }
-    m_lookupView->filterByCode(code);
+    if (!m_lookupView->filterByCode(code))
+        return; // the user has been told why
     if (m_lookupView->isEmpty()) {
         shell::showNotice(this, QStringLiteral("فردي با اين کد وجود ندارد"), 1000);
         m_lookupView->refresh();
@@ -451,6 +452,8 @@ void FrmCode::deleteSubject()
     QSqlError failure;
     auto attempt = [&] {
         store::Transaction t(store::Db::Main);
+        if (!t.isActive())
+            error = t.error();
         bool ok = t.isActive() && m_lookupView->deleteCurrentRow(&error);
         failure = m_lookupView->lastSqlError();
         if (ok && !m_answerView->isEmpty()) {
@@ -472,7 +475,8 @@ void FrmCode::deleteSubject()
     }
     if (!ok) {
         refreshAll();
-        shell::message(this, error, QStringLiteral("Error"), shell::Icon::Warning);
+        shell::message(this, QStringLiteral("آزمودنی حذف نشد؛ چیزی تغییر نکرد.\n") + error, QStringLiteral("خطا"),
+                       shell::Icon::Warning);
         return;
     }
     shell::showNotice(this, QStringLiteral("حذف با موفقيت انجام گرفت"), 1000);

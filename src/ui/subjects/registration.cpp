@@ -151,7 +151,9 @@ private:
             }
         }
         m_codeView.refresh();
-        m_codeView.filterByCode(code);
+        // A check that could not be made has told the user why; nothing is written on it.
+        if (!m_codeView.filterByCode(code))
+            return;
         if (!m_codeView.isEmpty()) {
             shell::showNotice(m_main, QStringLiteral("فردديگري با اين کد ثبت شده"), 1000);
             m_codeView.refresh();
@@ -187,6 +189,8 @@ private:
             answers.addRow();
             answers.setValue(QStringLiteral("Code"), code);
             store::Transaction t(store::Db::Main);
+            if (!t.isActive())
+                error = t.error();
             bool ok = t.isActive() && subjects.commit(&error);
             failure = ok ? QSqlError() : subjects.lastSqlError();
             ok = ok && answers.commit(&error);
@@ -212,8 +216,8 @@ private:
                 m_code->setText(base::displayDigits(registration::ProposeCode(m_codeView)));
                 return;
             }
-            shell::message(m_main, QStringLiteral("آزمودنی ثبت نشد؛ چیزی ذخیره نشد.\n") + error,
-                           QStringLiteral("Error"), shell::Icon::Warning);
+            shell::message(m_main, QStringLiteral("آزمودنی ثبت نشد؛ چیزی ذخیره نشد.\n") + error, QStringLiteral("خطا"),
+                           shell::Icon::Warning);
             return;
         }
         subjects.refresh();

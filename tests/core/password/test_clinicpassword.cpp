@@ -1,6 +1,7 @@
 #include "clinicpassword.h"
 #include "database.h"
 #include "fixture.h"
+#include "serverconnection.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -169,6 +170,39 @@ private slots:
         QCOMPARE(password::idleMinutes(), 0);
         QVERIFY(password::setPassword(QStringLiteral("x"), nullptr));
         QCOMPARE(password::idleMinutes(), 0);
+    }
+
+    // The settings database that refuses to count a wrong try, or cannot be read at all, is
+    // told: a password that cannot be read is still asked for, and never put over.
+    void failuresOfTheSettingsDatabaseAreTold()
+    {
+        DataFolderFixture f;
+        QString error;
+        QVERIFY2(password::setPassword("رمز", &error), qPrintable(error));
+        QStringList told;
+        store::setServerTroubleHandler([&](const QString& text) { told << text; });
+        QVERIFY(f.exec("CREATE TRIGGER refuse BEFORE INSERT ON Password BEGIN SELECT RAISE(ABORT, 'database or disk "
+                       "is full'); END",
+                       {}, store::Db::Flags));
+        QCOMPARE(password::tryPassword("نه"), Attempt::Wrong);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains("نوشته نشد") && told.first().contains("دیسک پر است"), qPrintable(told.first()));
+        QVERIFY(password::isPasswordSet()); // the refused write changed nothing
+        QVERIFY(!password::setIdleMinutes(5, &error));
+        QVERIFY2(error.contains("دیسک پر است"), qPrintable(error));
+        QVERIFY(f.exec("DROP TRIGGER refuse", {}, store::Db::Flags));
+
+        told.clear();
+        QVERIFY(f.exec("ALTER TABLE Password RENAME TO Kept", {}, store::Db::Flags));
+        QVERIFY(password::isPasswordSet());
+        QCOMPARE(password::tryPassword("رمز"), Attempt::Wrong);
+        QVERIFY(!told.isEmpty());
+        QVERIFY2(told.first().contains("no such table"), qPrintable(told.first()));
+        QVERIFY(!password::removePassword(&error));
+        QVERIFY(!password::setPassword("دیگر", &error));
+        QVERIFY(f.exec("ALTER TABLE Kept RENAME TO Password", {}, store::Db::Flags));
+        QCOMPARE(password::tryPassword("رمز"), Attempt::Right);
+        store::setServerTroubleHandler({});
     }
 };
 

@@ -8,6 +8,7 @@
 #include "persiantext.h"
 #include "tablereport.h"
 #include "tableview.h"
+#include "testwindow.h"
 #include "ui.h"
 
 #include <QComboBox>
@@ -208,6 +209,41 @@ private slots:
         QCOMPARE(f.folder.scalar("SELECT TH || Name FROM Theme").toString(),
                  server ? QString("1کلینیک آرامش") : QString("7کلینیک آرامش"));
         QCOMPARE(QFile::exists(f.folder.file("workstation.ini")), server);
+    }
+
+    // A window's write names the subject as well as the row: a row that was replaced under an
+    // open window (the server put back to an earlier state, the key given to a new subject) is
+    // refused, and the other subject's row keeps what it had.
+    void writeIntoARowReplacedUnderTheWindowIsRefused_data() { engineRows(); }
+    void writeIntoARowReplacedUnderTheWindowIsRefused()
+    {
+        ENGINE_FIXTURE(f);
+        f.folder.addSubject("1693", "مریم", "احمدی");
+        inTestWindow("1693", [&](questionnaire::FrmTest* w) {
+            click(w, "Command1");
+            pick(w, 1);
+            click(w, "CmdNext");
+            QCOMPARE(f.folder.scalar("SELECT \"1\" FROM Answer WHERE Code = '1693'").toString(), QString("3"));
+            const QVariantList keys{f.folder.scalar("SELECT rowid FROM Answer WHERE Code = '1693'"),
+                                    f.folder.scalar("SELECT rowid FROM IDE WHERE Code = '1693'")};
+            QVERIFY(f.folder.exec("DELETE FROM Answer"));
+            QVERIFY(f.folder.exec("DELETE FROM IDE"));
+            QVERIFY(f.folder.exec("INSERT INTO Answer (rowid, Code) VALUES (?, '2001')", {keys.at(0)}));
+            QVERIFY(f.folder.exec("INSERT INTO IDE (rowid, Code, FName) VALUES (?, '2001', 'دیگری')", {keys.at(1)}));
+            shell::testing::clear();
+            pick(w, 2);
+            click(w, "CmdNext");
+            QCOMPARE(itemNumber(w), base::displayDigits("2"));
+            QCOMPARE(shell::testing::shown().size(), 1);
+            QVERIFY2(shell::testing::shown().first().text.contains("1693")
+                         && shell::testing::shown().first().text.contains("جایگزین"),
+                     qPrintable(shell::testing::shown().first().text));
+            w->findChild<QLineEdit*>("Text3")->setText("تغییر");
+            click(w, "Command5"); // save and exit: refused as well, the window stays
+            QVERIFY(w->isVisible());
+        });
+        QCOMPARE(f.folder.scalar("SELECT count(*) FROM Answer WHERE \"2\" IS NOT NULL").toInt(), 0);
+        QCOMPARE(f.folder.column("SELECT FName FROM IDE"), QStringList{"دیگری"});
     }
 
     void logoKeepsEveryByte_data() { engineRows(); }

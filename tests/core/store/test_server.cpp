@@ -3,9 +3,12 @@
 #include "frm1.h"
 #include "frmcode.h"
 #include "frmklid.h"
+#include "frmtest.h"
 #include "persiantext.h"
 #include "serverconnection.h"
 #include "tableview.h"
+#include "tcpproxy.h"
+#include "testwindow.h"
 #include "ui.h"
 
 #include <QComboBox>
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,6 +24,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 using namespace darvel;
@@ -89,6 +94,27 @@ void fill(mainwindow::Frm1* w, const QString& code)
     w->findChild<QComboBox*>("Combo1")->setCurrentIndex(1);
     w->findChild<QComboBox*>("Combo3")->setCurrentIndex(2);
     w->findChild<QLineEdit*>("Text7")->setText("کارشناسی");
+}
+
+// darvel.ini of the folder names the database through another port (a proxy's, or one where
+// nothing listens), with more settings.
+void configureThrough(const DataFolderFixture& folder, const QString& dbname, int port, const QStringList& extra = {})
+{
+    const QByteArray port0 = ':' + QByteArray::number(PgServer::shared()->port()) + ':';
+    QFile shared(PgServer::shared()->passFile());
+    shared.open(QIODevice::ReadOnly);
+    QFile pass(folder.file("pgpass"));
+    pass.open(QIODevice::WriteOnly);
+    pass.write(shared.readAll().replace(port0, ':' + QByteArray::number(port) + ':'));
+    pass.close();
+    pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    PgServer::shared()->configure(folder.path(), dbname, pass.fileName(), extra);
+    QFile ini(folder.file("darvel.ini"));
+    ini.open(QIODevice::ReadWrite);
+    const QByteArray text = ini.readAll().replace(QByteArray("port=") + QByteArray::number(PgServer::shared()->port()),
+                                                  QByteArray("port=") + QByteArray::number(port));
+    ini.resize(0);
+    ini.write(text);
 }
 
 } // namespace
@@ -222,6 +248,125 @@ private slots:
         subjects.setValue("Code", "2");
         QVERIFY2(subjects.commit(&error), qPrintable(error));
         QCOMPARE(folder.column("SELECT code FROM ide ORDER BY rowid"), QStringList({"1", "2"}));
+        store::closeAll();
+        own.stop();
+    }
+
+    // A server that stops answering while its connection stays open (a proxy that froze)
+    // holds no action longer than the bound of darvel.ini: then a Persian message, the
+    // statement given up, and the window usable; once the server answers again, so does Darvel.
+    void silentServerHoldsNoActionLongerThanItsBound()
+    {
+        const QString db = PgServer::shared()->createDatabase();
+        TcpProxy proxy(quint16(PgServer::shared()->port()));
+        DataFolderFixture folder(false);
+        configureThrough(folder, db, proxy.port(), {"reply_timeout=2", "connect_timeout=2"});
+        QString error;
+        QVERIFY2(folder.open(&error), qPrintable(error));
+        folder.addSubject("1");
+        app::installHooks();
+        proxy.pause();
+
+        QElapsedTimer t;
+        t.start();
+        {
+            subjects::FrmCode list; // opening the subject list reads it
+            QVERIFY2(t.elapsed() < 9000, qPrintable(QString::number(t.elapsed())));
+            QCOMPARE(gridCodes(list), QStringList());
+        }
+        const QStringList told = shell::testing::shownTexts("message");
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains("در ۲ ثانیه پاسخ نداد") && told.first().contains(db), qPrintable(told.first()));
+        QCOMPARE(shell::testing::shown().first().title, QString("خطا"));
+
+        // a write in the meantime is refused within the bound too, and said to be unsaved
+        t.restart();
+        store::TableView subject(store::Db::Main, "IDE");
+        subject.addRow();
+        subject.setValue("Code", "2");
+        QVERIFY(!subject.commit(&error));
+        QVERIFY2(t.elapsed() < 9000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(error.contains("پاسخ نداد") || error.contains("وصل نشد"), qPrintable(error));
+
+        proxy.resume();
+        QTest::qWait(3100); // the next action after the pause between attempts
+        shell::testing::clear();
+        subjects::FrmCode list;
+        QCOMPARE(gridCodes(list), QStringList{"1"});
+        QVERIFY(shell::testing::shownTexts("message").isEmpty());
+        QVERIFY(subject.refresh());
+        subject.addRow();
+        subject.setValue("Code", "2");
+        QVERIFY2(subject.commit(&error), qPrintable(error));
+        QCOMPARE(PgServer::shared()->column(db, "SELECT code FROM ide ORDER BY rowid"), QStringList({"1", "2"}));
+    }
+
+    // After the server restarted, the first action runs on a fresh connection and tells the
+    // user nothing; the next failure says the connection was lost, not that TLS failed.
+    void restartedServerIsReconnectedBeforeTheAction()
+    {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(PgServer::startPrivate(dir.filePath("pg"), &error), qPrintable(error));
+        PgServer own(dir.filePath("pg"));
+        DataFolderFixture folder(false);
+        own.configure(folder.path(), "postgres");
+        QVERIFY2(folder.open(&error), qPrintable(error));
+        QStringList troubles;
+        store::setServerTroubleHandler([&](const QString& text) { troubles << text; });
+        folder.addSubject("1");
+        QVERIFY(own.halt());
+        QVERIFY(own.resume());
+        QTest::qWait(2100); // the connection has been idle
+        store::TableView subjects(store::Db::Main, "IDE");
+        QVERIFY(!subjects.failed());
+        QCOMPARE(subjects.rowCount(), 1);
+        subjects.addRow();
+        subjects.setValue("Code", "2");
+        QVERIFY2(subjects.commit(&error), qPrintable(error));
+        QCOMPARE(troubles, QStringList());
+        store::closeAll();
+        own.stop();
+    }
+
+    // With the server down, the test window says once that the answer is not saved yet and
+    // stays on its item; the end is announced only when every answer is stored.
+    void testWindowWithTheServerDownKeepsItsItem()
+    {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(PgServer::startPrivate(dir.filePath("pg"), &error), qPrintable(error));
+        PgServer own(dir.filePath("pg"));
+        DataFolderFixture folder(false);
+        own.configure(folder.path(), "postgres");
+        QVERIFY2(folder.open(&error), qPrintable(error));
+        folder.addSubject("7");
+        inTestWindow("7", [&](questionnaire::FrmTest* w) {
+            click(w, "Command1");
+            pick(w, 1);
+            click(w, "CmdNext");
+            QCOMPARE(itemNumber(w), base::displayDigits("2"));
+            QVERIFY(own.halt());
+            shell::testing::clear();
+            pick(w, 2);
+            click(w, "CmdNext");
+            QCOMPARE(itemNumber(w), base::displayDigits("2"));
+            QCOMPARE(shell::testing::shown().size(), 1);
+            const shell::testing::Shown box = shell::testing::shown().first();
+            QCOMPARE(box.title, QString("خطا"));
+            QVERIFY2(box.text.startsWith("پاسخ این سؤال هنوز ذخیره نشده است") && box.text.contains("postgres"),
+                     qPrintable(box.text));
+            // straight to the end: nothing stored, no end
+            shell::testing::clear();
+            w->findChild<QLineEdit*>("Text6")->setText("14");
+            QVERIFY(!shell::testing::shownTexts("notice").contains("پايان"));
+            QVERIFY(own.resume());
+            QTest::qWait(3100);
+            shell::testing::clear();
+            w->findChild<QLineEdit*>("Text6")->setText("14");
+            QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"پايان"});
+            QCOMPARE(folder.scalar("SELECT \"1\" || \"2\" FROM answer").toString(), QString("32"));
+        });
         store::closeAll();
         own.stop();
     }

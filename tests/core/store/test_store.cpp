@@ -1,6 +1,7 @@
 #include "database.h"
 #include "distinctvalues.h"
 #include "fixture.h"
+#include "serverconnection.h"
 #include "tableview.h"
 
 #include <QFile>
@@ -387,6 +388,33 @@ private slots:
         QVERIFY(!v.deleteCurrentRow()); // nothing current: an error, not a crash
         QCOMPARE(f.column("SELECT Code FROM IDE ORDER BY rowid"), QStringList({"2", "3"}));
         QCOMPARE(v.fetch({3, 2}, {"Code", "Group"}), QVector<QStringList>({{"3", ""}, {"2", "A"}}));
+    }
+
+    // A read that fails is no empty table: the view says it failed, the user is told once, in
+    // Persian with the engine's words, and a lookup on it is no "not found".
+    void failedReadIsNoEmptyList()
+    {
+        DataFolderFixture f;
+        f.addSubject("1");
+        QStringList told;
+        setServerTroubleHandler([&](const QString& text) { told << text; });
+        TableView v(Db::Main, "IDE");
+        QVERIFY(!v.failed());
+        QVERIFY(f.exec("ALTER TABLE IDE RENAME TO Elsewhere"));
+        QVERIFY(!v.filterByCode("1"));
+        QVERIFY(v.failed());
+        QVERIFY(v.fetchAfter(-1, 10, {"Code"}).failed);
+        QCOMPARE(v.rowCount(), 0);
+        QVERIFY(v.failed());
+        QCOMPARE(told.size(), 1); // once for the action, not once per statement
+        QVERIFY2(told.first().startsWith("پایگاه داده ناقص است") && told.first().contains("no such table"),
+                 qPrintable(told.first()));
+        QCOMPARE(v.lastError(), told.first());
+        QVERIFY(f.exec("ALTER TABLE Elsewhere RENAME TO IDE"));
+        QVERIFY(v.filterByCode("1"));
+        QVERIFY(!v.failed());
+        QCOMPARE(v.rowCount(), 1);
+        setServerTroubleHandler({});
     }
 
     void twoRowChangeIsAllOrNothing()

@@ -292,6 +292,42 @@ private slots:
         store::closeAll();
     }
 
+    // The nightly export works on a workstation whose records are on the server, from what is
+    // there; a server database without Darvel's records is refused, not made one.
+    void exportOnAServerWorkstation()
+    {
+        SKIP_WITHOUT_SERVER();
+        EngineFixture f(true);
+        f.folder.addSubject("41", "سارا", "احمدی", "B", QStringList(13, "1"));
+        store::closeAll();
+        QString output;
+        QProcess p;
+        p.setProgram(QStringLiteral(DARVEL_BIN_DIR "/Darvel"));
+        p.setArguments({"--export", f.folder.file("nightly.csv"), "--data", f.folder.path()});
+        p.start();
+        QVERIFY(p.waitForFinished(60000));
+        output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QVERIFY2(p.exitCode() == 0, qPrintable(output));
+        QFile csv(f.folder.file("nightly.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(csv.readAll());
+        QVERIFY2(text.contains("41") && text.contains("احمدی"), qPrintable(text));
+
+        const QString empty = PgServer::shared()->createDatabase();
+        PgServer::shared()->configure(f.folder.path(), empty);
+        p.setArguments({"--export", f.folder.file("none.csv"), "--data", f.folder.path()});
+        p.start();
+        QVERIFY(p.waitForFinished(60000));
+        output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(output.contains("پرونده‌ای از دارول نیست"), qPrintable(output));
+        QVERIFY(!QFile::exists(f.folder.file("none.csv")));
+        QCOMPARE(PgServer::shared()->column(empty,
+                                            "SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                                            "'public'"),
+                 QStringList{"0"});
+    }
+
     void copyToTheServerNeedsAServer()
     {
         DataFolderFixture local;

@@ -110,7 +110,11 @@ private slots:
         openSettings(w);
         QTest::mouseClick(flagBox(w), Qt::LeftButton);
         QCOMPARE(flagBox(w)->text(), QString("آرم را نمايش مي دهد"));
-        QVERIFY(shell::testing::shownTexts().isEmpty());
+        // the settings database that lost its table says so, once, and in Persian
+        const QStringList shown = shell::testing::shownTexts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith("پایگاه داده ناقص است") && shown.first().contains("no such table"),
+                 qPrintable(shown.first()));
     }
 
     void clinicNameReachesTheHeaderLetterByLetterAndIsSavedWithAnEmptyAddress()
