@@ -1,6 +1,7 @@
 #include "servercopy.h"
 
 #include "datafolder.h"
+#include "failure.h"
 #include "safewrite.h"
 #include "serverconnection.h"
 #include "serversettings.h"
@@ -31,12 +32,21 @@ QString name(const QSqlDatabase& c, const QString& identifier)
     return quoted(isServer(c) ? identifier.toLower() : identifier);
 }
 
+// A failed statement of a copy as the user reads it: in Persian, what went wrong where (the
+// server lost, its disk full; the file's disk full), with the engine's words after it.
+QString failureOn(Db db, const QSqlDatabase& c, const QSqlError& e)
+{
+    if (isServer(c) && isOnServer(db))
+        return failureMessage(db, e);
+    return withDetail(failureSentence(classify(e)), e.text());
+}
+
 qint64 count(const QSqlDatabase& c, const QString& table, QString* error)
 {
     QSqlQuery q(c);
     if (q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(name(c, table))) && q.next())
         return q.value(0).toLongLong();
-    *error = q.lastError().text();
+    *error = failureOn(Db::Main, c, q.lastError());
     return -1;
 }
 
@@ -85,7 +95,7 @@ bool writeFile(Db db, const QSqlDatabase& server, const QString& file, QString* 
         ok = target.transaction() && copyRows(db, server, target, false, error);
         ok = ok && target.commit();
         if (!ok && error->isEmpty())
-            *error = target.lastError().text();
+            *error = failureOn(db, target, target.lastError());
         target.close();
     }
     QSqlDatabase::removeDatabase(conn);
@@ -117,7 +127,7 @@ public:
     bool isActive(QString* error) const
     {
         if (!m_active)
-            *error = m_query.lastError().text();
+            *error = failureMessage(Db::Main, m_query.lastError());
         return m_active;
     }
 
@@ -144,7 +154,7 @@ int versionOf(Db db, const QSqlDatabase& c, QString* error)
     QSqlQuery q(c);
     if (q.exec(QStringLiteral("PRAGMA user_version")) && q.next())
         return q.value(0).toInt();
-    *error = q.lastError().text();
+    *error = failureOn(db, c, q.lastError());
     return -1;
 }
 
@@ -159,7 +169,7 @@ bool copyRows(Db db, const QSqlDatabase& from, const QSqlDatabase& to, bool repl
     for (const schema::Table& table : schema::tables(db)) {
         QSqlQuery write(to);
         if (replace && !write.exec(QStringLiteral("DELETE FROM %1").arg(name(to, table.name)))) {
-            *error = write.lastError().text();
+            *error = failureOn(db, to, write.lastError());
             return false;
         }
         // What an older source lacks, the copy lacks: a later table stays empty, a later
@@ -179,12 +189,12 @@ bool copyRows(Db db, const QSqlDatabase& from, const QSqlDatabase& to, bool repl
         read.setForwardOnly(true);
         if (!read.exec(
                 QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(fromCols.join(", "), name(from, table.name)))) {
-            *error = read.lastError().text();
+            *error = failureOn(db, from, read.lastError());
             return false;
         }
         if (!write.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(name(to, table.name), toCols.join(", "), marks.join(", ")))) {
-            *error = write.lastError().text();
+            *error = failureOn(db, to, write.lastError());
             return false;
         }
         qint64 copied = 0;
@@ -192,13 +202,13 @@ bool copyRows(Db db, const QSqlDatabase& from, const QSqlDatabase& to, bool repl
             for (int i = 0; i < cols.size(); ++i)
                 write.bindValue(i, read.value(i));
             if (!write.exec()) {
-                *error = write.lastError().text();
+                *error = failureOn(db, to, write.lastError());
                 return false;
             }
             ++copied;
         }
         if (read.lastError().type() != QSqlError::NoError) {
-            *error = read.lastError().text();
+            *error = failureOn(db, from, read.lastError());
             return false;
         }
         const qint64 there = count(to, table.name, error);
@@ -234,7 +244,7 @@ bool replaceServerRows(Db db, const QString& file, QString* error)
 {
     FileConnection source(file);
     if (!source.db().isOpen()) {
-        *error = source.db().lastError().text();
+        *error = failureOn(db, source.db(), source.db().lastError());
         return false;
     }
     const serverwatch::LongWork whole;
@@ -242,8 +252,7 @@ bool replaceServerRows(Db db, const QString& file, QString* error)
     for (int attempt = 0; attempt < 2; ++attempt) {
         Transaction t(db);
         if (!t.isActive()) {
-            *error =
-                QStringLiteral("بازیابی روی سرور «%1» آغاز نشد: %2").arg(serverName(db), server.lastError().text());
+            *error = QStringLiteral("بازیابی روی سرور «%1» آغاز نشد: %2").arg(serverName(db), t.error());
             return false;
         }
         if (copyRows(db, source.db(), server, true, error) && t.commit(error))

@@ -3,12 +3,14 @@
 #include "exporter.h"
 #include "history.h"
 #include "readback.h"
+#include "subjecttext.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -194,6 +196,42 @@ private slots:
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0].at(25), QString("نیاز به توجه امروز"));
         QCOMPARE(rows[1].at(25) + rows[2].at(25), QString("01"));
+    }
+
+    // Every text a box takes, at its longest and in letters of three bytes, stays a short string
+    // of the .sav file (255 bytes at most), which PSPP (and R's foreign) read whole.
+    void textsAtTheirLimitsStayShortSavStrings()
+    {
+        CoreDataFolder f;
+        using registration::Field;
+        auto longest = [](Field field) { return QString(registration::maxLength(field), QChar(0xFB8E)); };
+        f.addSubject(longest(Field::Code), longest(Field::FirstName), longest(Field::LastName), "A", answers("1"));
+        f.exec("UPDATE IDE SET Tahsil = ?, Jens = ?, Taahol = ?",
+               {longest(Field::Education), longest(Field::Sex), longest(Field::Marital)});
+        const QString path = f.file("limits.sav");
+        QString error;
+        QVERIFY2(exports::exportToFile(path, {}, &error), qPrintable(error));
+        // R's foreign names the pieces of a longer string after the first letters of its
+        // variable and refuses the file when two names meet.
+        QFile syntax(f.file("display.sps"));
+        QVERIFY(syntax.open(QIODevice::WriteOnly));
+        syntax.write(QStringLiteral("GET FILE='%1'.\nDISPLAY VARIABLES.\n").arg(path).toUtf8());
+        syntax.close();
+        const QString shown = QString::fromUtf8(runProgram("pspp", {syntax.fileName()}));
+        const QRegularExpression text("\\|(\\w+)\\s*\\|\\s*\\d+\\|A(\\d+)");
+        int strings = 0;
+        for (auto m = text.globalMatch(shown); m.hasNext(); ++strings) {
+            const auto match = m.next();
+            QVERIFY2(match.captured(2).toInt() <= 255, qPrintable(match.captured(0)));
+        }
+        QVERIFY2(strings >= 5, qPrintable(shown));
+        int code = -1;
+        runProgram("pspp-convert", {path, f.file("limits.csv")}, &code);
+        QCOMPARE(code, 0);
+        const QList<QStringList> rows = csvRows(f.file("limits.csv"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].mid(0, 3),
+                 QStringList({longest(Field::Code), longest(Field::FirstName), longest(Field::LastName)}));
     }
 
     void historyRowsOnePerScoring()

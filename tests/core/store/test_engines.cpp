@@ -110,6 +110,41 @@ private slots:
         QCOMPARE(f.folder.scalar("SELECT count(*) FROM IDE").toInt(), 1);
     }
 
+    // A registration the store refuses (its disk full) says why in Persian, with the engine's
+    // words, and keeps everything typed for another try.
+    void registrationTheStoreRefusesSaysWhy_data() { engineRows(); }
+    void registrationTheStoreRefusesSaysWhy()
+    {
+        ENGINE_FIXTURE(f);
+        f.folder.addSubject("1");
+        if (server)
+            QVERIFY(PgServer::shared()->exec(
+                f.dbname,
+                {"CREATE FUNCTION full_disk() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'could not "
+                 "extend file: No space left on device' USING ERRCODE = 'disk_full'; END $$ LANGUAGE plpgsql",
+                 "CREATE TRIGGER full_disk BEFORE INSERT ON answer FOR EACH ROW EXECUTE FUNCTION full_disk()"}));
+        else { // the file may not grow by another page, and its pages are full
+            QVERIFY(
+                f.folder.exec(QString("PRAGMA max_page_count = %1").arg(f.folder.scalar("PRAGMA page_count").toInt())));
+            for (int i = 0; f.folder.exec("INSERT INTO Answer (Code) VALUES (?)", {QString("filler %1").arg(i)}); ++i)
+                QVERIFY(i < 10000);
+        }
+        app::installHooks();
+        auto* w = mainwindow::showMainWindow();
+        w->command("Command1")->click();
+        fill(w, "2");
+        shell::testing::clear();
+        w->findChild<QPushButton*>("Command8")->click();
+        QCOMPARE(shell::testing::shown().size(), 1);
+        const shell::testing::Shown box = shell::testing::shown().first();
+        QCOMPARE(box.title, QString("خطا"));
+        QVERIFY2(box.text.startsWith("آزمودنی ثبت نشد؛ چیزی ذخیره نشد.") && box.text.contains("دیسک پر است")
+                     && box.text.contains(server ? "No space left on device" : "database or disk is full"),
+                 qPrintable(box.text));
+        QCOMPARE(f.folder.column("SELECT Code FROM IDE"), QStringList{"1"});
+        QCOMPARE(w->findChild<QLineEdit*>("Text11")->text(), QString("2"));
+    }
+
     void listingNarrowingAndDeletion_data() { engineRows(); }
     void listingNarrowingAndDeletion()
     {

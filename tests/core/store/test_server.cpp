@@ -238,7 +238,14 @@ private slots:
                  qPrintable(troubles.first()));
         subjects.addRow();
         subjects.setValue("Code", "2");
-        QVERIFY(!subjects.commit());
+        QVERIFY(!subjects.commit(&error));
+        QVERIFY2(error.contains("نپذیرفت") && error.contains("Connection refused"), qPrintable(error));
+        {
+            // a write of two rows that cannot begin says why, too
+            store::Transaction t(store::Db::Main);
+            QVERIFY(!t.isActive());
+            QVERIFY2(t.error().contains("نپذیرفت"), qPrintable(t.error()));
+        }
 
         QVERIFY(own.resume());
         QTest::qWait(3100); // the next action after the pause between attempts

@@ -328,6 +328,30 @@ private slots:
                  QStringList{"0"});
     }
 
+    // A copy the server refuses half-way (its disk full) says so in Persian, with the server's
+    // words, and leaves the server as it was.
+    void copyTheServerRefusesHalfWaySaysWhyAndKeepsNothing()
+    {
+        SKIP_WITHOUT_SERVER();
+        DataFolderFixture local;
+        seedEveryTable(store::Db::Main, 20);
+        store::closeAll();
+        const QString db = PgServer::shared()->createDatabase();
+        PgServer::shared()->configure(local.path(), db);
+        QString error;
+        QVERIFY2(store::openDatabase(store::Db::Main, local.path(), &error), qPrintable(error));
+        store::closeAll();
+        QVERIFY(PgServer::shared()->exec(
+            db, {"CREATE FUNCTION full_disk() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'could not extend file "
+                 "\"base/1/2\": No space left on device' USING ERRCODE = 'disk_full'; END $$ LANGUAGE plpgsql",
+                 "CREATE TRIGGER full_disk BEFORE INSERT ON history FOR EACH ROW EXECUTE FUNCTION full_disk()"}));
+        QString output;
+        QVERIFY(!runDarvel(local.path(), "--copy-to-server", &output));
+        QVERIFY2(output.contains("دیسک پر است") && output.contains("No space left on device") && output.contains(db),
+                 qPrintable(output));
+        QCOMPARE(PgServer::shared()->column(db, "SELECT count(*) FROM ide"), QStringList{"0"});
+    }
+
     void copyToTheServerNeedsAServer()
     {
         DataFolderFixture local;

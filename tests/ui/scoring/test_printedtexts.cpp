@@ -116,6 +116,40 @@ private slots:
                  qPrintable(QString("%1 dark pixels in the plain row, %2 in the marked one").arg(a).arg(b)));
     }
 
+    // A code or an education stored longer than a cell holds is set smaller, then cut at its end:
+    // each stays inside its own column.
+    void longCellsStayInTheirColumns()
+    {
+        const QStringList row{QString(300, QChar('7')), "A", "30", "زن", "مجرد", QString(10000, QChar(0x0645)), "9",
+                              moderate.trimmed(),       ""};
+        const score::Report table = score::subjectTable({row}, "کلینیک مهر", "تهران", QImage());
+        QTemporaryDir dir;
+        const QString pdf = writtenPdf(table, dir);
+        QList<QRectF> cells; // the code's and the education's, from the layout
+        for (const score::ReportItem& item : table.pages.first())
+            if (item.kind == score::ReportItem::Text && (item.text.startsWith("777") || item.text.startsWith("ممم")))
+                cells << item.rect;
+        QCOMPARE(cells.size(), 2);
+        int inside = 0;
+        for (const PdfWord& w : pdfWords(pdf, 1, table.width, table.height)) {
+            if (!w.text.contains('7') && !w.text.contains(QChar(0x0645)))
+                continue;
+            for (const QRectF& cell : cells)
+                if (w.box.center().y() > cell.top() && w.box.center().y() < cell.bottom()
+                    && w.box.center().x() > cell.left() && w.box.center().x() < cell.right()) {
+                    ++inside;
+                    QVERIFY2(w.box.left() >= cell.left() - 20 && w.box.right() <= cell.right() + 20,
+                             qPrintable(QString("%1 from %2 to %3 in a cell from %4 to %5")
+                                            .arg(w.text)
+                                            .arg(w.box.left())
+                                            .arg(w.box.right())
+                                            .arg(cell.left())
+                                            .arg(cell.right())));
+                }
+        }
+        QVERIFY(inside >= 2);
+    }
+
     // The history table grows each row to its wrapped sentence: no word runs over a rule.
     void historyRowsGrowToFitTheirSentences()
     {

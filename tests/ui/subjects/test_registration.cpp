@@ -38,6 +38,14 @@ private:
         box<QComboBox>(w, "Combo3")->setCurrentIndex(2);
         box(w, "Text7")->setText("کارشناسی");
     }
+    // Pastes a text over what a box holds, as the user does with the clipboard.
+    static void pasteInto(QLineEdit* edit, const QString& text)
+    {
+        QApplication::clipboard()->setText(text);
+        edit->setFocus();
+        edit->selectAll();
+        edit->paste();
+    }
 
 private slots:
     void cleanup() { closeAllWindows(); }
@@ -188,14 +196,9 @@ private slots:
         auto* w = open(f);
         fill(w, "7");
         QLineEdit* edit = box(w, name.toLatin1().constData());
-        QApplication::clipboard()->setText(QString(10000, QChar(0x0645)));
-        edit->clear();
-        edit->setFocus();
-        edit->paste();
+        pasteInto(edit, QString(10000, QChar(0x0645)));
         QCOMPARE(edit->text().size(), limit);
-        QApplication::clipboard()->setText(" سارا\r\nاحمدی ");
-        edit->clear();
-        edit->paste();
+        pasteInto(edit, " سارا\r\nاحمدی ");
         w->findChild<QPushButton*>("Command8")->click();
         QCOMPARE(f.scalar(QString("SELECT \"%1\" FROM IDE").arg(field)).toString(), QString("سارا احمدی"));
     }
@@ -223,10 +226,7 @@ private slots:
         auto* w = open(f);
         fill(w, "7");
         QLineEdit* edit = box(w, name.toLatin1().constData());
-        QApplication::clipboard()->setText(blank);
-        edit->clear();
-        edit->setFocus();
-        edit->paste();
+        pasteInto(edit, blank);
         w->findChild<QPushButton*>("Command8")->click();
         QCOMPARE(shell::testing::shownTexts("notice"), QStringList{notice});
         QCOMPARE(w->focusWidget(), edit);
