@@ -114,19 +114,29 @@ int main(int argc, char* argv[])
     const int rounds = argc > 3 ? QByteArray(argv[3]).toInt() : 5;
     const QString loadBefore = loadAverage();
 
-    QTemporaryDir dir(QDir(root).filePath("restore-bench-XXXXXX"));
-    QDir::setCurrent(dir.path());
+    // How large a generated subject is, with its answers, scorings and indexes, today: a
+    // sample first, then as many as the size asks for.
+    auto seedFolder = [](const QString& folder, int subjects, QString* error) {
+        QDir::setCurrent(folder);
+        for (store::Db db : {store::Db::Main, store::Db::Flags, store::Db::Logo})
+            if (!store::openDatabase(db, folder, error, itembank::qusRows()))
+                return false;
+        return seedSubjects(subjects, error);
+    };
     QString error;
-    for (store::Db db : {store::Db::Main, store::Db::Flags, store::Db::Logo})
-        if (!store::openDatabase(db, dir.path(), &error, itembank::qusRows())) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 1;
-        }
-    // About 265 bytes a generated subject, with its answers, scorings and indexes.
-    const int subjects = int(megabytes * 1000 * 1000 / 265);
+    QTemporaryDir sample(QDir(root).filePath("restore-bench-sample-XXXXXX"));
+    const int sampled = 20000;
+    if (!seedFolder(sample.path(), sampled, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    store::closeAll();
+    const double perSubject = double(QFileInfo(store::filePath(store::Db::Main, sample.path())).size()) / sampled;
+    QTemporaryDir dir(QDir(root).filePath("restore-bench-XXXXXX"));
+    const int subjects = int(megabytes * 1e6 / perSubject);
     QElapsedTimer seeding;
     seeding.start();
-    if (!seedSubjects(subjects, &error)) {
+    if (!seedFolder(dir.path(), subjects, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

@@ -247,41 +247,7 @@ qint64 TableView::neighbour(qint64 id, bool forward) const
 
 TableView::Page TableView::fetchAfter(qint64 afterId, int count, const QStringList& fields) const
 {
-    QStringList cols{QStringLiteral("rowid")};
-    for (const QString& f : fields)
-        cols << quoted(m_db, field(f));
-    Page page;
-    QSqlQuery q(database(m_db));
-    q.setForwardOnly(true);
-    // One row more than asked tells whether another page follows.
-    q.prepare(QStringLiteral("SELECT %1 FROM %2%3%4 rowid > ? ORDER BY rowid LIMIT ?")
-                  .arg(cols.join(", "), quoted(m_db, m_table), m_where,
-                       m_where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND")));
-    if (!m_where.isEmpty())
-        bindWhere(q, m_whereValue);
-    q.addBindValue(afterId);
-    q.addBindValue(count + 1);
-    if (!run(q)) {
-        readFailed(q);
-        page.failed = true;
-        return page;
-    }
-    while (q.next()) {
-        if (page.ids.size() == count) {
-            page.atEnd = false;
-            break;
-        }
-        page.ids << q.value(0).toLongLong();
-        QStringList row;
-        for (int c = 0; c < fields.size(); ++c)
-            row << q.value(c + 1).toString();
-        page.rows << row;
-    }
-    if (q.lastError().isValid()) {
-        readFailed(q);
-        page.failed = true;
-    }
-    return page;
+    return fetchFrom(afterId, true, 0, count, fields);
 }
 
 TableView::Page TableView::fetchFrom(qint64 anchorId, bool forward, int skip, int count,
@@ -301,6 +267,7 @@ TableView::Page TableView::fetchFrom(qint64 anchorId, bool forward, int skip, in
     if (!m_where.isEmpty())
         bindWhere(q, m_whereValue);
     q.addBindValue(anchorId);
+    // One row more than asked tells whether another page follows.
     q.addBindValue(count + 1);
     q.addBindValue(qMax(0, skip));
     if (!run(q)) {
@@ -318,6 +285,10 @@ TableView::Page TableView::fetchFrom(qint64 anchorId, bool forward, int skip, in
         for (int c = 0; c < fields.size(); ++c)
             row << q.value(c + 1).toString();
         page.rows << row;
+    }
+    if (q.lastError().isValid()) {
+        readFailed(q);
+        page.failed = true;
     }
     if (!forward) {
         std::reverse(page.ids.begin(), page.ids.end());

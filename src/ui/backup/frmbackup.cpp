@@ -437,8 +437,9 @@ bool Frmbackup::restoreFrom(const QString& chosen)
             break;
         }
     }
-    // The program does not go on without its database.
-    if (!result.reopened) {
+    // The program does not go on without its database. (After a restore that was done it
+    // ends anyway, and the next start opens the restored file.)
+    if (!result.reopened && !result.ok) {
         shell::message(
             this,
             QStringLiteral(

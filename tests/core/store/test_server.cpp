@@ -117,6 +117,31 @@ void configureThrough(const DataFolderFixture& folder, const QString& dbname, in
     ini.write(text);
 }
 
+// A PostgreSQL server of the test's own, to stop and start again, and a data folder whose
+// records are on it.
+struct OwnServer {
+    OwnServer()
+    {
+        ok = PgServer::startPrivate(dir.filePath("pg"), &why);
+        server = std::make_unique<PgServer>(dir.filePath("pg"));
+        server->configure(folder.path(), "postgres");
+        ok = ok && folder.open(&why);
+    }
+    ~OwnServer()
+    {
+        store::closeAll();
+        server->stop();
+    }
+    QTemporaryDir dir;
+    DataFolderFixture folder{false};
+    std::unique_ptr<PgServer> server;
+    bool ok = false;
+    QString why;
+};
+#define OWN_SERVER(name)                                                                                               \
+    OwnServer name;                                                                                                    \
+    QVERIFY2(name.ok, qPrintable(name.why))
+
 } // namespace
 
 // Several workstations on one server, and a server that goes away or is not ours.
@@ -217,22 +242,18 @@ private slots:
 
     void serverStoppedInTheMiddleOfASession()
     {
-        QTemporaryDir dir;
+        OWN_SERVER(own);
+        DataFolderFixture& folder = own.folder;
         QString error;
-        QVERIFY2(PgServer::startPrivate(dir.filePath("pg"), &error), qPrintable(error));
-        PgServer own(dir.filePath("pg"));
-        DataFolderFixture folder(false);
-        own.configure(folder.path(), "postgres");
-        QVERIFY2(folder.open(&error), qPrintable(error));
         QStringList troubles;
         store::setServerTroubleHandler([&](const QString& text) { troubles << text; });
         folder.addSubject("1");
-        QVERIFY(own.halt());
+        QVERIFY(own.server->halt());
 
         store::TableView subjects(store::Db::Main, "IDE");
         QCOMPARE(subjects.rowCount(), 0); // nothing to read, and no crash
         QVERIFY(!troubles.isEmpty());
-        QVERIFY2(troubles.first().contains(QString("127.0.0.1:%1/postgres").arg(own.port())),
+        QVERIFY2(troubles.first().contains(QString("127.0.0.1:%1/postgres").arg(own.server->port())),
                  qPrintable(troubles.first()));
         QVERIFY2(troubles.first().contains("قطع شد") || troubles.first().contains("نپذیرفت"),
                  qPrintable(troubles.first()));
@@ -247,7 +268,7 @@ private slots:
             QVERIFY2(t.error().contains("نپذیرفت"), qPrintable(t.error()));
         }
 
-        QVERIFY(own.resume());
+        QVERIFY(own.server->resume());
         QTest::qWait(3100); // the next action after the pause between attempts
         QVERIFY(subjects.refresh());
         QCOMPARE(subjects.rowCount(), 1);
@@ -255,8 +276,6 @@ private slots:
         subjects.setValue("Code", "2");
         QVERIFY2(subjects.commit(&error), qPrintable(error));
         QCOMPARE(folder.column("SELECT code FROM ide ORDER BY rowid"), QStringList({"1", "2"}));
-        store::closeAll();
-        own.stop();
     }
 
     // A server that stops answering while its connection stays open (a proxy that froze)
@@ -312,18 +331,14 @@ private slots:
     // user nothing; the next failure says the connection was lost, not that TLS failed.
     void restartedServerIsReconnectedBeforeTheAction()
     {
-        QTemporaryDir dir;
+        OWN_SERVER(own);
+        DataFolderFixture& folder = own.folder;
         QString error;
-        QVERIFY2(PgServer::startPrivate(dir.filePath("pg"), &error), qPrintable(error));
-        PgServer own(dir.filePath("pg"));
-        DataFolderFixture folder(false);
-        own.configure(folder.path(), "postgres");
-        QVERIFY2(folder.open(&error), qPrintable(error));
         QStringList troubles;
         store::setServerTroubleHandler([&](const QString& text) { troubles << text; });
         folder.addSubject("1");
-        QVERIFY(own.halt());
-        QVERIFY(own.resume());
+        QVERIFY(own.server->halt());
+        QVERIFY(own.server->resume());
         QTest::qWait(2100); // the connection has been idle
         store::TableView subjects(store::Db::Main, "IDE");
         QVERIFY(!subjects.failed());
@@ -332,28 +347,22 @@ private slots:
         subjects.setValue("Code", "2");
         QVERIFY2(subjects.commit(&error), qPrintable(error));
         QCOMPARE(troubles, QStringList());
-        store::closeAll();
-        own.stop();
     }
 
     // With the server down, the test window says once that the answer is not saved yet and
     // stays on its item; the end is announced only when every answer is stored.
     void testWindowWithTheServerDownKeepsItsItem()
     {
-        QTemporaryDir dir;
+        OWN_SERVER(own);
+        DataFolderFixture& folder = own.folder;
         QString error;
-        QVERIFY2(PgServer::startPrivate(dir.filePath("pg"), &error), qPrintable(error));
-        PgServer own(dir.filePath("pg"));
-        DataFolderFixture folder(false);
-        own.configure(folder.path(), "postgres");
-        QVERIFY2(folder.open(&error), qPrintable(error));
         folder.addSubject("7");
         inTestWindow("7", [&](questionnaire::FrmTest* w) {
             click(w, "Command1");
             pick(w, 1);
             click(w, "CmdNext");
             QCOMPARE(itemNumber(w), base::displayDigits("2"));
-            QVERIFY(own.halt());
+            QVERIFY(own.server->halt());
             shell::testing::clear();
             pick(w, 2);
             click(w, "CmdNext");
@@ -367,35 +376,25 @@ private slots:
             shell::testing::clear();
             w->findChild<QLineEdit*>("Text6")->setText("14");
             QVERIFY(!shell::testing::shownTexts("notice").contains("پايان"));
-            QVERIFY(own.resume());
+            QVERIFY(own.server->resume());
             QTest::qWait(3100);
             shell::testing::clear();
             w->findChild<QLineEdit*>("Text6")->setText("14");
             QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"پايان"});
             QCOMPARE(folder.scalar("SELECT \"1\" || \"2\" FROM answer").toString(), QString("32"));
         });
-        store::closeAll();
-        own.stop();
     }
 
     // A live connection and one whose server went away, as libpq tells them apart.
     void connectionLostWithItsServerIsSeenAsLost()
     {
-        QTemporaryDir dir;
-        QString error;
-        QVERIFY2(PgServer::startPrivate(dir.filePath("pg"), &error), qPrintable(error));
-        PgServer own(dir.filePath("pg"));
-        DataFolderFixture folder(false);
-        own.configure(folder.path(), "postgres");
-        QVERIFY2(folder.open(&error), qPrintable(error));
+        OWN_SERVER(own);
         const QSqlDatabase db = QSqlDatabase::database(store::connectionName(store::Db::Main), false);
         QVERIFY(store::serverConnectionAlive(db));
-        QVERIFY(own.halt());
+        QVERIFY(own.server->halt());
         QSqlQuery q(db);
         QVERIFY(!q.exec("SELECT 1"));
         QVERIFY(!store::serverConnectionAlive(db));
-        store::closeAll();
-        own.stop();
     }
 
     void unreachableServerIsNamedWithItsReason_data()
