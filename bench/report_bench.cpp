@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace darvel;
@@ -60,7 +61,7 @@ int main(int argc, char* argv[])
     scoring->show();
     QTest::qWaitForWindowExposed(scoring);
     const long before = residentKilobytes();
-    long during = 0, after = 0;
+    long during = 0, shownMost = 0, after = 0;
     QVector<bench::Pair> pairs{{"click to the preview window painted", "the report's query, every row"},
                                {"click to the first page of the table painted", "the report's query, every row"},
                                {"click to the whole PDF shown", "the report's query, every row"}};
@@ -105,15 +106,22 @@ int main(int argc, char* argv[])
         pairs[2].ours << whole + viewPaint;
         for (bench::Pair& p : pairs)
             p.floor << floor;
-        during = std::max(during, residentKilobytes());
+        // The whole table shown, scrolled from its first page to its last.
+        auto* bar = view->findChild<QScrollBar*>();
+        for (int step = 0; bar && step <= 20; ++step) {
+            bar->setValue(bar->maximum() * step / 20);
+            QCoreApplication::processEvents();
+            shownMost = std::max(shownMost, residentKilobytes());
+        }
         preview->close();
         QTest::qWait(50);
         after = residentKilobytes();
     }
     bench::printPairs(pairs, subjects);
     std::printf("pages: %d\n", pages);
-    std::printf("memory held: %ld MB before the preview, at most %ld MB while it is open, %ld MB after it closed\n",
-                before / 1024, during / 1024, after / 1024);
+    std::printf("memory held: %ld MB before the preview, at most %ld MB while the table was written, at most %ld MB "
+                "while it was shown and scrolled through, %ld MB after it closed\n",
+                before / 1024, during / 1024, shownMost / 1024, after / 1024);
     std::fflush(stdout);
     std::_Exit(0);
 }

@@ -131,6 +131,11 @@ struct Edit {
 };
 } // namespace
 
+QByteArray plainLetterMap(const QByteArray& cmap, bool* changed)
+{
+    return rewriteCMap(cmap, changed);
+}
+
 bool writeWithPlainLetters(const QByteArray& pdf, QIODevice* device)
 {
     const auto unchanged = [&] { return device->write(pdf) == pdf.size(); };

@@ -15,5 +15,8 @@ namespace darvel::score {
 QByteArray withPlainLetters(const QByteArray& pdf);
 // The same, written to device as it is made; false when the device did not take it all.
 bool writeWithPlainLetters(const QByteArray& pdf, QIODevice* device);
+// One ToUnicode map with its presentation forms turned into letters; *changed tells whether
+// anything was.
+QByteArray plainLetterMap(const QByteArray& cmap, bool* changed);
 
 } // namespace darvel::score

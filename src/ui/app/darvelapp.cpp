@@ -25,11 +25,13 @@
 #include "settingspanels.h"
 #include "singleinstance.h"
 #include "ui.h"
+#include "workfolder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QTimer>
 
 namespace darvel::app {
 
@@ -89,6 +91,8 @@ bool startDarvel(QString* error)
     installHooks();
     mainwindow::showMainWindow();
     privacy::IdleLock::install();
+    // What a killed export or report left in the system's temporary folder, once the window is up.
+    QTimer::singleShot(2000, qApp, [] { base::removeLeftoverWorkFolders(); });
     if (!notice.isEmpty())
         shell::message(nullptr, notice, shell::programTitle(), shell::Icon::Warning);
     return true;

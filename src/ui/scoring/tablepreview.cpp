@@ -1,6 +1,7 @@
 #include "tablepreview.h"
 
 #include "memoryback.h"
+#include "pagesview.h"
 #include "pdfsaving.h"
 #include "persiantext.h"
 #include "previewbar.h"
@@ -14,9 +15,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -43,6 +41,7 @@ ReportPreview::ReportPreview(const score::TableJob& job, QWidget* parent) : QDia
     const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
     resize(qMin(900, screen.width() * 9 / 10), qMin(1000, screen.height() * 9 / 10));
     m_pdfPath = m_dir.filePath(QStringLiteral("table.pdf"));
+    base::removeLeftoverWorkFolders();
 
     auto* root = new QVBoxLayout(this);
     m_pages = new QStackedWidget(this);
@@ -54,12 +53,8 @@ ReportPreview::ReportPreview(const score::TableJob& job, QWidget* parent) : QDia
     scroll->setWidget(m_firstPage);
     scroll->setWidgetResizable(false);
     m_pages->addWidget(scroll);
-    m_document = new QPdfDocument(this);
-    m_view = new QPdfView(m_pages);
+    m_view = new PagesView(m_pages);
     m_view->setObjectName(QStringLiteral("PdfView"));
-    m_view->setPageMode(QPdfView::PageMode::MultiPage);
-    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    m_view->setDocument(m_document);
     m_pages->addWidget(m_view);
     root->addWidget(m_pages, 1);
 
@@ -85,8 +80,8 @@ ReportPreview::ReportPreview(const score::TableJob& job, QWidget* parent) : QDia
     connect(m_bar, &PreviewBar::nextPage, this, [this] { turnPage(1); });
     connect(m_bar, &PreviewBar::zoomOut, this, [this] { zoomTo(shownZoom() / previewZoomStep); });
     connect(m_bar, &PreviewBar::zoomIn, this, [this] { zoomTo(shownZoom() * previewZoomStep); });
-    connect(m_bar, &PreviewBar::fitPage, this, [this] { fit(int(QPdfView::ZoomMode::FitInView)); });
-    connect(m_bar, &PreviewBar::fitWidth, this, [this] { fit(int(QPdfView::ZoomMode::FitToWidth)); });
+    connect(m_bar, &PreviewBar::fitPage, this, [this] { fit(int(PagesView::ZoomMode::FitInView)); });
+    connect(m_bar, &PreviewBar::fitWidth, this, [this] { fit(int(PagesView::ZoomMode::FitToWidth)); });
     m_bar->takeKeysOf(this);
     m_bar->takeKeysOf(m_view);
     m_bar->takeKeysOf(m_view->viewport());
@@ -97,9 +92,9 @@ ReportPreview::ReportPreview(const score::TableJob& job, QWidget* parent) : QDia
     // The view does not mirror its pages in a right-to-left window: its sideways bar runs as the
     // pages do, so its handle stands at the right while the right edge is shown.
     m_view->horizontalScrollBar()->setLayoutDirection(Qt::LeftToRight);
-    connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, &ReportPreview::showState);
-    connect(m_view, &QPdfView::zoomFactorChanged, this, &ReportPreview::showState);
-    connect(m_view, &QPdfView::zoomModeChanged, this, &ReportPreview::showState);
+    connect(m_view, &PagesView::currentPageChanged, this, &ReportPreview::showState);
+    connect(m_view, &PagesView::zoomFactorChanged, this, &ReportPreview::showState);
+    connect(m_view, &PagesView::zoomModeChanged, this, &ReportPreview::showState);
     showState();
     // while the table is written its cancel button has the focus, then the print button
     m_cancelButton->setFocus();
@@ -132,18 +127,14 @@ ReportPreview::ReportPreview(const score::TableJob& job, QWidget* parent) : QDia
 ReportPreview::~ReportPreview()
 {
     stopWork();
-    m_view->setDocument(nullptr);
-    m_document->close();
     delete m_view;
-    delete m_document;
     m_view = nullptr;
-    m_document = nullptr;
     base::giveMemoryBack();
 }
 
 int ReportPreview::pageCount() const
 {
-    return m_document->pageCount();
+    return m_view->pageCount();
 }
 
 score::TableJob ReportPreview::reporting(score::TableJob job)
@@ -217,7 +208,7 @@ void ReportPreview::finished(score::JobResult result, const QString& error, bool
         return;
     }
     if (!printing) {
-        if (m_document->load(m_pdfPath) != QPdfDocument::Error::None) {
+        if (!m_view->load(m_pdfPath)) {
             shell::message(this,
                            QStringLiteral("گزارش ساخته شد اما نمایش داده نمی‌شود."),
                            QStringLiteral("Error"), shell::Icon::Warning);
@@ -255,13 +246,13 @@ void ReportPreview::cancel()
 
 void ReportPreview::print()
 {
-    if (m_thread || m_document->pageCount() <= 0)
+    if (m_thread || m_view->pageCount() <= 0)
         return;
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printer->setPageSize(QPageSize(QPageSize::A4));
     m_printer->setPageMargins(QMarginsF(8, 8, 8, 8), QPageLayout::Millimeter);
     m_printer->setDocName(score::subjectTableTitle());
-    m_printer->setFromTo(1, m_document->pageCount());
+    m_printer->setFromTo(1, m_view->pageCount());
     QPrintDialog dialog(m_printer.get(), this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     shell::giveRoom(&dialog);
@@ -335,26 +326,17 @@ QString ReportPreview::zoomText() const
 void ReportPreview::showState()
 {
     const bool shown = m_pages->currentWidget() == m_view;
-    m_bar->showState(m_view->pageNavigator()->currentPage() + 1, shown ? m_document->pageCount() : 0, shownZoom());
+    m_bar->showState(m_view->currentPage() + 1, shown ? m_view->pageCount() : 0, shownZoom());
 }
 
 double ReportPreview::shownZoom() const
 {
-    if (m_view->zoomMode() == QPdfView::ZoomMode::Custom || m_document->pageCount() <= 0)
-        return m_view->zoomFactor();
-    // fitted: the page's width on the screen against its width at 100%
-    const QSizeF page = m_document->pagePointSize(0) * (logicalDpiX() / 72.0);
-    const QMargins margins = m_view->documentMargins();
-    const QSize room = m_view->viewport()->size() - QSize(margins.left() + margins.right(), m_view->pageSpacing());
-    if (page.isEmpty() || room.isEmpty())
-        return 1;
-    const double wide = room.width() / page.width();
-    return m_view->zoomMode() == QPdfView::ZoomMode::FitToWidth ? wide : qMin(wide, room.height() / page.height());
+    return m_view->zoomFactor();
 }
 
 namespace {
 // Runs a change of the zoom and keeps the same part of the table at the top of the view.
-template <class Change> void keepingPlace(QPdfView* view, Change change)
+template <class Change> void keepingPlace(PagesView* view, Change change)
 {
     QScrollBar* down = view->verticalScrollBar();
     const double at = double(down->value()) / qMax(1, down->maximum() + down->pageStep());
@@ -369,10 +351,7 @@ void ReportPreview::zoomTo(double zoom)
     if (m_pages->currentWidget() != m_view)
         return;
     zoom = qBound(0.1, zoom, 10.0);
-    keepingPlace(m_view, [&] {
-        m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-        m_view->setZoomFactor(zoom);
-    });
+    keepingPlace(m_view, [&] { m_view->setZoomFactor(zoom); });
     showState();
 }
 
@@ -380,7 +359,7 @@ void ReportPreview::fit(int mode)
 {
     if (m_pages->currentWidget() != m_view)
         return;
-    keepingPlace(m_view, [&] { m_view->setZoomMode(QPdfView::ZoomMode(mode)); });
+    keepingPlace(m_view, [&] { m_view->setZoomMode(PagesView::ZoomMode(mode)); });
     showState();
 }
 
@@ -388,9 +367,7 @@ void ReportPreview::turnPage(int by)
 {
     if (m_pages->currentWidget() != m_view)
         return;
-    QPdfPageNavigator* pages = m_view->pageNavigator();
-    const int page = qBound(0, pages->currentPage() + by, m_document->pageCount() - 1);
-    pages->jump(page, QPointF(), m_view->zoomFactor());
+    m_view->jumpToPage(m_view->currentPage() + by);
     showState();
 }
 

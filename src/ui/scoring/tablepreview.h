@@ -1,16 +1,14 @@
 #pragma once
 
 #include "tablereport.h"
+#include "workfolder.h"
 
 #include <QDialog>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <memory>
 
 class QLabel;
-class QPdfDocument;
-class QPdfView;
 class QPrinter;
 class QProgressBar;
 class QPushButton;
@@ -20,13 +18,14 @@ class QTimer;
 
 namespace darvel::scoring {
 
+class PagesView;
 class PreviewBar;
 
 // The preview of the table of all subjects. The table is written to a PDF file on a thread
 // of its own while the window shows a progress bar, a cancel button and, as soon as it is
 // laid out, the first page; then the whole file is shown, each page rendered when it comes
-// into view, and can be printed or saved. Closing the window gives its memory back and
-// removes the file.
+// into view and only a few kept, and can be printed or saved. Closing the window gives its
+// memory back and removes the file.
 class ReportPreview final : public QDialog {
     Q_OBJECT
 public:
@@ -36,7 +35,7 @@ public:
     bool isWriting() const { return m_thread != nullptr; }
     QString pdfPath() const { return m_pdfPath; }
     int pageCount() const;
-    QPdfView* view() const { return m_view; }
+    PagesView* view() const { return m_view; }
     QString pageText() const;
     QString zoomText() const;
 
@@ -67,7 +66,7 @@ private:
     void turnPage(int by);
 
     score::TableJob m_job;
-    QTemporaryDir m_dir;
+    base::WorkFolder m_dir;
     QString m_pdfPath;
     QThread* m_thread = nullptr;
     std::atomic_bool m_cancel{false};
@@ -76,8 +75,7 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     QStackedWidget* m_pages = nullptr;
     QLabel* m_firstPage = nullptr;
-    QPdfView* m_view = nullptr;
-    QPdfDocument* m_document = nullptr;
+    PagesView* m_view = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_status = nullptr;
     QPushButton* m_cancelButton = nullptr;

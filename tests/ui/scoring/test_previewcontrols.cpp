@@ -1,5 +1,6 @@
 #include "database.h"
 #include "fixture.h"
+#include "pagesview.h"
 #include "pdfsaving.h"
 #include "persian.h"
 #include "report.h"
@@ -12,7 +13,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLabel>
-#include <QPdfView>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
@@ -177,7 +179,7 @@ private slots:
             window->findChild<QPushButton*>(prefix + "ZoomIn")->click();
         QApplication::processEvents();
         if (table) {
-            QPdfView* view = preview->view();
+            auto* view = preview->view();
             QScrollBar* bar = view->horizontalScrollBar();
             QVERIFY(bar->maximum() > 0);
             QCOMPARE(bar->value(), bar->maximum());
@@ -272,6 +274,45 @@ private slots:
         QCOMPARE(shell::testing::shownTexts("question").size(), 1);
         QVERIFY(shell::testing::shownTexts("notice").isEmpty());
         QCOMPARE(QFileInfo(QDir(elsewhere).filePath("table.pdf")).size(), size);
+    }
+
+    // A long table's pages are rendered as they come into view, and only a few are kept however
+    // far it is scrolled; the end is reached in one step.
+    void longTableKeepsFewPagesRendered()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("long.pdf");
+        {
+            QPdfWriter writer(path);
+            QPainter p(&writer);
+            for (int n = 0; n < 60; ++n) {
+                if (n > 0)
+                    writer.newPage();
+                p.fillRect(QRect(0, 0, writer.width(), writer.height() * (n + 1) / 60), Qt::black);
+            }
+        }
+        scoring::PagesView view;
+        view.resize(500, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.load(path));
+        QCOMPARE(view.pageCount(), 60);
+        QVERIFY(qAbs(view.pagePointSize().width() / view.pagePointSize().height() - 210.0 / 297) < 0.01);
+        QScrollBar* bar = view.verticalScrollBar();
+        for (int at = 0; at <= bar->maximum(); at += bar->pageStep() / 2) {
+            bar->setValue(at);
+            view.viewport()->repaint();
+            QVERIFY(view.keptPages() <= 8);
+        }
+        QTest::keyClick(view.viewport(), Qt::Key_End, Qt::ControlModifier);
+        bar->setValue(bar->maximum());
+        QCOMPARE(view.currentPage(), 59);
+        // the last page drawn, black to its foot (each page is black a sixtieth further down)
+        const QImage seen = view.viewport()->grab().toImage();
+        QCOMPARE(QColor(seen.pixel(seen.width() / 2, seen.height() / 2)), QColor(Qt::black));
+        view.jumpToPage(0);
+        QCOMPARE(view.currentPage(), 0);
+        QCOMPARE(bar->value(), 0);
     }
 };
 

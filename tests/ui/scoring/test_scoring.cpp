@@ -356,6 +356,55 @@ private slots:
         }
     }
 
+    // The pages are painted side by side and joined: each page holds the rows that follow the
+    // last page's, under its own number, and nothing of the pieces is left.
+    void longTableReadsInOrderPageAfterPage()
+    {
+        DataFolderFixture f;
+        {
+            store::Transaction t(store::Db::Main);
+            for (int i = 1; i <= 420; ++i)
+                f.addSubject(QString::number(9000 + i), "a", "b", QString(QChar('A' + i % 3)));
+            QVERIFY(t.commit());
+        }
+        QTemporaryDir out;
+        const QString path = out.filePath("table.pdf");
+        score::TableJob job;
+        job.databasePath = f.file("DBDarvel/DBDarvel.mdb");
+        QString error;
+        QVERIFY2(score::saveSubjectTablePdf(job, path, &error) == score::JobResult::Done, qPrintable(error));
+        QVERIFY(QDir(QDir::tempPath()).entryList({"darvel-work-*"}, QDir::Dirs).isEmpty());
+        int pages = 0, lastRow = 0;
+        for (int page = 1;; ++page) {
+            QProcess p;
+            p.start("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-layout", path, "-"});
+            p.waitForFinished(30000);
+            if (p.exitCode() != 0)
+                break;
+            QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+            for (char16_t mark : {0x202A, 0x202B, 0x202C, 0x200F})
+                text.remove(QChar(mark));
+            QVERIFY2(text.contains("صفحه " + base::displayDigits(QString::number(page))), qPrintable(text));
+            // the row numbers stand at the right end of each line
+            QVector<int> rows;
+            for (const QString& line : text.split('\n')) {
+                const QRegularExpressionMatch m = QRegularExpression("\\s9\\d{3}\\s+([۰-۹]+)\\s*$").match(line);
+                if (m.hasMatch())
+                    rows << base::asciiDigits(m.captured(1)).toInt();
+            }
+            QVERIFY2(!rows.isEmpty() || lastRow == 420, qPrintable(text)); // only the footer may stand alone
+            if (!rows.isEmpty()) {
+                QCOMPARE(rows.first(), lastRow + 1);
+                for (int i = 1; i < rows.size(); ++i)
+                    QCOMPARE(rows.at(i), rows.at(i - 1) + 1);
+                lastRow = rows.last();
+            }
+            pages = page;
+        }
+        QCOMPARE(lastRow, 420);
+        QVERIFY2(pages >= 11, qPrintable(QString::number(pages)));
+    }
+
     void cancelledTableLeavesNoHalfWrittenFile_data()
     {
         QTest::addColumn<int>("cancelAt"); // rows done when cancelled; 0: never
