@@ -385,10 +385,10 @@ private slots:
             for (char16_t mark : {0x202A, 0x202B, 0x202C, 0x200F})
                 text.remove(QChar(mark));
             QVERIFY2(text.contains("صفحه " + base::displayDigits(QString::number(page))), qPrintable(text));
-            // the row numbers stand at the right end of each line
+            // the row numbers stand at the right end of each line, after the codes (both in the reader's digits)
             QVector<int> rows;
             for (const QString& line : text.split('\n')) {
-                const QRegularExpressionMatch m = QRegularExpression("\\s9\\d{3}\\s+([۰-۹]+)\\s*$").match(line);
+                const QRegularExpressionMatch m = QRegularExpression("\\s[9۹][0-9۰-۹]{3}\\s+([۰-۹]+)\\s*$").match(line);
                 if (m.hasMatch())
                     rows << base::asciiDigits(m.captured(1)).toInt();
             }
