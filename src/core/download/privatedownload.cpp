@@ -1,6 +1,7 @@
 #include "privatedownload.h"
 
 #include "logging.h"
+#include "persiantext.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +60,8 @@ bool PrivateDownload::seal(qint64 writtenBytes, QString* error)
     const QString path = filePath();
     QFile file(path);
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner)) {
-        *error = file.errorString();
+        *error = QStringLiteral("فایل دانلودشده را نمی‌توان فقط‌خواندنی کرد: ")
+                 + file.errorString();
         return false;
     }
 #ifdef Q_OS_WIN
@@ -69,7 +71,8 @@ bool PrivateDownload::seal(qint64 writtenBytes, QString* error)
     m_held->handle = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()), GENERIC_READ,
                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_held->handle == INVALID_HANDLE_VALUE) {
-        *error = QStringLiteral("the file cannot be held open");
+        *error =
+            QStringLiteral("فایل دانلودشده را نمی‌توان برای اجرا نگه داشت.");
         return false;
     }
     LARGE_INTEGER size;
@@ -78,7 +81,8 @@ bool PrivateDownload::seal(qint64 writtenBytes, QString* error)
     const qint64 onDisk = QFileInfo(path).size();
 #endif
     if (onDisk != writtenBytes) {
-        *error = QStringLiteral("the file holds %1 bytes, not the %2 that were written").arg(onDisk).arg(writtenBytes);
+        *error = QStringLiteral("فایل دانلودشده %1 بایت دارد، نه %2 بایتی که نوشته شد.")
+                     .arg(base::displayNumber(onDisk), base::displayNumber(writtenBytes));
         return false;
     }
     return true;

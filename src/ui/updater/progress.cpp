@@ -308,19 +308,24 @@ bool Progress::checkRelease(const QByteArray& hash, QString* why)
 void Progress::downloadComplete()
 {
     m_bar->setFormat(checkingText);
-    // The file has been hashed as it arrived; what is left of it is waited for with the
-    // window answering, and cancel, exit or closing the window stop it.
-    const std::optional<QByteArray> hash =
-        m_digest ? m_digest->result([this] { return m_cancelled; }, [] { QCoreApplication::processEvents(); })
-                 : std::nullopt;
-    if (m_cancelled)
-        return; // cancelled or ended meanwhile: nothing more happens
+    // From the last byte on, the file is read-only and held so; it has been hashed as it
+    // arrived, and what is left of the hash is waited for with the window answering: cancel,
+    // exit or closing the window stop it.
     QString why = QStringLiteral("سرور فایلی نفرستاد.");
-    bool ok = hash && m_digest->total() > 0 && checkRelease(*hash, &why);
+    bool ok = m_digest && m_digest->total() > 0 && m_download.seal(m_digest->total(), &why);
+    std::optional<QByteArray> hash;
+    if (ok) {
+        hash = m_digest->result([this] { return m_cancelled; }, [] { QCoreApplication::processEvents(); });
+        if (m_cancelled)
+            return; // cancelled or ended meanwhile: nothing more happens
+        if (!hash) {
+            why = QStringLiteral("فایل دانلودشده خوانده نشد: ") + m_digest->error();
+            ok = false;
+        }
+    }
+    ok = ok && checkRelease(*hash, &why);
     if (m_cancelled)
         return;
-    if (ok)
-        ok = m_download.seal(m_digest->total(), &why);
     if (!ok) {
         downloadFailed(why);
         return;
@@ -330,7 +335,7 @@ void Progress::downloadComplete()
     if (m_cancelled)
         return;
     backToIdle();
-    // The very file that was hashed and checked, sealed since.
+    // The very file that was sealed, hashed and checked.
     QString error;
     if (!shell::startProgram(m_download.filePath(), m_download.folder(), &error)) {
         shell::message(this, error, QStringLiteral("Error"), shell::Icon::Error);
