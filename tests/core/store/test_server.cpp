@@ -328,7 +328,7 @@ private slots:
     }
 
     // After the server restarted, the first action runs on a fresh connection and tells the
-    // user nothing; the next failure says the connection was lost, not that TLS failed.
+    // user nothing (a failure of that kind is said as a lost connection: test_failure).
     void restartedServerIsReconnectedBeforeTheAction()
     {
         OWN_SERVER(own);
