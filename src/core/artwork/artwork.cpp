@@ -271,19 +271,16 @@ QPixmap banner(const QSize& size, const QString& address)
 
 QPixmap aboutBackground()
 {
+    // The dark-blue panel between two gold bars, flat as the skins draw, a fine light line
+    // where each bar meets the panel.
     QPixmap pm = canvas(QSize(562, 478));
     QPainter p(&pm);
-    QLinearGradient g(0, 0, 0, 478);
-    g.setColorAt(0, QColor(12, 26, 78));
-    g.setColorAt(0.5, QColor(20, 44, 120));
-    g.setColorAt(1, QColor(10, 22, 66));
-    p.fillRect(pm.rect(), g);
-    QLinearGradient gold(0, 0, 0, 26);
-    gold.setColorAt(0, QColor(250, 222, 120));
-    gold.setColorAt(0.5, QColor(200, 150, 40));
-    gold.setColorAt(1, QColor(150, 100, 20));
+    p.fillRect(pm.rect(), QColor(16, 34, 92));
+    const QColor gold(201, 160, 52);
     p.fillRect(QRect(0, 0, 562, 26), gold);
     p.fillRect(QRect(0, 452, 562, 26), gold);
+    p.fillRect(QRect(0, 26, 562, 1), QColor(240, 214, 140));
+    p.fillRect(QRect(0, 451, 562, 1), QColor(240, 214, 140));
     return pm;
 }
 
