@@ -4,6 +4,7 @@
 #include "serverconnection.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -15,11 +16,33 @@ namespace darvel::password {
 namespace {
 
 std::function<qint64()> g_clock;
+std::function<qint64()> g_steadyClock;
 
 qint64 now()
 {
     return g_clock ? g_clock() : QDateTime::currentSecsSinceEpoch();
 }
+
+// Milliseconds on a clock that nobody sets: putting the computer's clock forward does not move it.
+qint64 steadyNow()
+{
+    if (g_steadyClock)
+        return g_steadyClock();
+    static QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started.elapsed();
+}
+
+// The wait as this process measures it on the steady clock, for the stored wait it was
+// started from: whichever of the two ends later ends the wait.
+struct SteadyWait {
+    qint64 storedUntil = 0; // the stored WaitUntil it belongs to
+    qint64 endsAt = 0;      // on the steady clock
+};
+SteadyWait g_steady;
 
 bool sodiumReady()
 {
@@ -150,7 +173,10 @@ bool setPassword(const QString& password, QString* error)
     row->hash = *hash;
     row->failedTries = 0;
     row->waitUntil = 0;
-    return writeRow(*row, error);
+    if (!writeRow(*row, error))
+        return false;
+    g_steady = SteadyWait();
+    return true;
 }
 
 bool removePassword(QString* error)
@@ -161,7 +187,10 @@ bool removePassword(QString* error)
     row->hash.clear();
     row->failedTries = 0;
     row->waitUntil = 0;
-    return writeRow(*row, error);
+    if (!writeRow(*row, error))
+        return false;
+    g_steady = SteadyWait();
+    return true;
 }
 
 int idleMinutes()
@@ -180,10 +209,21 @@ bool setIdleMinutes(int minutes, QString* error)
 
 int secondsToWait()
 {
-    const Row row = readRow().value_or(Row());
-    const qint64 left = row.waitUntil - now();
-    // A clock put back must not make the wait longer than it was meant to be.
-    return int(qBound<qint64>(0, left, qint64(waitSeconds)));
+    const std::optional<Row> read = readRow();
+    const qint64 waitUntil = read ? read->waitUntil : 0;
+    const qint64 stored = waitUntil - now();
+    if (waitUntil != 0 && waitUntil != g_steady.storedUntil) {
+        // A wait this process has not measured yet (one left by an earlier start or another
+        // program on the same folder): from now on the steady clock counts it too. Only the
+        // right password, or a new one, ends a wait early; a row that cannot be read does not.
+        g_steady.storedUntil = waitUntil;
+        g_steady.endsAt = steadyNow() + qBound<qint64>(0, stored, qint64(waitSeconds)) * 1000;
+    }
+    const qint64 steady = g_steady.endsAt ? (g_steady.endsAt - steadyNow() + 999) / 1000 : 0;
+    // A clock put back must not make the wait longer than it was meant to be: a stored time
+    // further away than a whole wait counts for nothing, and the steady clock measures it.
+    const qint64 wall = stored > waitSeconds ? 0 : stored;
+    return int(qBound<qint64>(0, qMax(wall, steady), qint64(waitSeconds)));
 }
 
 Attempt tryPassword(const QString& password)
@@ -197,6 +237,7 @@ Attempt tryPassword(const QString& password)
     // A try that cannot be counted is told: the wait after wrong answers depends on it.
     QString error;
     if (verifyHash(row.hash, password)) {
+        g_steady = SteadyWait();
         if (row.failedTries != 0 || row.waitUntil != 0) {
             row.failedTries = 0;
             row.waitUntil = 0;
@@ -209,6 +250,7 @@ Attempt tryPassword(const QString& password)
     if (row.failedTries >= triesBeforeWait) {
         row.failedTries = 0;
         row.waitUntil = now() + waitSeconds;
+        g_steady = {row.waitUntil, steadyNow() + waitSeconds * 1000};
     }
     if (!writeRow(row, &error))
         store::reportServerTrouble(error);
@@ -219,6 +261,11 @@ namespace testing {
 void setClock(std::function<qint64()> clock)
 {
     g_clock = std::move(clock);
+}
+void setSteadyClock(std::function<qint64()> milliseconds)
+{
+    g_steadyClock = std::move(milliseconds);
+    g_steady = SteadyWait();
 }
 } // namespace testing
 

@@ -32,7 +32,8 @@ bool setIdleMinutes(int minutes, QString* error);
 
 // One answer to the password question. Three wrong answers in a row make every further
 // answer wait: the wait is kept in the settings database, so ending the program does not
-// shorten it.
+// shorten it, and measured on a steady clock as well while the program runs, so putting the
+// computer's clock forward does not shorten it either.
 constexpr int triesBeforeWait = 3;
 constexpr int waitSeconds = 30;
 enum class Attempt { Right, Wrong, Waiting };
@@ -43,6 +44,8 @@ int secondsToWait();
 namespace testing {
 // Replaces the clock the wait is measured with (seconds since the epoch).
 void setClock(std::function<qint64()> now);
+// Replaces the steady clock (milliseconds from any start) and forgets the waits it measured.
+void setSteadyClock(std::function<qint64()> milliseconds);
 } // namespace testing
 
 } // namespace darvel::password

@@ -44,7 +44,9 @@ QString readPassword()
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
         std::fputs("\n", stderr);
     }
-    return QString::fromLocal8Bit(line.c_str());
+    // The whole line, NUL bytes and all: cut at the first, "right\0anything" would have opened the
+    // records. Such a line is a wrong answer, counted like any other.
+    return QString::fromLocal8Bit(QByteArray(line.data(), qsizetype(line.size())));
 }
 
 // With a clinic password set, the export asks for it as the windows do, with the same wait

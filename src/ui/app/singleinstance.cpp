@@ -3,6 +3,7 @@
 #include "datafolder.h"
 #include "frmlock.h"
 #include "logging.h"
+#include "screenguard.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -198,8 +199,14 @@ bool SingleInstance::askFirstToShow(const QString& path)
 
 void bringWindowToFront()
 {
-    // A locked program shows its lock screen, never a window behind it.
-    QWidget* target = privacy::FrmLock::isLocked() ? privacy::FrmLock::instance() : QApplication::activeModalWidget();
+    // A locked program shows its lock screen, never a window behind it, and a locked test its
+    // window: full screen, as they were.
+    if (privacy::ScreenGuard* guard = privacy::ScreenGuard::inCharge()) {
+        guard->bringBack();
+        qCInfo(base::log::app) << "guarded window brought to the front";
+        return;
+    }
+    QWidget* target = QApplication::activeModalWidget();
     if (!target) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup)

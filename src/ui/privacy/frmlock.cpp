@@ -3,10 +3,12 @@
 #include "clinicpassword.h"
 #include "frmpassword.h"
 #include "passwordpanel.h"
+#include "screenguard.h"
 #include "theme.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,13 +25,32 @@ QPointer<FrmLock> g_lock;
 IdleLock* g_idle = nullptr;
 int g_minute = 60 * 1000;
 
-// Whether the subject is answering: the test window guards itself.
-bool testRunning()
+// The locked test window's guard, when a test window is shown.
+ScreenGuard* testGuard()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->objectName() == QLatin1String("FrmTest"))
-            return true;
+            return w->findChild<ScreenGuard*>(QString(), Qt::FindDirectChildrenOnly);
+    return nullptr;
+}
+
+// Whether the subject is answering: the test window guards itself, but only while it is on
+// the screen. One that the desktop hid and that could not be brought back is no test.
+bool testRunning()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QLatin1String("FrmTest")) {
+            const ScreenGuard* guard = w->findChild<ScreenGuard*>(QString(), Qt::FindDirectChildrenOnly);
+            return guard ? guard->holds() : !w->isMinimized();
+        }
     return false;
+}
+
+// A lock that can no longer be shown leaves nothing on the screen to guard the records: the
+// program ends. Every record is already stored; what ends with it is only what was being typed.
+void endUnguarded()
+{
+    QCoreApplication::exit(3);
 }
 } // namespace
 
@@ -77,6 +98,8 @@ FrmLock::FrmLock(Reason reason)
     outer->addStretch(2);
     connect(m_panel, &PasswordPanel::accepted, this, &FrmLock::unlock);
     themes::ApplyTheme(this, storedTheme());
+    m_guard = new ScreenGuard(this, ScreenGuard::Input::Held);
+    m_guard->setOnLost(endUnguarded);
 }
 
 FrmLock* FrmLock::instance()
@@ -92,8 +115,7 @@ bool FrmLock::isLocked()
 void FrmLock::lockNow(Reason reason)
 {
     if (g_lock && !g_lock->m_unlocking) {
-        g_lock->raise();
-        g_lock->activateWindow();
+        g_lock->m_guard->bringBack();
         return;
     }
     if (!password::isPasswordSet())
@@ -113,6 +135,7 @@ void FrmLock::lockNow(Reason reason)
         curtain->setAttribute(Qt::WA_DeleteOnClose);
         curtain->setStyleSheet(QStringLiteral("background: black;"));
         curtain->setGeometry(other->geometry());
+        (new ScreenGuard(curtain, ScreenGuard::Input::None))->setOnLost(endUnguarded);
         curtain->showFullScreen();
         g_lock->m_curtains << curtain;
     }
@@ -120,7 +143,7 @@ void FrmLock::lockNow(Reason reason)
     g_lock->showFullScreen();
     g_lock->raise();
     g_lock->activateWindow();
-    g_lock->m_panel->box()->setFocus();
+    g_lock->m_panel->takeFocus();
 }
 
 void FrmLock::unlock()
@@ -221,7 +244,15 @@ void IdleLock::idle()
 {
     if (!m_enabled)
         return;
-    if (testRunning() || FrmLock::isLocked()) {
+    // The last net under the guards' own: a lock or a test window the desktop hid is shown again.
+    if (FrmLock::isLocked()) {
+        g_lock->guard()->check();
+        m_timer.start();
+        return;
+    }
+    if (ScreenGuard* guard = testGuard())
+        guard->check();
+    if (testRunning()) {
         m_timer.start();
         return;
     }

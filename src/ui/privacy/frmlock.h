@@ -7,6 +7,7 @@
 namespace darvel::privacy {
 
 class PasswordPanel;
+class ScreenGuard;
 
 // The lock screen: it covers the screen above every window of the program and goes away
 // only for the clinic password. The windows under it are left exactly as they were, so
@@ -21,6 +22,7 @@ public:
     static bool isLocked();
 
     PasswordPanel* panel() const { return m_panel; }
+    ScreenGuard* guard() const { return m_guard; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -31,6 +33,7 @@ private:
     void unlock();
 
     PasswordPanel* m_panel = nullptr;
+    ScreenGuard* m_guard = nullptr;
     QPointer<QWidget> m_focus;
     QList<QPointer<QWidget>> m_curtains;
     bool m_unlocking = false;

@@ -44,7 +44,7 @@ FrmPassword::FrmPassword(QWidget* owner, const QString& title, const QString& pr
 
     themes::ApplyTheme(this, storedTheme());
     setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
-    m_panel->box()->setFocus();
+    m_panel->takeFocus();
 }
 
 bool askAtStart()

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -62,14 +63,33 @@ PasswordPanel::PasswordPanel(const QString& prompt, const QString& okText, QWidg
     m_waitTimer->setInterval(1000);
     connect(m_waitTimer, &QTimer::timeout, this, &PasswordPanel::refreshWait);
     connect(m_ok, &QPushButton::clicked, this, &PasswordPanel::submit);
-    connect(m_box, &QLineEdit::returnPressed, this, &PasswordPanel::submit);
+    // Enter in the box is its answer, taken here: left to go on, it also reached the window's
+    // default button, which answered a second time with the emptied box.
+    m_box->installEventFilter(this);
     refreshWait();
+}
+
+bool PasswordPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_box && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            submit();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PasswordPanel::refreshWait()
 {
     const int left = password::secondsToWait();
     const bool waiting = left > 0;
+    // While it waits the keyboard rests on the panel: Qt would move it from the disabled box to
+    // the next button, and on GNOME and the desktops like it Enter presses the button that has
+    // the keyboard, «خروج از برنامه» at the start.
+    if (waiting && (m_box->hasFocus() || m_ok->hasFocus() || !window()->focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     m_box->setEnabled(!waiting);
     m_ok->setEnabled(!waiting);
     if (waiting) {
@@ -84,8 +104,17 @@ void PasswordPanel::refreshWait()
     if (m_waitTimer->isActive()) {
         m_waitTimer->stop();
         m_status->clear();
-        m_box->setFocus();
+        if (hasFocus())
+            m_box->setFocus();
     }
+}
+
+void PasswordPanel::takeFocus()
+{
+    if (m_box->isEnabled())
+        m_box->setFocus();
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 void PasswordPanel::submit()

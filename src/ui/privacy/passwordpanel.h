@@ -23,9 +23,14 @@ public:
     void submit();
     // Shows the wait left, if any, and enables the box when it is over.
     void refreshWait();
+    // The keyboard to the box, or to the panel while the box waits.
+    void takeFocus();
 
 signals:
     void accepted();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLabel* m_prompt = nullptr;

@@ -7,12 +7,14 @@
 #include "frmpassword.h"
 #include "itembank.h"
 #include "persian.h"
+#include "screenguard.h"
 #include "subjecttext.h"
 #include "theme.h"
 #include "ui.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -422,6 +424,20 @@ void FrmTest::enterLockedMode()
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setWindowState(windowState() | Qt::WindowFullScreen);
+    // The subject reads their own details; only the clinician corrects them, in the open mode.
+    for (QLineEdit* box : m_details->findChildren<QLineEdit*>())
+        box->setReadOnly(true);
+    // Whatever the desktop does, the window stays in front of it until the test is over; the
+    // lock screen, when it comes, is in charge above it.
+    auto* guard = new privacy::ScreenGuard(this, privacy::ScreenGuard::Input::Held);
+    guard->setYields([] { return privacy::FrmLock::isLocked(); });
+    guard->setOnLost([this] {
+        // Nothing left on the screen to answer in: the answers given so far are kept, and the
+        // program ends.
+        QString error;
+        m_answerView->commit(&error);
+        QCoreApplication::exit(3);
+    });
 }
 
 void FrmTest::resizeEvent(QResizeEvent* event)

@@ -44,6 +44,9 @@ bool DigitFilter::eventFilter(QObject* watched, QEvent* event)
             const QString digit = QString::number(c.digitValue());
             const QString shown = m_displayForm ? base::displayDigits(digit) : digit;
             auto* edit = qobject_cast<QLineEdit*>(watched);
+            // A read-only box takes nothing, from this filter neither.
+            if (edit && edit->isReadOnly())
+                return true;
             if (edit && shown != text) {
                 if (edit->maxLength() > edit->text().size() - edit->selectedText().size())
                     edit->insert(shown);

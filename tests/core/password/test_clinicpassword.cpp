@@ -12,6 +12,14 @@ using password::Attempt;
 
 namespace {
 qint64 g_now = 1'800'000'000;
+qint64 g_steadyMs = 5'000'000;
+
+// Time passes on both clocks.
+void pass(int seconds)
+{
+    g_now += seconds;
+    g_steadyMs += seconds * 1000;
+}
 
 // Every byte of every file under the folder, with the file each came from.
 QList<QPair<QString, QByteArray>> filesUnder(const QString& dir)
@@ -33,6 +41,7 @@ private slots:
     void init()
     {
         password::testing::setClock([] { return g_now; });
+        password::testing::setSteadyClock([] { return g_steadyMs; });
     }
 
     void passwordsOfAnyScriptAndLength_data()
@@ -94,22 +103,58 @@ private slots:
         QCOMPARE(password::secondsToWait(), 30);
         // While it waits, even the right password is not looked at.
         QCOMPARE(password::tryPassword(QStringLiteral("درست")), Attempt::Waiting);
-        g_now += 29;
+        pass(29);
         QCOMPARE(password::secondsToWait(), 1);
         QCOMPARE(password::tryPassword(QStringLiteral("درست")), Attempt::Waiting);
 
         // Ending the program does not shorten the wait.
         store::closeAll();
         QVERIFY(f.open());
+        password::testing::setSteadyClock([] { return g_steadyMs; });
         QCOMPARE(password::secondsToWait(), 1);
 
-        g_now += 1;
+        pass(1);
         QCOMPARE(password::tryPassword(QStringLiteral("درست")), Attempt::Right);
         // A clock put back never makes a wait longer than thirty seconds.
         for (int i = 0; i < 3; ++i)
             password::tryPassword(QString());
         g_now -= 3600;
         QCOMPARE(password::secondsToWait(), 30);
+        g_steadyMs += 30'000;
+        QCOMPARE(password::secondsToWait(), 0);
+    }
+
+    void theClockPutForwardDoesNotShortenTheWait_data()
+    {
+        QTest::addColumn<bool>("restarted"); // the wait was left by an earlier start of the program
+        QTest::addColumn<qint64>("forward");
+        QTest::newRow("a minute forward") << false << qint64(60);
+        QTest::newRow("a year forward") << false << qint64(365 * 86400);
+        QTest::newRow("a minute forward, after a restart") << true << qint64(60);
+    }
+    void theClockPutForwardDoesNotShortenTheWait()
+    {
+        QFETCH(bool, restarted);
+        QFETCH(qint64, forward);
+        DataFolderFixture f;
+        QVERIFY(password::setPassword(QStringLiteral("درست"), nullptr));
+        for (int i = 0; i < 3; ++i)
+            password::tryPassword(QStringLiteral("غلط"));
+        pass(10);
+        if (restarted) {
+            store::closeAll();
+            QVERIFY(f.open());
+            password::testing::setSteadyClock([] { return g_steadyMs; });
+        }
+        // The started program looks at the wait when it asks for the password.
+        QCOMPARE(password::secondsToWait(), 20);
+        g_now += forward;
+        QCOMPARE(password::secondsToWait(), 20);
+        QCOMPARE(password::tryPassword(QStringLiteral("درست")), Attempt::Waiting);
+        g_steadyMs += 19'500;
+        QCOMPARE(password::secondsToWait(), 1);
+        g_steadyMs += 500;
+        QCOMPARE(password::tryPassword(QStringLiteral("درست")), Attempt::Right);
     }
 
     void onlyTheHashIsStored()

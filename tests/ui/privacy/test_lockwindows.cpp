@@ -6,6 +6,7 @@
 #include "frmpassword.h"
 #include "frmtest.h"
 #include "passwordpanel.h"
+#include "screenguard.h"
 #include "singleinstance.h"
 #include "ui.h"
 
@@ -28,6 +29,7 @@ namespace {
 
 const QString clinicPassword = QStringLiteral("رمز کلینیک 🙂");
 qint64 g_now = 1'900'000'000;
+qint64 g_steadyMs = 1'000'000;
 
 // Runs the script once a modal window of that name is up (inside its own event loop).
 template <typename F> void onModal(const QString& name, F script)
@@ -84,6 +86,7 @@ private slots:
     void init()
     {
         password::testing::setClock([] { return g_now; });
+        password::testing::setSteadyClock([] { return g_steadyMs; });
     }
     void cleanup()
     {
@@ -154,10 +157,60 @@ private slots:
         panel->submit(); // refused while it waits
         QCOMPARE(accepted.count(), 0);
         g_now += 30;
+        g_steadyMs += 30'000;
         QTRY_VERIFY_WITH_TIMEOUT(panel->box()->isEnabled(), 3000); // the next tick of the countdown
         QVERIFY(status(&dialog).isEmpty());
         answer(&dialog, clinicPassword);
         QCOMPARE(accepted.count(), 1);
+    }
+
+    void oneEnterIsOneAnswerAndEnterDuringTheWaitDoesNothing_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("start") << "start";
+        QTest::newRow("leave the test") << "leave";
+        QTest::newRow("lock screen") << "lock";
+    }
+    void oneEnterIsOneAnswerAndEnterDuringTheWaitDoesNothing()
+    {
+        QFETCH(QString, window);
+        DataFolderFixture f;
+        QVERIFY(password::setPassword(clinicPassword, nullptr));
+        std::unique_ptr<privacy::FrmPassword> dialog;
+        QWidget* w = nullptr;
+        if (window == "lock") {
+            FrmLock::lockNow();
+            w = FrmLock::instance();
+        } else {
+            dialog = std::make_unique<privacy::FrmPassword>(nullptr, "t", "p",
+                                                            window == "start" ? "خروج از برنامه" : "بازگشت به آزمون");
+            w = dialog.get();
+            w->show();
+        }
+        QSignalSpy rejected(w, SIGNAL(destroyed()));
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto* panel = w->findChild<privacy::PasswordPanel*>();
+        for (int i = 1; i <= 3; ++i) {
+            QCOMPARE(password::secondsToWait(), 0);
+            QVERIFY2(panel->box()->isEnabled(), qPrintable(QString::number(i)));
+            panel->box()->setFocus();
+            QTest::keyClicks(panel->box(), "wrong");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QVERIFY(password::secondsToWait() > 0);
+        QVERIFY(!panel->box()->isEnabled());
+        // Enter and the keypad's Enter while it waits: the window stays, nothing is counted.
+        for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : w, Qt::Key(key));
+            QVERIFY(w->isVisible());
+            if (dialog)
+                QCOMPARE(dialog->result(), 0);
+        }
+        QCOMPARE(password::secondsToWait(), 30);
+        g_now += 30;
+        g_steadyMs += 30'000;
+        QCOMPARE(password::secondsToWait(), 0);
     }
 
     void leavingTheLockedTestWindow_data()
@@ -227,6 +280,39 @@ private slots:
         QCOMPARE(!stillShown, leaves);
         QCOMPARE(asked, passwordSet && how != "finish" ? 1 : 0);
         QCOMPARE(FrmLock::isLocked(), lockedAfter);
+        delete main;
+    }
+
+    void detailsAreReadOnlyInTheLockedTestAlone_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("locked: the subject reads them") << true;
+        QTest::newRow("open: the clinician corrects them") << false;
+    }
+    void detailsAreReadOnlyInTheLockedTestAlone()
+    {
+        QFETCH(bool, locked);
+        DataFolderFixture f;
+        f.addSubject("1", "سارا", "احمدی");
+        if (locked)
+            QVERIFY(password::setPassword(clinicPassword, nullptr));
+        app::installHooks();
+        auto* main = mainwindow::showMainWindow();
+        shell::testing::queueAnswer("1");
+        QTimer::singleShot(0, [&] {
+            FrmTest* w = FrmTest::instance();
+            w->findChild<QPushButton*>("Command1")->click();
+            for (const char* name : {"Text3", "Text5"}) {
+                auto* box = w->findChild<QLineEdit*>(name);
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_End);
+                type(box, name == QByteArray("Text3") ? QStringLiteral("ی") : QStringLiteral("1"));
+            }
+            w->findChild<QPushButton*>("Command5")->click();
+        });
+        main->command("Command2")->click();
+        const QStringList stored = DataFolderFixture::column("SELECT FName || '|' || Sen FROM IDE WHERE Code = '1'");
+        QCOMPARE(stored, QStringList{locked ? "سارا|30" : "سارای|301"});
         delete main;
     }
 
@@ -319,6 +405,26 @@ private slots:
         main->command("Command2")->click();
         QVERIFY(!lockedDuringTest);
         delete main;
+    }
+
+    // A window that cannot be put on the screen again (here: one that never reaches it) is
+    // given up after a while, once, and the owner is told, to end the program.
+    void aWindowThatCannotBeShownAgainIsGivenUp()
+    {
+        privacy::ScreenGuard::setGiveUpForTesting(300);
+        QWidget cover;
+        cover.setAttribute(Qt::WA_DontShowOnScreen);
+        auto* guard = new privacy::ScreenGuard(&cover, privacy::ScreenGuard::Input::Held);
+        int lost = 0;
+        guard->setOnLost([&] { ++lost; });
+        QSignalSpy broughtBack(guard, &privacy::ScreenGuard::broughtBack);
+        cover.showFullScreen();
+        QTRY_COMPARE_WITH_TIMEOUT(lost, 1, 5000);
+        QVERIFY(!broughtBack.isEmpty()); // it was tried first
+        QTest::qWait(300);
+        QCOMPARE(lost, 1);
+        QVERIFY(!guard->holds());
+        privacy::ScreenGuard::setGiveUpForTesting(10000);
     }
 
     void passwordIsSetChangedAndRemovedInTheSettings()
