@@ -1,5 +1,7 @@
 #include "safewrite.h"
 
+#include "files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -7,14 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include <io.h>
-#endif
 
 namespace darvel::base {
 
@@ -45,24 +39,12 @@ bool flushToDisk(QFileDevice& file)
     errno = 0;
     if (!file.flush())
         return false;
-#ifdef Q_OS_UNIX
-    return ::fsync(file.handle()) == 0;
-#elif defined(Q_OS_WIN)
-    return ::_commit(file.handle()) == 0;
-#else
-    return true;
-#endif
+    return syncFile(file);
 }
 
 void flushFolder(const QString& folder)
 {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#endif
+    syncFolder(folder);
     if (g_folderFlushed)
         g_folderFlushed(folder);
 }

@@ -115,7 +115,8 @@ QString helpText(const Program& program)
     for (int i = 0; i < program.options.size(); ++i)
         text += left.at(i).leftJustified(width + 2) + program.options.at(i).description + QLatin1Char('\n');
     text += QStringLiteral("\nThe data folder is the one given with --data, else DARVEL_DATA, else the working\n"
-                           "folder when it holds DBDarvel/DBDarvel.mdb, else ~/.local/share/Darvel.\n"
+                           "folder when it holds DBDarvel/DBDarvel.mdb, else ~/.local/share/Darvel\n"
+                           "(%LOCALAPPDATA%\\Darvel on Windows).\n"
                            "Diagnostics: QT_LOGGING_RULES='darvel.*=true' (names and answers are never logged).\n");
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "copysteps.h"
 #include "eventpacer.h"
+#include "files.h"
 #include "privatefile.h"
 #include "safewrite.h"
 
@@ -15,13 +16,6 @@
 #include <cerrno>
 #include <memory>
 #include <vector>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace darvel::datacopy {
 
@@ -77,19 +71,7 @@ bool copyChunks(QFile& source, QFileDevice& destination, const Between& between,
 // Renames over an existing file in one step: the target name always names a whole file.
 bool renameOver(const QString& from, const QString& to, QString* error)
 {
-#ifdef Q_OS_WIN
-    if (::MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
-                      reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    *error = QStringLiteral("نام فایل «\u2066%1\u2069» عوض نشد.").arg(QDir::toNativeSeparators(from));
-    return false;
-#else
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    *error = base::systemErrorText(errno);
-    return false;
-#endif
+    return base::replaceFile(from, to, error);
 }
 
 // Writes the source into a temporary file beside target and flushes it to disk; the
@@ -117,10 +99,8 @@ bool keepCurrent(const QString& database, const QString& keptCopy, QString* erro
     // A journal beside an earlier kept copy belongs to that copy alone.
     QFile::remove(keptCopy);
     QFile::remove(keptCopy + QStringLiteral("-journal"));
-#ifdef Q_OS_UNIX
-    if (::link(QFile::encodeName(database).constData(), QFile::encodeName(keptCopy).constData()) == 0)
+    if (base::linkFile(database, keptCopy))
         return true;
-#endif
     QFile current(database);
     if (!detail::openSource(current, error) || !writeBeside(current, keptCopy, {}, error))
         return false;

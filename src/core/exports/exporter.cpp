@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QVector>
 
+#if DARVEL_WITH_READSTAT
 #include <readstat.h>
+#endif
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -350,6 +352,8 @@ bool writeXlsx(QIODevice* out, const ExportSelection& sel, QString* error)
 
 // SPSS -------------------------------------------------------------------------------------
 
+#if DARVEL_WITH_READSTAT
+
 constexpr int SavMaxString = 32767;
 constexpr double Unanswered = 9;
 constexpr int MaxEducationLabels = 250;
@@ -553,6 +557,16 @@ bool writeSav(QIODevice* out, const ExportSelection& sel, QString* error)
         return savFailed(e, error);
     return true;
 }
+#else
+// Built without ReadStat (Windows): the format is refused in so many words, nothing is written.
+bool writeSav(QIODevice*, const ExportSelection&, QString* error)
+{
+    *error = QStringLiteral(
+        "پرونده‌ی SPSS (⁦.sav⁩) در این نسخه‌ی دارول ساخته نمی‌شود؛ خروجی Excel یا CSV را "
+        "به کار ببرید.");
+    return false;
+}
+#endif
 
 QString describe(const QString& path)
 {

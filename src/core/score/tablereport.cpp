@@ -103,7 +103,7 @@ JobResult layOutSubjectTable(const TableJob& job, const PageSink& sink, QString*
     int pageNumber = 0;
     auto give = [&](QVector<ReportItem>& page) {
         ++pageNumber;
-        if (pageNumber == 1 && job.firstPage) {
+        if (pageNumber == job.imagePage && job.firstPage) {
             const int w = job.firstPageWidth;
             QImage image(w, w * layout.height() / layout.width(), QImage::Format_RGB32);
             image.fill(Qt::white);

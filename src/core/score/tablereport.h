@@ -30,9 +30,11 @@ struct TableJob {
     // Called after every row with the rows done and the rows in all; returning false
     // cancels the job.
     std::function<bool(int done, int total)> progress;
-    // Called once with the first page drawn at this width in pixels, as soon as it is laid out.
+    // Called once with the first page (or page imagePage) drawn at this width in pixels, as
+    // soon as it is laid out.
     std::function<void(const QImage& firstPage)> firstPage;
     int firstPageWidth = 800;
+    int imagePage = 1;
 };
 
 enum class JobResult { Done, Cancelled, Failed };

@@ -2,6 +2,7 @@
 
 #include "datafolder.h"
 #include "failure.h"
+#include "files.h"
 #include "logging.h"
 #include "serverconnection.h"
 #include "serversettings.h"
@@ -19,11 +20,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace darvel::store {
 
@@ -204,17 +200,10 @@ bool interruptedCreation(const QString& path)
 // Pushes a file and then its folder's entries to the disk.
 void syncFileAndFolder(const QString& path)
 {
-#ifdef Q_OS_UNIX
-    for (const QString& p : {path, QFileInfo(path).absolutePath()}) {
-        const int fd = ::open(QFile::encodeName(p).constData(), O_RDONLY);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
-#else
-    Q_UNUSED(path);
-#endif
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        base::syncFile(file);
+    base::syncFolder(QFileInfo(path).absolutePath());
 }
 
 // The server keeps the parts of the store side by side in one database, so each part's

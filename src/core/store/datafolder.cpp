@@ -1,6 +1,7 @@
 #include "datafolder.h"
 
 #include "database.h"
+#include "files.h"
 #include "logging.h"
 #include "privatefile.h"
 
@@ -10,15 +11,6 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryFile>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-#include <cerrno>
-#include <cstring>
 
 namespace darvel::store {
 
@@ -54,7 +46,9 @@ DataFolderChoice chooseDataFolder(const QString& fromCommandLine, const QString&
 
 QString standardDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // ~/.local/share/Darvel on Linux, %LOCALAPPDATA%\Darvel on Windows: records stay on this
+    // machine rather than roam with a Windows profile.
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
 DataFolderChoice resolveDataFolder(const QString& fromCommandLine)
@@ -86,29 +80,7 @@ bool makePrivateFolder(const QString& path)
 
 bool createPrivateFile(const QString& path, QString* error)
 {
-#ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    // The umask only takes bits away; fchmod makes the mode exact whatever it is.
-    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    if (!ok && error)
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-    ::close(fd);
-    return ok;
-#else
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return darvel::base::makeOwnerOnly(f);
-#endif
+    return base::createOwnerOnlyFile(path, error);
 }
 
 QString dataFolderMessage(const QString& dir)

@@ -22,7 +22,7 @@ struct DataFolderChoice {
 DataFolderChoice chooseDataFolder(const QString& fromCommandLine, const QString& fromEnvironment,
                                   const QString& workingFolder, const QString& standardFolder);
 // The same rule on this process: its environment, working folder and the per-user
-// location (~/.local/share/Darvel on Linux).
+// location (~/.local/share/Darvel on Linux, %LOCALAPPDATA%\Darvel on Windows).
 DataFolderChoice resolveDataFolder(const QString& fromCommandLine);
 QString standardDataFolder();
 

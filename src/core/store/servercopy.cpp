@@ -2,6 +2,7 @@
 
 #include "datafolder.h"
 #include "failure.h"
+#include "files.h"
 #include "safewrite.h"
 #include "serverconnection.h"
 #include "serversettings.h"
@@ -100,10 +101,10 @@ bool writeFile(Db db, const QSqlDatabase& server, const QString& file, QString* 
     }
     QSqlDatabase::removeDatabase(conn);
     if (ok) {
-        QFile::remove(file);
-        ok = QFile::rename(building, file);
+        QString why;
+        ok = base::replaceFile(building, file, &why);
         if (!ok)
-            *error = QStringLiteral("فایل «%1» نوشته نشد.").arg(describe(file));
+            *error = QStringLiteral("فایل «%1» نوشته نشد: %2").arg(describe(file), why);
         else
             base::flushFolder(QFileInfo(file).absolutePath()); // the name survives a power cut
     }

@@ -3,6 +3,7 @@
 #include "clinicpassword.h"
 #include "database.h"
 #include "datafolder.h"
+#include "hiddeninput.h"
 #include "reportsmodule.h"
 #include "serverconnection.h"
 
@@ -11,11 +12,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
-
-#include <termios.h>
-#include <unistd.h>
 
 namespace darvel::app {
 
@@ -28,25 +24,7 @@ void say(FILE* stream, const QString& text)
 // that is no terminal (a script).
 QString readPassword()
 {
-    const bool terminal = isatty(STDIN_FILENO);
-    termios saved{};
-    if (terminal) {
-        std::fputs(QStringLiteral("رمز درمانگاه: ").toLocal8Bit().constData(), stderr);
-        std::fflush(stderr);
-        tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    std::string line;
-    std::getline(std::cin, line);
-    if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        std::fputs("\n", stderr);
-    }
-    // The whole line, NUL bytes and all: cut at the first, "right\0anything" would have opened the
-    // records. Such a line is a wrong answer, counted like any other.
-    return QString::fromLocal8Bit(QByteArray(line.data(), qsizetype(line.size())));
+    return cli::readHiddenLine(QStringLiteral("رمز درمانگاه: "));
 }
 
 // With a clinic password set, the export asks for it as the windows do, with the same wait

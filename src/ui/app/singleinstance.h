@@ -9,9 +9,11 @@
 
 namespace darvel::app {
 
-// One running Darvel per data folder: a lock file in the folder, and a local socket named
-// after the folder through which a second start asks the first to come to the front. Only the
-// user who started the first can reach it.
+class ActivationListener;
+
+// One running Darvel per data folder: a lock file in the folder, and a channel named after the
+// folder (activation.h: a local socket, a named pipe on Windows) through which a second start
+// asks the first to come to the front. Only the user who started the first can reach it.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +32,8 @@ public:
 
     static QString lockFileName(); // "darvel.lock", inside the data folder
     static QString serverName(const QString& dataDir);
-    // The local socket the first start listens on: the server name in the temporary folder.
+    // The address the first start listens on: the server name in the temporary folder, or the
+    // pipe of that name.
     static QString socketPath(const QString& dataDir);
 
 signals:
@@ -38,14 +41,8 @@ signals:
     void activationRequested();
 
 private:
-    bool listen(const QString& path);
-    void acceptRequests();
-    static bool askFirstToShow(const QString& path);
-
     std::unique_ptr<base::FolderLock> m_lock;
-    // The listening socket, without Qt Network: linking it would cost every start its loading.
-    int m_listener = -1;
-    QString m_socketPath;
+    std::unique_ptr<ActivationListener> m_listener;
 };
 
 // Brings the program's window to the front: the modal window in charge when there is

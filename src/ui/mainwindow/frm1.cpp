@@ -2,6 +2,7 @@
 
 #include "about.h"
 #include "artwork.h"
+#include "calculator.h"
 #include "fitlabel.h"
 #include "fontstart.h"
 #include "frmravansanji.h"
@@ -335,9 +336,7 @@ void Frm1::startCalculator()
     QStringList candidates;
     if (!ini.calculator.isEmpty())
         candidates << ini.calculator;
-    candidates << QStringLiteral("calc.exe") << QStringLiteral("gnome-calculator") << QStringLiteral("kcalc")
-               << QStringLiteral("galculator") << QStringLiteral("mate-calc") << QStringLiteral("qalculate-gtk")
-               << QStringLiteral("xcalc");
+    candidates << calculatorPrograms();
     for (const QString& c : candidates) {
         const QString path = QFileInfo(c).isAbsolute() ? c : QStandardPaths::findExecutable(c);
         if (path.isEmpty() || !QFileInfo(path).isExecutable())

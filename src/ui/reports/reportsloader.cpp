@@ -23,8 +23,7 @@ const ReportsModule* loadModule(QString* error)
             *error = failure;
         return module;
     }
-    const QString path =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("modules/darvel-reports.so"));
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(DARVEL_REPORTS_MODULE));
     QLibrary library(path);
     library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     using Entry = const ReportsModule* (*)();

@@ -22,7 +22,7 @@ void showUpdate(QWidget* parent)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const darvel::reports::ReportsModule* darvelReportsModule()
+extern "C" Q_DECL_EXPORT const darvel::reports::ReportsModule* darvelReportsModule()
 {
     static const darvel::reports::ReportsModule module{darvel::reports::reportsModuleVersion, openScoring,
                                                        darvel::exports::exportToFile, showUpdate};

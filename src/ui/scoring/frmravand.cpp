@@ -8,7 +8,6 @@
 #include "theme.h"
 #include "ui.h"
 
-#include <QChartView>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,13 +54,8 @@ FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent)
     m_notice->setFont(big);
     layout->addWidget(m_notice, 1);
 
-    m_chart = new QChartView(this);
-    m_chart->setObjectName(QStringLiteral("ChartRavand"));
-    m_chart->setRenderHint(QPainter::Antialiasing);
+    m_chart = newProgressView(this);
     m_chart->setMinimumHeight(shell::twips(5700));
-    // The chart lays out its own axes and reverses its time axis; mirrored by the window it
-    // would cut the labels of its score axis.
-    m_chart->setLayoutDirection(Qt::LeftToRight);
     layout->addWidget(m_chart, 3);
 
     m_table = new QTableWidget(this);
@@ -100,14 +94,7 @@ FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent)
     // settled first, so that it does so once, at the size it is shown at.
     ensurePolished();
     layout->activate();
-    // The view came with an empty chart of its own, which it gives up but does not delete.
-    QChart* placeholder = m_chart->chart();
-    m_chart->setChart(progressChart(m_entries, dark));
-    delete placeholder;
-    // Around the chart's own rounded ground the window shows through, not a pale frame.
-    m_chart->setFrameShape(QFrame::NoFrame);
-    m_chart->setStyleSheet(QStringLiteral("QGraphicsView#ChartRavand { background: transparent; border: none; }"));
-    m_chart->viewport()->setAutoFillBackground(false);
+    showProgress(m_chart, m_entries, dark);
 }
 
 namespace {

@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QDialog>
 
-class QChartView;
 class QLabel;
 class QTableWidget;
 
@@ -28,7 +27,7 @@ private:
     void fitRows();
 
     QVector<record::HistoryEntry> m_entries;
-    QChartView* m_chart = nullptr;
+    QWidget* m_chart = nullptr;
     QTableWidget* m_table = nullptr;
     QLabel* m_notice = nullptr;
 };

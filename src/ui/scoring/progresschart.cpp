@@ -7,6 +7,7 @@
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QChartView>
 #include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
 #include <QLineSeries>
@@ -173,6 +174,30 @@ QChart* progressChart(const QVector<record::HistoryEntry>& entries, bool dark)
     QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
     place();
     return chart;
+}
+
+QWidget* newProgressView(QWidget* parent)
+{
+    auto* view = new QChartView(parent);
+    view->setObjectName(QStringLiteral("ChartRavand"));
+    view->setRenderHint(QPainter::Antialiasing);
+    // The chart lays out its own axes and reverses its time axis; mirrored by the window it
+    // would cut the labels of its score axis.
+    view->setLayoutDirection(Qt::LeftToRight);
+    return view;
+}
+
+void showProgress(QWidget* view, const QVector<record::HistoryEntry>& entries, bool dark)
+{
+    auto* chart = static_cast<QChartView*>(view);
+    // The view came with an empty chart of its own, which it gives up but does not delete.
+    QChart* placeholder = chart->chart();
+    chart->setChart(progressChart(entries, dark));
+    delete placeholder;
+    // Around the chart's own rounded ground the window shows through, not a pale frame.
+    chart->setFrameShape(QFrame::NoFrame);
+    chart->setStyleSheet(QStringLiteral("QGraphicsView#ChartRavand { background: transparent; border: none; }"));
+    chart->viewport()->setAutoFillBackground(false);
 }
 
 } // namespace darvel::scoring

@@ -12,6 +12,7 @@ class QLabel;
 class QPrinter;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QThread;
 class QTimer;
@@ -66,6 +67,13 @@ private:
     void turnPage(int by);
 
     score::TableJob m_job;
+    // Without Qt PDF (tablepreview_pages.cpp) the shown page is drawn alone, at this state.
+    enum Fit { Custom, FitWidth, FitPage };
+    void showPage(int page);
+    QScrollArea* m_scroll = nullptr;
+    bool m_shown = false;
+    int m_pageCount = 0, m_page = 1, m_fit = FitWidth;
+    double m_zoom = 1, m_shownZoom = 1;
     base::WorkFolder m_dir;
     QString m_pdfPath;
     QThread* m_thread = nullptr;

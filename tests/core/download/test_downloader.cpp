@@ -11,9 +11,24 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace darvel::download;
 
 namespace {
+
+// Wine's Schannel, which the Windows build is tested with, takes no certificate authority of a
+// test's own; real Windows does.
+bool tlsOfItsOwnUnavailable()
+{
+#ifdef Q_OS_WIN
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
 
 QByteArray body(int size)
 {
@@ -175,8 +190,11 @@ private slots:
             url.replace(QString::number(QUrl(raw.host()).port()), "1");
         if (server == "unknown host")
             url = "http://does-not-exist.invalid/x.exe";
-        if (server == "tls")
+        if (server == "tls") {
+            if (tlsOfItsOwnUnavailable())
+                QSKIP("Wine's Schannel takes no test certificate");
             url = tls.url("/x.exe");
+        }
         if (server == "endless head")
             raw.set("/x.exe", QByteArray("HTTP/1.1 200 OK\r\n" + QByteArray(100000, 'h')));
         if (server == "silent")
@@ -205,8 +223,8 @@ private slots:
     // A setup program moved to an https address is followed there, as the signature is.
     void redirectToHttpsIsFollowed()
     {
-        if (!QSslSocket::supportsSsl())
-            QSKIP("no TLS backend");
+        if (!QSslSocket::supportsSsl() || tlsOfItsOwnUnavailable())
+            QSKIP("no TLS backend that takes a test certificate");
         const QByteArray b = body(70000);
         TlsServer tls(RawServer::ok(b));
         TrustTestCertificate trust;

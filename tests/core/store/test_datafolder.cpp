@@ -106,6 +106,9 @@ private slots:
     }
     void filesAndFoldersArePrivate()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps no mode bits: the data folder is private as the user's own folder");
+#endif
         QFETCH(int, umask);
         QTemporaryDir root;
         const Umask scoped(mode_t(umask & 0777));
@@ -142,6 +145,9 @@ private slots:
 
     void existingModesAreLeftAsTheUserSetThem()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps no mode bits: the data folder is private as the user's own folder");
+#endif
         QTemporaryDir root;
         const QString dir = root.filePath("shared");
         QVERIFY(QDir().mkdir(dir));
@@ -174,7 +180,7 @@ private slots:
         const QString dir = root.filePath("file/Darvel");
         QString error;
         QVERIFY(!prepareDataFolder(dir, &error));
-        QVERIFY2(error.contains(dir) && error.contains("DARVEL_DATA"), qPrintable(error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(dir)) && error.contains("DARVEL_DATA"), qPrintable(error));
         QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"file"});
         QVERIFY(!dataFolderWritable(dir, &error));

@@ -1,0 +1,10 @@
+#include "calculator.h"
+
+namespace darvel::mainwindow {
+
+QStringList calculatorPrograms()
+{
+    return {QStringLiteral("calc.exe")};
+}
+
+} // namespace darvel::mainwindow
