@@ -213,8 +213,10 @@ QCheckBox::indicator:unchecked:hover, QRadioButton::indicator:hover {{ border-co
 QCheckBox:focus, QRadioButton:focus {{ border: 2px solid {focus}; }}
 QTableView {{ background: {field}; color: {text}; gridline-color: {grid}; alternate-background-color: {surface};
     selection-background-color: {selection}; selection-color: {seltext}; }}
-QTableView, QTreeView, QListView {{ border: 1px solid {border}; }}
-QTableView:focus, QTreeView:focus, QListView:focus {{ border: 2px solid {focus}; }}
+/* The frame keeps its width with the focus (a thin line and a pixel of padding, or the thicker focus line), so
+   a table's headers never shift over its bottom edge when the focus comes or goes. */
+QTableView, QTreeView, QListView {{ border: 1px solid {border}; padding: 1px; }}
+QTableView:focus, QTreeView:focus, QListView:focus {{ border: 2px solid {focus}; padding: 0px; }}
 QTableView#GridRavand {{ border: 1px solid {border}; }}
 QTableView#GridRavand::item {{ padding: 2px 10px; }}
 QHeaderView::section {{ background: {hsection}; color: {text}; border: none; border-left: 1px solid {grid};

@@ -31,34 +31,36 @@ QPixmap canvas(const QSize& size, const QColor& fill = Qt::transparent)
 
 QPixmap button(bool highlighted, bool confirm)
 {
+    // Flat, in the exit window's teal: confirm filled, cancel outlined; the highlighted picture is a
+    // shade deeper with a ring, as a hovered button of the skins.
     QPixmap pm = canvas(QSize(96, 35));
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor base = confirm ? QColor(38, 140, 70) : QColor(176, 48, 48);
-    QLinearGradient g(0, 0, 0, 35);
-    g.setColorAt(0, highlighted ? base.lighter(150) : base.lighter(115));
-    g.setColorAt(1, highlighted ? base : base.darker(130));
-    p.setBrush(g);
-    p.setPen(QPen(highlighted ? QColor(255, 230, 120) : base.darker(160), highlighted ? 2 : 1));
-    p.drawRoundedRect(QRectF(1, 1, 94, 33), 8, 8);
+    const QColor face = confirm ? (highlighted ? QColor(8, 84, 84) : QColor(11, 107, 107))
+                                : (highlighted ? QColor(222, 242, 242) : QColor(255, 255, 255));
+    const QColor edge = confirm ? QColor(6, 66, 66) : (highlighted ? QColor(11, 107, 107) : QColor(110, 138, 138));
+    const QColor ink = confirm ? QColor(255, 255, 255) : QColor(24, 48, 48);
+    p.setBrush(face);
+    p.setPen(QPen(edge, highlighted ? 2 : 1));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 93, 32), 6, 6);
     // the sign, on the right as Persian reads
-    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(confirm ? ink : QColor(176, 40, 40), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     if (confirm) {
         QPainterPath tick;
-        tick.moveTo(70, 18);
-        tick.lineTo(76, 24);
-        tick.lineTo(86, 11);
+        tick.moveTo(71, 18);
+        tick.lineTo(76, 23);
+        tick.lineTo(85, 12);
         p.drawPath(tick);
     } else {
-        p.drawEllipse(QPointF(78, 17.5), 9, 9);
-        p.drawLine(QPointF(72, 17.5), QPointF(84, 17.5));
+        p.drawEllipse(QPointF(78, 17.5), 7.5, 7.5);
+        p.drawLine(QPointF(73.5, 17.5), QPointF(82.5, 17.5));
     }
     QFont f = p.font();
-    f.setPixelSize(15);
+    f.setPixelSize(14);
     f.setBold(true);
     p.setFont(f);
-    p.setPen(Qt::white);
+    p.setPen(ink);
     p.drawText(QRectF(4, 0, 62, 35), Qt::AlignCenter, confirm ? QStringLiteral("تأیید") : QStringLiteral("انصراف"));
     return pm;
 }
@@ -174,6 +176,23 @@ QPixmap decoration(const QSize& size)
             return QPixmap::fromImage(std::move(image));
     }
     return QPixmap::fromImage(drawDecoration(size, density()));
+}
+
+QPixmap questionBadge(int size)
+{
+    QPixmap pm = canvas(QSize(size, size));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::white);
+    p.setPen(QPen(QColor(6, 66, 66), 1));
+    p.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+    QFont f = p.font();
+    f.setPixelSize(size * 2 / 3);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(11, 107, 107));
+    p.drawText(QRectF(0, -size * 0.04, size, size), Qt::AlignCenter, QStringLiteral("؟"));
+    return pm;
 }
 
 QPixmap helpIcon()

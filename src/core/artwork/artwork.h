@@ -15,6 +15,8 @@ void prepareDecoration(const QSize& size);
 // Waits for a decoration begun and not taken, and lets it go.
 void dropPreparedDecoration();
 QPixmap helpIcon();
+// A round «؟» for a window that asks, size × size pixels.
+QPixmap questionBadge(int size);
 QPixmap banner(const QSize& size, const QString& address);
 QPixmap aboutBackground(); // 562 × 478
 QPixmap pageFrame(const QSize& size);

@@ -133,11 +133,11 @@ int textHeight(const ReportItem& item)
 QString detailsLine(const SubjectDetails& d, QVector<int>* pairStarts)
 {
     const QString S = QStringLiteral(" "), G = QStringLiteral("    ");
-    // Age, date and time in the reader's digits; the code as it was typed.
+    // Age, date, time and the code in the reader's digits.
     const QString age = base::displayDigits(d.age), date = base::displayDigits(d.date),
                   time = base::displayDigits(d.time);
     const QString pairs[] = {
-        QStringLiteral("کد:") + S + d.code + G,
+        QStringLiteral("کد:") + S + base::displayDigits(d.code) + G,
         QStringLiteral("نام:") + S + d.first + S + G,
         QStringLiteral("نام خانوادگي:") + S + d.last + S + G,
         QStringLiteral("جنس:") + S + d.sex + S + G,
@@ -333,8 +333,8 @@ bool SubjectTableLayout::addRow(const QStringList& row, QVector<ReportItem>* fin
     QStringList cells = QStringList{QString::number(++m_number)} + row.mid(0, 8);
     while (cells.size() < 9)
         cells << QString();
-    // Row number, age and total in the reader's digits; the code as it was typed.
-    for (int c : {0, 3, 7})
+    // Row number, code, age and total in the reader's digits.
+    for (int c : {0, 1, 3, 7})
         cells[c] = base::displayDigits(cells.at(c));
     for (int c = 0; c < 9; ++c) {
         const Column& col = tableColumns[c];

@@ -34,18 +34,25 @@ exitpro::exitpro(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_StyledBackground);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(shell::twips(4800), shell::twips(2760));
-    setStyleSheet(
-        QStringLiteral("#exitpro { background: rgb(0, 192, 192); border: 1px solid #006060; }"
-                       "#exitpro QLabel, #exitpro QCheckBox { background: transparent; color: #002828; }"
-                       "#exitpro QCheckBox { padding: 1px 3px; border: 1px solid transparent; border-radius: 3px; }"
-                       "#exitpro QCheckBox:focus { border: 1px dashed #002828; }"
-                       "#exitpro QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid #004848;"
-                       " border-radius: 3px; background: #f0ffff; }"
-                       "#exitpro QCheckBox::indicator:checked { background: #004848;"
-                       " image: url(:/skins/tick-ffffff.svg); }"));
+    // The teal of the question's band, over a light body that holds the choice and the buttons: the
+    // family of the skins, flat, with one corner radius.
+    setStyleSheet(QStringLiteral(
+        "#exitpro { border: 1px solid #0a6d6d; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 rgb(0, 192, 192), stop:0.37 rgb(0, 192, 192), stop:0.372 #f2fbfb, stop:1 #f2fbfb); }"
+        "#exitpro QLabel { background: transparent; color: #00292b; }"
+        "#exitpro QCheckBox { background: transparent; color: #183030; padding: 1px 4px;"
+        " border: 2px solid transparent; border-radius: 4px; }"
+        "#exitpro QCheckBox:focus { border: 2px solid #0b6b6b; }"
+        "#exitpro QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid #0b6b6b;"
+        " border-radius: 4px; background: #ffffff; }"
+        "#exitpro QCheckBox::indicator:checked { background: #0b6b6b; image: url(:/skins/tick-ffffff.svg); }"));
 
     auto* question = shell::label(this, QStringLiteral("Label1"),
-                                  QStringLiteral("آيا براي خروج از برنامه اطمينان داريد"), {120, 300, 4560, 600});
+                                  QStringLiteral("آيا براي خروج از برنامه اطمينان داريد"), {120, 300, 4080, 600});
+    // what the window asks, at its right as Persian reads
+    auto* badge = shell::label(this, QStringLiteral("questionBadge"), QString(), {4230, 315, 450, 450});
+    badge->setPixmap(artwork::questionBadge(shell::twips(450)));
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     question->setAlignment(Qt::AlignCenter);
     question->setWordWrap(true);
     QFont bold = question->font();

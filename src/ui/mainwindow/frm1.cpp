@@ -392,7 +392,8 @@ bool Frm1::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Enter) {
         const QVariant hint = watched->property("hint");
         if (hint.isValid()) {
-            m_hint->setText(hint.toString());
+            // its numbered points in the reader's digits
+            m_hint->setText(base::displayDigits(hint.toString()));
             // A panel that reaches down over the strip keeps it hidden: shown, either would cut the other.
             if (!shell::cutByPanel(m_hint)) {
                 m_hint->show();

@@ -240,13 +240,13 @@ FrmTest::FrmTest(QWidget* parent) : QDialog(parent)
 
 bool FrmTest::shownAsDigits(const QString& field)
 {
-    return field == QLatin1String("Sen") || field == QLatin1String("Date") || field == QLatin1String("Time");
+    return field == QLatin1String("Sen") || field == QLatin1String("Date") || field == QLatin1String("Time")
+           || field == QLatin1String("Code");
 }
 
 void FrmTest::showDetails()
 {
-    // Age, date and time are shown as the user reads digits and stored in ASCII digits;
-    // the code is shown as it was typed.
+    // Age, date, time and the code are shown as the user reads digits and stored in ASCII digits.
     for (QLineEdit* box : m_details->findChildren<QLineEdit*>()) {
         const QString field = box->property("field").toString();
         const QString value = m_subjectView->text(field);

@@ -195,12 +195,12 @@ FrmkLID::FrmkLID(QWidget* parent) : QWidget(parent)
 
 void FrmkLID::showDetails()
 {
-    // Age, date and time read in the user's digits; the code as it was typed.
+    // Age, date, time and the code read in the user's digits.
     for (QLineEdit* box : m_details->findChildren<QLineEdit*>()) {
         const QString field = box->property("field").toString();
         const QString value = m_detailsView->text(field);
-        const bool digits =
-            field == QLatin1String("Sen") || field == QLatin1String("Date") || field == QLatin1String("Time");
+        const bool digits = field == QLatin1String("Sen") || field == QLatin1String("Date")
+                            || field == QLatin1String("Time") || field == QLatin1String("Code");
         box->setText(digits ? base::displayDigits(value) : value);
     }
 }

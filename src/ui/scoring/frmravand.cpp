@@ -36,11 +36,12 @@ FrmRavand::FrmRavand(const QString& code, QWidget* parent) : QDialog(parent)
     // A name stored before the limits is cut at its end, and whatever is left wraps: the
     // window keeps its size and its place on the screen.
     using registration::Field;
-    auto* who = new QLabel(QStringLiteral("آزمودنی: %1 %2 (کد %3)")
-                               .arg(registration::shownText(Field::FirstName, subject.text(QStringLiteral("FName"))),
-                                    registration::shownText(Field::LastName, subject.text(QStringLiteral("LName"))),
-                                    base::isolateAsWritten(registration::shownText(Field::Code, code))),
-                           this);
+    auto* who =
+        new QLabel(QStringLiteral("آزمودنی: %1 %2 (کد %3)")
+                       .arg(registration::shownText(Field::FirstName, subject.text(QStringLiteral("FName"))),
+                            registration::shownText(Field::LastName, subject.text(QStringLiteral("LName"))),
+                            base::isolateAsWritten(base::displayDigits(registration::shownText(Field::Code, code)))),
+                   this);
     who->setObjectName(QStringLiteral("LabelSubject"));
     who->setWordWrap(true);
     layout->addWidget(who);

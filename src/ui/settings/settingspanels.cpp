@@ -8,6 +8,7 @@
 #include "frmclinicpassword.h"
 #include "frmskin.h"
 #include "tableview.h"
+#include "theme.h"
 #include "ui.h"
 
 #include <QCheckBox>
@@ -158,6 +159,9 @@ private:
         for (const ThemeButton& t : themeButtons) {
             auto* b = button(frame, t.name, base::displayDigits(QString::fromUtf8(t.caption)), 180, top, 2235, 480);
             const int number = t.number;
+            // what the theme looks like, beside its number
+            b->setIconSize(QSize(30, 18));
+            b->setIcon(themes::swatch(number, b->iconSize()));
             connect(b, &QPushButton::clicked, this, [this, number] { chooseTheme(m_main, number); });
             top += 600;
         }

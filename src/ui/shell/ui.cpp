@@ -3,6 +3,7 @@
 #include "boxframe.h"
 #include "persian.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -358,6 +359,12 @@ QString fileDialog(QWidget* owner, const QString& caption, const QString& start,
     const QPalette desktop = QApplication::palette();
     dialog.setStyleSheet(QStringLiteral("QTreeView, QListView { background: %1; color: %2; }")
                              .arg(desktop.color(QPalette::Base).name(), desktop.color(QPalette::Text).name()));
+    // The places beside the files wide enough for their names ("رایانه", a home folder's name),
+    // without a scroll bar under them.
+    if (auto* sidebar = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"))) {
+        sidebar->setMinimumWidth(sidebar->fontMetrics().averageCharWidth() * 22);
+        sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     // Its Open and Cancel buttons carry a picture: without this their Persian words are drawn
     // against the left edge and cut.
     padButtons(&dialog);

@@ -143,7 +143,9 @@ QVariant SubjectGridModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    return m_rows.row(index.row()).value(index.column());
+    // The code in the reader's digits; it is stored, looked up and typed in either kind as ASCII.
+    const QString value = m_rows.row(index.row()).value(index.column());
+    return index.column() == 0 ? base::displayDigits(value) : value;
 }
 
 QVariant SubjectGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -111,7 +111,7 @@ public:
         m_date->setText(base::displayDigits(calendar::SolarDate(QDateTime::currentDateTime(), 0)));
         m_first->setFocus();
         m_codeView.refresh();
-        m_code->setText(registration::ProposeCode(m_codeView));
+        m_code->setText(base::displayDigits(registration::ProposeCode(m_codeView)));
         m_main->command(QStringLiteral("Command1"))->setEnabled(false);
     }
 
@@ -213,7 +213,7 @@ private:
             if (store::isUniqueViolation(failure)) {
                 shell::showNotice(m_main, QStringLiteral("فردديگري با اين کد ثبت شده"), 1000);
                 m_codeView.refresh();
-                m_code->setText(registration::ProposeCode(m_codeView));
+                m_code->setText(base::displayDigits(registration::ProposeCode(m_codeView)));
                 return;
             }
             shell::message(m_main, QStringLiteral("آزمودنی ثبت نشد؛ چیزی ذخیره نشد.\n") + error, QStringLiteral("خطا"),

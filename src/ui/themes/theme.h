@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
+#include <QSize>
 #include <QString>
 
+class QIcon;
 class QWidget;
 
 namespace darvel::themes {
@@ -16,5 +20,10 @@ QString loadSkin(const QString& fileName);
 // Applies the theme that the text names to a window; a text that names none leaves the
 // window in its plain look. The skin applied is kept in the window's "skin" property.
 void ApplyTheme(QWidget* window, const QString& themeText, bool updateWindow = false);
+// A theme's own colours, as its skin names them for a swatch: the window, a button's face and
+// the heading colour (empty for a number that names no theme or a skin that names none).
+QList<QColor> swatchColours(int number);
+// A small picture of those colours, for the theme's button in the theme list.
+QIcon swatch(int number, const QSize& size);
 
 } // namespace darvel::themes

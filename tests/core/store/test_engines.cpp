@@ -33,7 +33,7 @@ private:
         auto* grid = w.findChild<QTableView*>("DataGrid1");
         QStringList out;
         for (int r = 0; r < grid->model()->rowCount(); ++r)
-            out << grid->model()->index(r, 0).data().toString();
+            out << base::asciiDigits(grid->model()->index(r, 0).data().toString()); // shown in the reader's digits
         return out;
     }
     static void fill(mainwindow::Frm1* w, const QString& code)
@@ -94,7 +94,7 @@ private slots:
         app::installHooks();
         auto* w = mainwindow::showMainWindow();
         w->command("Command1")->click();
-        QCOMPARE(w->findChild<QLineEdit*>("Text11")->text(), QString()); // nothing to follow yet
+        QCOMPARE(base::asciiDigits(w->findChild<QLineEdit*>("Text11")->text()), QString()); // nothing to follow yet
         fill(w, " 25 ");
         w->findChild<QPushButton*>("Command8")->click();
         QCOMPARE(f.folder.column("SELECT Code FROM IDE"), QStringList{"25"});
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(f.folder.scalar("SELECT FName || LName || \"group\" FROM IDE").toString(), QString("مریمO'NeilC"));
         QVERIFY(f.folder.scalar("SELECT \"1\" FROM Answer").isNull());
         w->command("Command1")->click();
-        QCOMPARE(w->findChild<QLineEdit*>("Text11")->text(), QString("26"));
+        QCOMPARE(base::asciiDigits(w->findChild<QLineEdit*>("Text11")->text()), QString("26"));
         fill(w, "25");
         shell::testing::clear();
         w->findChild<QPushButton*>("Command8")->click();
@@ -206,7 +206,7 @@ private slots:
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
         QList<int> at;
         for (const char* code : {"k2", "k4", "k3", "k1"})
-            at << text.indexOf(code);
+            at << text.indexOf(base::displayDigits(QString::fromLatin1(code))); // in the reader's digits
         QVERIFY2(!at.contains(-1), qPrintable(text));
         QVERIFY2(at[0] < at[1] && at[1] < at[2] && at[2] < at[3], qPrintable(text));
     }

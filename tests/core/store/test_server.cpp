@@ -80,7 +80,7 @@ QStringList gridCodes(subjects::FrmCode& w)
     auto* grid = w.findChild<QTableView*>("DataGrid1");
     QStringList out;
     for (int r = 0; r < grid->model()->rowCount(); ++r)
-        out << grid->model()->index(r, 0).data().toString();
+        out << base::asciiDigits(grid->model()->index(r, 0).data().toString()); // shown in the reader's digits
     return out;
 }
 
@@ -166,7 +166,7 @@ private slots:
         app::installHooks();
         auto* w = mainwindow::showMainWindow();
         w->command("Command1")->click();
-        QCOMPARE(w->findChild<QLineEdit*>("Text11")->text(), QString("5"));
+        QCOMPARE(base::asciiDigits(w->findChild<QLineEdit*>("Text11")->text()), QString("5"));
         fill(w, "5");
         // The other desk writes code 5 first and commits while this one's write waits for it.
         OtherWorkstation other(
@@ -181,7 +181,7 @@ private slots:
         QVERIFY2(other.error.isEmpty(), qPrintable(other.error));
         QVERIFY(waited.elapsed() >= 300); // it did meet the other write
         QCOMPARE(shell::testing::shownTexts("notice"), QStringList{"فردديگري با اين کد ثبت شده"});
-        QCOMPARE(w->findChild<QLineEdit*>("Text11")->text(), QString("6")); // a new proposal
+        QCOMPARE(base::asciiDigits(w->findChild<QLineEdit*>("Text11")->text()), QString("6")); // a new proposal
         QCOMPARE(f.folder.column("SELECT fname FROM ide WHERE code = '5'"), QStringList{"دیگری"});
         QCOMPARE(f.folder.scalar("SELECT count(*) FROM answer").toInt(), 2);
         // the panel kept what was typed: saving now takes the proposal

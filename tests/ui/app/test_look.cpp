@@ -22,6 +22,7 @@
 #include "frmupdate.h"
 #include "passwordpanel.h"
 #include "persian.h"
+#include "persiantext.h"
 #include "pictures.h"
 #include "progress.h"
 #include "report.h"
@@ -40,6 +41,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -475,6 +477,82 @@ private slots:
             look(&w);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // Each theme button shows a small swatch of its theme's own colours beside its caption.
+    void themeButtonsShowTheirColours()
+    {
+        DataFolderFixture f;
+        app::installHooks();
+        auto* main = mainwindow::showMainWindow();
+        main->command("Command9")->click();
+        main->findChild<QPushButton*>("Command68")->click();
+        const char* const buttons[] = {"Command45", "Command44", "Command43", "Command42", "Command50", "Command49",
+                                       "Command48", "Command47", "Command41", "Command52", "Command53"};
+        QSet<QRgb> grounds;
+        for (int n = 1; n <= 11; ++n) {
+            auto* b = main->findChild<QPushButton*>(buttons[n - 1]);
+            QVERIFY(b && !b->icon().isNull());
+            const QImage picture = b->icon().pixmap(b->iconSize()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QList<QColor> colours = themes::swatchColours(n);
+            QCOMPARE(colours.size(), 3);
+            for (const QColor& c : colours) {
+                int near = 0;
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x)
+                        near += contrast(picture.pixel(x, y), c.rgb()) < 1.05 ? 1 : 0;
+                QVERIFY2(near > picture.width() * picture.height() / 10, qPrintable(QString::number(n)));
+            }
+            grounds.insert(colours[0].rgb());
+        }
+        QCOMPARE(grounds.size(), 11);
+    }
+
+    // Every number reads in the reader's digits, subjects' codes too, unless Latin digits are chosen;
+    // the codes stay stored in ASCII digits.
+    void codesShowInTheReadersDigits_data()
+    {
+        QTest::addColumn<bool>("latin");
+        QTest::newRow("Persian digits") << false;
+        QTest::newRow("Latin digits") << true;
+    }
+    void codesShowInTheReadersDigits()
+    {
+        QFETCH(bool, latin);
+        base::setLatinDigits(latin);
+        const auto restore = qScopeGuard([] { base::setLatinDigits(false); });
+        auto digits = [latin](const char* ascii) {
+            return latin ? QString::fromLatin1(ascii) : base::displayDigits(QString::fromLatin1(ascii));
+        };
+        DataFolderFixture f;
+        f.addSubject("12", QStringLiteral("مریم"), QStringLiteral("احمدی"), "A", {"3", "2", "1"});
+        app::installHooks();
+        auto* main = mainwindow::showMainWindow();
+        // the hint strip's numbered points
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(main->command("Command9"), &enter);
+        const QString hint = main->findChild<QLabel*>("SkinLabel2")->text();
+        QVERIFY2(hint.contains(digits("1") + "- ") && hint.contains(digits("2") + "- "), qPrintable(hint));
+        // the code the registration proposes
+        main->command("Command1")->click();
+        QCOMPARE(main->findChild<QLineEdit*>("Text11")->text(), digits("13"));
+        delete main;
+        // the scoring window, the sheet and the progress window
+        auto* k = new scoring::FrmkLID;
+        shell::testing::queueAnswer(digits("12")); // typed in either kind
+        k->selectSubject();
+        QCOMPARE(k->findChild<QLineEdit*>("Text15")->text(), digits("12"));
+        delete k;
+        score::SubjectDetails details;
+        details.code = QStringLiteral("12");
+        QVERIFY(score::detailsLine(details).startsWith(QStringLiteral("کد: ") + digits("12")));
+        scoring::FrmRavand progress(QStringLiteral("12"));
+        QVERIFY(progress.findChild<QLabel*>("LabelSubject")->text().contains(digits("12")));
+        // the subject list
+        subjects::FrmCode list;
+        auto* grid = list.findChild<QAbstractItemView*>("DataGrid1");
+        QCOMPARE(grid->model()->index(0, 0).data().toString(), digits("12"));
+        QCOMPARE(f.column("SELECT Code FROM IDE"), QStringList{"12"});
     }
 
     // A clinic's name of any length reads from its start: the header sets it smaller down to a floor,

@@ -1,5 +1,6 @@
 #include "historysheet.h"
 #include "pdfpages.h"
+#include "persiantext.h"
 #include "report.h"
 #include "ui.h"
 
@@ -125,14 +126,17 @@ private slots:
         const score::Report table = score::subjectTable({row}, "کلینیک مهر", "تهران", QImage());
         QTemporaryDir dir;
         const QString pdf = writtenPdf(table, dir);
-        QList<QRectF> cells; // the code's and the education's, from the layout
+        // the code's and the education's, from the layout; the code in the reader's digits
+        const QString seven = base::displayDigits(QStringLiteral("7"));
+        QList<QRectF> cells;
         for (const score::ReportItem& item : table.pages.first())
-            if (item.kind == score::ReportItem::Text && (item.text.startsWith("777") || item.text.startsWith("ممم")))
+            if (item.kind == score::ReportItem::Text
+                && (item.text.startsWith(QString(3, seven.at(0))) || item.text.startsWith("ممم")))
                 cells << item.rect;
         QCOMPARE(cells.size(), 2);
         int inside = 0;
         for (const PdfWord& w : pdfWords(pdf, 1, table.width, table.height)) {
-            if (!w.text.contains('7') && !w.text.contains(QChar(0x0645)))
+            if (!w.text.contains(seven) && !w.text.contains(QChar(0x0645)))
                 continue;
             for (const QRectF& cell : cells)
                 if (w.box.center().y() > cell.top() && w.box.center().y() < cell.bottom()

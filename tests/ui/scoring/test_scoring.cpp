@@ -235,7 +235,9 @@ private slots:
         QCOMPARE(report.pages.size(), 1);
         bool hasLine = false, hasSentence = false;
         for (const auto& item : report.pages[0]) {
-            hasLine = hasLine || item.text.startsWith("کد: 3    نام: مینا     نام خانوادگي: کاظمی ");
+            hasLine =
+                hasLine
+                || item.text.startsWith("کد: " + base::displayDigits("3") + "    نام: مینا     نام خانوادگي: کاظمی ");
             hasSentence = hasSentence || item.text == " افسردگي متوسط(بيشتر از خفيف) وجود دارد ";
         }
         QVERIFY(hasLine);
@@ -310,7 +312,9 @@ private slots:
                         return i;
                 return -1;
             };
-            const int a1 = lineOf("702"), a2 = lineOf("703"), b = lineOf("701");
+            // codes in the reader's digits, as every number of the table
+            const int a1 = lineOf(base::displayDigits("702")), a2 = lineOf(base::displayDigits("703")),
+                      b = lineOf(base::displayDigits("701"));
             QVERIFY2(a1 >= 0 && a1 < a2 && a2 < b, qPrintable(text));
             // row numbers in the reader's digits
             QVERIFY(QRegularExpression("(^|\\s)" + base::displayDigits("1") + "\\s").match(lines[a1] + ' ').hasMatch());
@@ -341,13 +345,13 @@ private slots:
             // a code wider than its cell is set smaller and printed whole; only one too wide
             // even then keeps its first digits, shortened at its end
             const QRegularExpressionMatch shown =
-                QRegularExpression("\\s(\\.\\.\\.)?(\\d+)(\\.\\.\\.)?\\s+" + number).match(line);
+                QRegularExpression("\\s(\\.\\.\\.)?([0-9۰-۹]+)(\\.\\.\\.)?\\s+" + number).match(line);
             QVERIFY2(shown.hasMatch(), qPrintable(line));
             const QString digits = shown.captured(2);
             const bool cut = shown.hasCaptured(1) || shown.hasCaptured(3);
             QVERIFY2(
                 cut ? (codes[row].size() > 7 && digits.size() >= 2 && codes[row].startsWith(base::asciiDigits(digits)))
-                    : digits == codes[row],
+                    : base::asciiDigits(digits) == codes[row],
                 qPrintable(codes[row] + " shown as " + line));
         }
     }
@@ -388,10 +392,10 @@ private slots:
             for (char16_t mark : {0x202A, 0x202B, 0x202C, 0x200F})
                 text.remove(QChar(mark));
             QVERIFY2(text.contains("صفحه " + base::displayDigits(QString::number(page))), qPrintable(text));
-            // the row numbers stand at the right end of each line
+            // the row numbers stand at the right end of each line, after the codes (both in the reader's digits)
             QVector<int> rows;
             for (const QString& line : text.split('\n')) {
-                const QRegularExpressionMatch m = QRegularExpression("\\s9\\d{3}\\s+([۰-۹]+)\\s*$").match(line);
+                const QRegularExpressionMatch m = QRegularExpression("\\s[9۹][0-9۰-۹]{3}\\s+([۰-۹]+)\\s*$").match(line);
                 if (m.hasMatch())
                     rows << base::asciiDigits(m.captured(1)).toInt();
             }

@@ -65,7 +65,7 @@ private slots:
         for (const QString& c : codes)
             f.addSubject(c);
         auto* w = open(f);
-        QCOMPARE(box(w, "Text11")->text(), proposal);
+        QCOMPARE(base::asciiDigits(box(w, "Text11")->text()), proposal);
     }
 
     void openingStampsDateAndTimeAndLocksTheRegisterCommand()
@@ -146,7 +146,7 @@ private slots:
 
         // the same code again, with spaces around it, is refused as taken
         w->command("Command1")->click();
-        QCOMPARE(box(w, "Text11")->text(), QString("26"));
+        QCOMPARE(base::asciiDigits(box(w, "Text11")->text()), QString("26"));
         // the lists keep their last choice
         QCOMPARE(box<QComboBox>(w, "Combo2")->currentText(), QString("زن"));
         QCOMPARE(box<QComboBox>(w, "Combo3")->currentText(), QString("C"));

@@ -26,7 +26,7 @@ private:
         auto* grid = w.findChild<QTableView*>("DataGrid1");
         QStringList out;
         for (int r = 0; r < grid->model()->rowCount(); ++r)
-            out << grid->model()->index(r, 0).data().toString();
+            out << base::asciiDigits(grid->model()->index(r, 0).data().toString()); // shown in the reader's digits
         return out;
     }
     static void seed()
@@ -162,14 +162,14 @@ private slots:
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(grid->currentIndex().row(), expected.size() - 1);
-        QCOMPARE(grid->currentIndex().siblingAtColumn(0).data().toString(), expected.last());
+        QCOMPARE(base::asciiDigits(grid->currentIndex().siblingAtColumn(0).data().toString()), expected.last());
         QVERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex())));
         QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(bar->value(), 0);
         bar->setValue(bar->maximum());
         const QModelIndex bottom = grid->indexAt(QPoint(1, grid->viewport()->height() - 2));
         QCOMPARE(bottom.row(), expected.size() - 1);
-        QCOMPARE(bottom.siblingAtColumn(0).data().toString(), expected.last());
+        QCOMPARE(base::asciiDigits(bottom.siblingAtColumn(0).data().toString()), expected.last());
         // the row numbers run to the last row
         QCOMPARE(model->headerData(bottom.row(), Qt::Vertical).toString(), base::displayNumber(expected.size()));
 
