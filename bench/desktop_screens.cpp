@@ -3,6 +3,7 @@
 #include "about.h"
 #include "application.h"
 #include "bands.h"
+#include "clinicpassword.h"
 #include "darvelapp.h"
 #include "database.h"
 #include "exitpro.h"
@@ -11,6 +12,7 @@
 #include "frmclinicpassword.h"
 #include "frmcode.h"
 #include "frmklid.h"
+#include "frmlock.h"
 #include "frmpicture.h"
 #include "frmravansanji.h"
 #include "frmskin.h"
@@ -18,6 +20,7 @@
 #include "frmupdate.h"
 #include "history.h"
 #include "itembank.h"
+#include "passwordpanel.h"
 #include "persian.h"
 #include "progress.h"
 #include "report.h"
@@ -400,6 +403,22 @@ int main(int argc, char* argv[])
         shell::saveFileName(owner, QStringLiteral("Back up ...  Reastor"), dir.filePath("Back/x.mdbB"),
                             QStringLiteral("Backup (*.mdbB)|*.mdbB"));
         delete owner;
+    }
+    {
+        // the lock screen as it greets the clinician, after a wrong password, and while it makes them wait
+        QString error;
+        password::setPassword(QStringLiteral("رمز"), &error);
+        privacy::FrmLock::lockNow();
+        if (auto* lock = privacy::FrmLock::instance()) {
+            shot("30-lock");
+            for (int wrong = 1; wrong <= 3; ++wrong) {
+                lock->panel()->box()->setText(QStringLiteral("نادرست"));
+                lock->panel()->submit();
+                if (wrong == 1)
+                    shot("30a-lock-wrong");
+            }
+            shot("30b-lock-wait");
+        }
     }
     return 0;
 }

@@ -218,27 +218,17 @@ QPixmap banner(const QSize& size, const QString& address)
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(0.5, 0.5, size.width() - 1.0, size.height() - 1.0);
-    const qreal radius = qMin(r.height() / 2, 14.0);
-    QLinearGradient g(0, 0, 0, size.height());
-    g.setColorAt(0, QColor(34, 104, 170));
-    g.setColorAt(0.55, QColor(16, 70, 128));
-    g.setColorAt(1, QColor(10, 48, 96));
-    p.setBrush(g);
-    p.setPen(QPen(QColor(214, 178, 92), 1.5));
+    const qreal radius = qMin(r.height() / 2, 8.0);
+    // flat, like the skins' controls: one deep blue, a darker edge
+    p.setBrush(QColor(22, 82, 142));
+    p.setPen(QPen(QColor(12, 52, 96), 1));
     p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
-    // a soft light along the top edge
-    QLinearGradient shine(0, 0, 0, size.height() / 2.0);
-    shine.setColorAt(0, QColor(255, 255, 255, 70));
-    shine.setColorAt(1, QColor(255, 255, 255, 0));
-    p.setBrush(shine);
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(r.adjusted(3, 3, -3, -size.height() / 2.0), radius - 2, radius - 2);
 
     // A globe at the right, where a Persian reader starts.
     const qreal pad = qMax<qreal>(6, size.height() * 0.18);
     const qreal globe = size.height() - 2 * pad;
     const QRectF g0(size.width() - pad * 1.4 - globe, pad, globe, globe);
-    p.setPen(QPen(QColor(240, 220, 150), qMax<qreal>(1.2, globe / 14)));
+    p.setPen(QPen(QColor(255, 255, 255), qMax<qreal>(1.2, globe / 14)));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(g0);
     p.drawEllipse(g0.adjusted(globe * 0.3, 0, -globe * 0.3, 0));
@@ -260,10 +250,8 @@ QPixmap banner(const QSize& size, const QString& address)
     while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(shown) > textArea.width())
         f.setPixelSize(f.pixelSize() - 1);
     p.setFont(f);
-    p.setPen(QColor(0, 0, 0, 90));
     QTextOption o(Qt::AlignCenter);
     o.setTextDirection(Qt::LeftToRight);
-    p.drawText(textArea.translated(0, 1), shown, o);
     p.setPen(Qt::white);
     p.drawText(textArea, shown, o);
     return pm;
@@ -271,19 +259,16 @@ QPixmap banner(const QSize& size, const QString& address)
 
 QPixmap aboutBackground()
 {
+    // The dark-blue panel between two gold bars, flat as the skins draw, a fine light line
+    // where each bar meets the panel.
     QPixmap pm = canvas(QSize(562, 478));
     QPainter p(&pm);
-    QLinearGradient g(0, 0, 0, 478);
-    g.setColorAt(0, QColor(12, 26, 78));
-    g.setColorAt(0.5, QColor(20, 44, 120));
-    g.setColorAt(1, QColor(10, 22, 66));
-    p.fillRect(pm.rect(), g);
-    QLinearGradient gold(0, 0, 0, 26);
-    gold.setColorAt(0, QColor(250, 222, 120));
-    gold.setColorAt(0.5, QColor(200, 150, 40));
-    gold.setColorAt(1, QColor(150, 100, 20));
+    p.fillRect(pm.rect(), QColor(16, 34, 92));
+    const QColor gold(201, 160, 52);
     p.fillRect(QRect(0, 0, 562, 26), gold);
     p.fillRect(QRect(0, 452, 562, 26), gold);
+    p.fillRect(QRect(0, 26, 562, 1), QColor(240, 214, 140));
+    p.fillRect(QRect(0, 451, 562, 1), QColor(240, 214, 140));
     return pm;
 }
 

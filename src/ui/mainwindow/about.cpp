@@ -117,7 +117,11 @@ About::About(QWidget* parent) : QDialog(parent)
     m_replacement = QString();
 
     auto* exit = shell::button(this, QStringLiteral("Command1"), QStringLiteral("خروج"), {3615, 6480, 1200, 400});
-    exit->setStyleSheet(QStringLiteral("QPushButton { background: #ffb0b0; color: #400000; border-radius: 4px; }"));
+    exit->setStyleSheet(QStringLiteral("QPushButton { background: #ffb0b0; color: #400000; border: 1px solid #a05a5a;"
+                                       " border-radius: 6px; padding: 4px 12px; }"
+                                       "QPushButton:hover { background: #ffc4c4; }"
+                                       "QPushButton:pressed { background: #f29a9a; }"
+                                       "QPushButton:focus { border: 2px solid #400000; }"));
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* colours = new QTimer(this);

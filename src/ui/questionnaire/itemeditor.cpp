@@ -59,7 +59,8 @@ public:
             paragraph.setAlignment(shell::rightEdge);
             box->document()->setDefaultTextOption(paragraph);
             box->setFrameShape(QFrame::NoFrame);
-            box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            // the scroll bar comes when a text is longer than its box; a box its text fits shows none
+            box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
             box->setAcceptRichText(false);
             box->setTabChangesFocus(true); // a tab character in an item text is never meant
             top += 660;
