@@ -372,8 +372,15 @@ private slots:
         score::TableJob job;
         job.databasePath = f.file("DBDarvel/DBDarvel.mdb");
         QString error;
-        QVERIFY2(score::saveSubjectTablePdf(job, path, &error) == score::JobResult::Done, qPrintable(error));
-        QVERIFY(QDir(QDir::tempPath()).entryList({"darvel-work-*"}, QDir::Dirs).isEmpty());
+        // A temporary folder of this test's own: other tests running beside it make work
+        // folders of their own in the system's.
+        QTemporaryDir temp;
+        const QByteArray systemTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        const score::JobResult result = score::saveSubjectTablePdf(job, path, &error);
+        qputenv("TMPDIR", systemTemp);
+        QVERIFY2(result == score::JobResult::Done, qPrintable(error));
+        QVERIFY(QDir(temp.path()).entryList({"darvel-work-*"}, QDir::Dirs).isEmpty());
         int pages = 0, lastRow = 0;
         for (int page = 1;; ++page) {
             QProcess p;

@@ -297,9 +297,12 @@ private slots:
     // while the dialog stays right to left; the folder itself is untouched.
     void lookInBoxShowsThePathAsWritten()
     {
-        QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkdir("data"));
-        const QString folder = QDir(dir.path()).absoluteFilePath("data");
+        // A folder name of the test's own choosing: a random one can hold letters the face joins
+        // into one glyph ("ff", "fi"), whose cursor places the line reports wrongly.
+        const QString base = QDir::temp().filePath(QStringLiteral("lookin-%1").arg(QCoreApplication::applicationPid()));
+        const QString folder = base + QStringLiteral("/data");
+        QVERIFY(QDir().mkpath(folder));
+        const auto removeBase = qScopeGuard([&] { QDir(base).removeRecursively(); });
         QWidget owner;
         owner.setLayoutDirection(Qt::RightToLeft);
         LabelRecorder recorder;
@@ -329,10 +332,11 @@ private slots:
         const QList<qreal> places = placesInRightToLeftLine(drawn, font);
         for (int i = slash + 2; i < slash + folder.size(); ++i)
             QVERIFY2(places[slash + 1] < places[i],
-                     qPrintable(QStringLiteral("after the slash at %1, before '%2' at %3")
+                     qPrintable(QStringLiteral("after the slash at %1, before '%2' at %3 in «%4» (%5)")
                                     .arg(places[slash + 1])
                                     .arg(drawn[i])
-                                    .arg(places[i])));
+                                    .arg(places[i])
+                                    .arg(drawn, font.family())));
     }
 
     // A right-to-left button with a picture keeps its picture and text together in its middle:
