@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,7 +95,14 @@ FrmLock::FrmLock(Reason reason)
 
     auto* outer = new QVBoxLayout(this);
     outer->addStretch(1);
-    outer->addWidget(card, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment: an aligned card would be given the height its
+    // wrapping texts take at the whole screen's width, shorter than at its own, and the last line
+    // (the wrong-password message) was cut at its baseline.
+    auto* middle = new QHBoxLayout;
+    middle->addStretch(1);
+    middle->addWidget(card);
+    middle->addStretch(1);
+    outer->addLayout(middle);
     outer->addStretch(2);
     connect(m_panel, &PasswordPanel::accepted, this, &FrmLock::unlock);
     themes::ApplyTheme(this, storedTheme());

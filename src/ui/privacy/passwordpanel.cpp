@@ -47,7 +47,13 @@ PasswordPanel::PasswordPanel(const QString& prompt, const QString& okText, QWidg
     m_status->setObjectName(QStringLiteral("statusLabel"));
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    m_status->setMinimumHeight(m_status->fontMetrics().height() * 2);
+    // Room for two whole lines, tails of ر، ز، ی included, kept whatever the width: a layout asks a
+    // wrapping label for its height at the width it gives and would leave a message that comes later
+    // too little room, cut by the panel at its baseline.
+    m_status->setMinimumHeight(m_status->fontMetrics().lineSpacing() * 2 + 4);
+    QSizePolicy statusPolicy = m_status->sizePolicy();
+    statusPolicy.setHeightForWidth(false);
+    m_status->setSizePolicy(statusPolicy);
 
     auto* row = new QHBoxLayout;
     row->addWidget(m_box, 1);

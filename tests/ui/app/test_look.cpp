@@ -268,7 +268,11 @@ QStringList labelFaults(QWidget* window)
             continue;
         if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
             continue;
-        const QRect contents = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+        // what of the label its parents leave in view counts: a label taller than the room a layout gives
+        // its panel is cut by the panel
+        const QRect inView = shownRect(l, window).translated(-l->mapTo(window, QPoint()));
+        const QRect contents =
+            l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin()) & inView;
         const int flags = int(QStyle::visualAlignment(l->layoutDirection(), l->alignment()))
                           | (l->wordWrap() ? Qt::TextWordWrap : 0) | Qt::TextShowMnemonic;
         // a label that fits a text of any length shows what it drew
@@ -466,12 +470,15 @@ private slots:
             privacy::FrmLock::lockNow();
             auto* lock = privacy::FrmLock::instance();
             QVERIFY(lock);
-            // one wrong answer; three in a row make the user wait
+            // one wrong answer; three in a row make the user wait: the message comes to a screen shown already
+            lock->show();
+            QVERIFY(QTest::qWaitForWindowExposed(lock));
             for (int i = 0; i < (scene == "wrong password" ? 1 : scene == "password wait" ? 3 : 0); ++i) {
                 lock->panel()->box()->setText(QStringLiteral("نادرست"));
                 lock->panel()->submit();
             }
-            look(lock);
+            QTest::qWait(50);
+            faults += lookFaults(lock);
         } else if (scene == "clinic password") {
             privacy::FrmClinicPassword w;
             look(&w);
